@@ -1,0 +1,167 @@
+// The interface between the engine's core and its format drivers.
+//
+// A reader opens an input, lists its members or pages, reads the dictionary of the chosen part
+// and then delivers records in batches; it can rewind to the first record. A writer creates an
+// output from a dictionary of output variables, takes batches and finishes. The core never knows
+// a format; a driver never sees the engine's C interface.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/dictionary.h"
+#include "core/record_batch.h"
+
+namespace qxe {
+
+// Result of a driver call: ok, or a code and a message for the user.
+struct Status {
+    int code = 0;  // 0 ok; otherwise one of the Error* codes below
+    std::string message;
+
+    static Status ok() { return {}; }
+    static Status error(int c, std::string m) { return Status{c, std::move(m)}; }
+    explicit operator bool() const { return code == 0; }
+};
+
+enum : int {
+    kErrGeneral = -1,
+    kErrNoAccess = -2,    // cannot read the input / read error
+    kErrWrite = -3,       // write error
+    kErrInternal = -4,
+    kErrNotSupported = -5,
+    kErrDeclined = -6,    // overwrite refused
+    kErrBadInput = -7,    // malformed content
+};
+
+// What drivers read of the engine's settings: option records by index (read at use time) and
+// the per-environment settings given by numbered codes.
+class OptionSource {
+public:
+    virtual ~OptionSource() = default;
+    virtual int value(int record) const = 0;           // yes/no, integer, keyword index, character
+    virtual std::string text(int record) const = 0;    // string records; "" for none
+    virtual bool has_code(int code) const = 0;         // a per-environment code was set
+    virtual int code_value(int code) const = 0;
+    virtual std::string code_text(int code) const = 0;
+};
+
+// Per-transfer counters of character-encoding problems, by the information codes that report them.
+struct EncodingCounters {
+    int input_general = 0, input_names = 0, input_labels = 0, input_value_labels = 0, input_label_values = 0,
+        input_formats = 0, input_informats = 0, input_data = 0;
+    int output_general = 0, output_names = 0, output_labels = 0, output_value_labels = 0,
+        output_label_values = 0, output_data = 0;
+    int substitutions_left = 0;  // of the allowance; set when a transfer starts
+    int input_total() const {
+        return input_general + input_names + input_labels + input_value_labels + input_label_values +
+               input_formats + input_informats + input_data;
+    }
+    int output_total() const {
+        return output_general + output_names + output_labels + output_value_labels + output_label_values +
+               output_data;
+    }
+};
+
+// An output file being written: created as a private temporary beside the target and renamed into
+// place when the transfer commits. Drivers write every file they produce through this.
+class OutputFiles {
+public:
+    virtual ~OutputFiles() = default;
+    // Opens a new file that will become `final_path` on commit. Returns NULL with a message in
+    // `error` when it cannot be created. "stdout" writes to standard output.
+    virtual std::FILE *create(const std::string &final_path, std::string &error) = 0;
+    // True when final_path exists already (the core has asked about overwriting the main file).
+    virtual bool exists(const std::string &final_path) const = 0;
+};
+
+// Everything a driver may use of its environment during one call.
+struct DriverContext {
+    const OptionSource *options = nullptr;
+    EncodingCounters *counters = nullptr;
+    OutputFiles *files = nullptr;
+    std::string input_charset;    // iconv name for the input side, "" = the file's own or UTF-8
+    std::string output_charset;   // iconv name for the output side, "" = UTF-8
+    int text_precision = 15;      // significant digits of numbers written as text
+    std::function<void(const std::string &)> warn;  // a warning for the user
+    std::function<void(const std::string &)> info;  // an information message
+};
+
+class Reader {
+public:
+    virtual ~Reader() = default;
+
+    // Named members (tables, data sets in a library) or worksheet pages; none by default.
+    virtual bool has_members() const { return false; }
+    virtual int member_count() const { return 0; }
+    virtual std::string member_name(int index) const { (void)index; return {}; }
+    virtual Status select_member(const std::string &name) {
+        return name.empty() ? Status::ok() : Status::error(kErrGeneral, "This input has no members");
+    }
+    virtual int page_count() const { return 0; }
+    virtual std::string page_name(int index) const { (void)index; return {}; }
+    virtual Status select_page(int index) { (void)index; return Status::error(kErrGeneral, "This input has no pages"); }
+    virtual Status set_range(const std::string &range) { (void)range; return Status::ok(); }
+
+    // Reads the dictionary of the chosen part into dict (cleared first). Leaves the reader
+    // positioned before the first record.
+    virtual Status read_dictionary(Dictionary &dict, DriverContext &ctx) = 0;
+
+    // Rewinds to the first record.
+    virtual Status rewind(DriverContext &ctx) = 0;
+
+    // Appends up to batch.capacity() - batch.rows() records to batch, one cell per dictionary
+    // variable in dictionary order. Returns the number of records added: 0 at the end of the data,
+    // negative on a read error (message in `error`).
+    virtual int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) = 0;
+
+    // Fraction of the input consumed so far, 0..1, or a negative value when unknown.
+    virtual double progress() const { return -1.0; }
+    // Number of records when known without reading them, else -1.
+    virtual int64_t case_count() const { return -1; }
+};
+
+class Writer {
+public:
+    virtual ~Writer() = default;
+    // Creates the output for the variables of `dict` (output names, target types, widths) through
+    // ctx.files. `path` is the target the user named.
+    virtual Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) = 0;
+    // Writes every row of batch; columns[i] is the batch column of output variable i.
+    virtual Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) = 0;
+    // Completes the output (trailers, headers that need counts). Called once after the last batch.
+    virtual Status finish(DriverContext &ctx) = 0;
+};
+
+// A format driver: the factories for one engine format code.
+struct FormatDriver {
+    int code = 0;
+    const char *name = "";                  // "Delimited ASCII File", used in messages
+    std::function<std::unique_ptr<Reader>(const std::string &path, DriverContext &ctx, Status &st)> open_reader;
+    std::function<std::unique_ptr<Writer>()> make_writer;
+    // Recognises the format from the first bytes of a file (family detection); may be empty.
+    std::function<bool(const unsigned char *head, size_t n)> sniff;
+};
+
+// Registry of drivers by engine format code. Drivers register themselves from their own source
+// file with a static QXE_REGISTER_DRIVER object.
+class DriverRegistry {
+public:
+    static DriverRegistry &instance();
+    void add(FormatDriver d);
+    const FormatDriver *find(int code) const;
+    const std::vector<FormatDriver> &all() const { return drivers_; }
+
+private:
+    std::vector<FormatDriver> drivers_;
+};
+
+struct DriverRegistration {
+    explicit DriverRegistration(FormatDriver d) { DriverRegistry::instance().add(std::move(d)); }
+};
+
+}  // namespace qxe
