@@ -1,0 +1,30 @@
+// Helpers shared by the files that implement the engine's C interface.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "core/environment.h"
+#include "qxengn32.h"
+
+namespace qxe {
+
+// The environment behind a handle, or NULL (handle 0 and unknown handles).
+inline Environment *env_of(int handle) { return EnvironmentRegistry::instance().find(handle); }
+
+// Copies text into a caller's buffer of `size` bytes. A text that does not fit is never cut:
+// the buffer becomes "" and the result is QXR_BUFFER_TOO_SMALL.
+inline int copy_out(const std::string &text, char *buf, size_t size) {
+    if (buf == nullptr || size == 0) return QXR_BUFFER_TOO_SMALL;
+    if (text.size() >= size) {
+        buf[0] = '\0';
+        return QXR_BUFFER_TOO_SMALL;
+    }
+    std::memcpy(buf, text.data(), text.size() + 1);
+    return 0;
+}
+
+// A text the engine hands out: valid until the next call that returns a text on that environment.
+const char *hand_out(Environment *env, std::string text);
+
+}  // namespace qxe

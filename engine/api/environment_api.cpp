@@ -1,0 +1,111 @@
+// The environment family, callbacks and engine control of the C interface.
+#include <cstdarg>
+
+#include "api/api_support.h"
+#include "core/environment_support.h"
+#include "qxengn32.h"
+
+using namespace qxe;
+
+namespace qxe {
+
+const char *hand_out(Environment *env, std::string text) {
+    static std::string global_slot;
+    std::string &slot = env != nullptr ? env->text_slot : global_slot;
+    slot = std::move(text);
+    return slot.c_str();
+}
+
+}  // namespace qxe
+
+#ifndef QX_ENGINE_VERSION
+#define QX_ENGINE_VERSION "0.1.0"
+#endif
+
+extern "C" {
+
+QX_API int QX_OpenEnvironment(void) { return EnvironmentRegistry::instance().open(); }
+
+QX_API int QX_OpenEnvironmentEx(int kind) {
+    (void)kind;  // every kind opens an independent environment
+    return EnvironmentRegistry::instance().open();
+}
+
+QX_API int QX_CloseEnvironment(int env) { return EnvironmentRegistry::instance().close(env) ? 0 : -1; }
+
+QX_API int QX_SetWindowHandle(int env, void *native_window) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->window = native_window;
+    return 0;
+}
+
+QX_API const char *QX_GetErrorMsg(int env) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return env == 0 ? "" : "Invalid engine environment";
+    return e->message().c_str();
+}
+
+QX_API const char *QX_GetDLLVersion(void) { return QX_ENGINE_VERSION; }
+
+QX_API int QX_SetTransferSettings(int env, int out_format_code, transfer_settings *settings, ...) {
+    (void)out_format_code;
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->settings = settings;
+    return 0;
+}
+
+QX_API intptr_t QX_EngineControl(int env, int code, intptr_t arg1, intptr_t arg2) {
+    if (code == 5) {
+        // Shutdown: the option table stays (the programs still use it afterwards).
+        return 0;
+    }
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    switch (code) {
+    case 4:
+        e->post(reinterpret_cast<const char *>(arg1), static_cast<int>(arg2), true);
+        return 0;
+    case 6:
+        if (arg2 == 1) {
+            e->type_pass = 1;
+            return 0;
+        }
+        return e->type_pass == 1 ? 1 : 0;
+    case 7:
+        if (arg2 == 1) e->type_pass = 2;
+        return 0;
+    default:
+        e->fail(-1, "Unknown engine control code " + std::to_string(code));
+        return -1;
+    }
+}
+
+QX_API int QX_OLE_Init(int flag) {
+    (void)flag;
+    return 0;
+}
+
+QX_API int QX_SetCallbackFunc(int env, int mask, void *context, question_callback cb) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->question = cb;
+    e->question_mask = mask;
+    e->question_context = context;
+    return 0;
+}
+
+QX_API int QX_SetInfoCallback(int env, int kind_mask, info_filter *filter, int reserved, void *context,
+                              info_callback cb) {
+    (void)reserved;
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->information = cb;
+    e->info_mask = kind_mask;
+    e->info_filter_fields = filter != nullptr ? filter->field : nullptr;
+    e->info_context = context;
+    return 0;
+}
+
+}  // extern "C"

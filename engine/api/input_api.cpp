@@ -1,0 +1,305 @@
+// The input family, members and pages, and the dictionary calls of the C interface.
+#include <cctype>
+#include <cmath>
+
+#include "api/api_support.h"
+#include "core/environment_support.h"
+#include "core/value_convert.h"
+#include "core/variable_select.h"
+#include "qxengn32.h"
+
+using namespace qxe;
+
+extern "C" {
+
+QX_API int QX_OpenInputFile(int env, int format_code, const char *path) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    return e->open_input(format_code, path);
+}
+
+QX_API int QX_CloseFiles(int env) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->clear_message();
+    return e->close_files();
+}
+
+QX_API int QX_SetWksReadMode(int env, int mode) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->wks_read_mode = mode;
+    return 0;
+}
+
+QX_API int QX_TxtDelimiter(int env, int delim) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->txt_delimiter = delim;
+    return 0;
+}
+
+QX_API int QX_TxtReadVnames(int env, int mode) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->txt_read_vnames = mode;
+    return 0;
+}
+
+QX_API int QX_TxtLookMaxLines(int env, int lines) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->txt_look_lines = lines;
+    return 0;
+}
+
+QX_API int QX_FormatHasMembers(int env) {
+    Environment *e = env_of(env);
+    if (e == nullptr || !e->input_open()) return 0;
+    return e->reader()->has_members() ? 1 : 0;
+}
+
+QX_API int QX_ReadMembers(int env) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    if (!e->input_open()) return e->fail(-1, "No input file is open");
+    return e->reader()->member_count();
+}
+
+QX_API int QX_GetMemberName(int env, int index, char *buf, size_t size) {
+    Environment *e = env_of(env);
+    if (e == nullptr || buf == nullptr || size == 0) return -1;
+    buf[0] = '\0';
+    if (!e->input_open()) return e->fail(-1, "No input file is open");
+    if (index < 0 || index >= e->reader()->member_count()) return e->fail(-1, "Member index out of range");
+    if (copy_out(e->reader()->member_name(index), buf, size) != 0)
+        return e->fail(-1, "Member name is longer than the buffer");
+    return 0;
+}
+
+QX_API const char *QX_GetQualifiedTname(int env, const char *member_name) {
+    (void)member_name;
+    Environment *e = env_of(env);
+    return e == nullptr ? nullptr : "";
+}
+
+QX_API int QX_SetMember(int env, const char *name) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->clear_message();
+    if (!e->input_open()) return e->fail(-1, "No input file is open");
+    Status st = e->reader()->select_member(name != nullptr ? name : "");
+    return st ? 0 : e->fail(-1, st.message);
+}
+
+QX_API int QX_SetFirstMember(int env) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->clear_message();
+    if (!e->input_open()) return e->fail(-1, "No input file is open");
+    if (e->reader()->member_count() < 1) return e->fail(-1, "The input has no members");
+    Status st = e->reader()->select_member(e->reader()->member_name(0));
+    return st ? 0 : e->fail(-1, st.message);
+}
+
+QX_API int QX_GetWksNPages(int env) {
+    Environment *e = env_of(env);
+    if (e == nullptr || !e->input_open()) return 0;
+    return e->reader()->page_count();
+}
+
+QX_API int QX_GetWksPageName(int env, int index, char *buf, size_t size) {
+    Environment *e = env_of(env);
+    if (e == nullptr || buf == nullptr || size == 0) return -1;
+    buf[0] = '\0';
+    if (!e->input_open() || index < 0 || index >= e->reader()->page_count()) return -1;
+    return copy_out(e->reader()->page_name(index), buf, size);
+}
+
+QX_API int QX_GetWksStartPage(int env) {
+    Environment *e = env_of(env);
+    if (e == nullptr || !e->input_open()) return 0;
+    return 0;
+}
+
+QX_API int QX_SetWksPage(int env, int index) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->clear_message();
+    if (!e->input_open()) return e->fail(-1, "No input file is open");
+    if (index < 0 || index >= e->reader()->page_count()) return e->fail(-1, "Worksheet Page Number is out of range");
+    Status st = e->reader()->select_page(index);
+    return st ? 0 : e->fail(-1, st.message);
+}
+
+QX_API int QX_SetWksRangeWithName(int env, const char *range) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->clear_message();
+    if (!e->input_open()) return e->fail(-1, "No input file is open");
+    std::string r = range != nullptr ? range : "";
+    if (r.empty() || equal_nocase(r, "autosense") || equal_nocase(r, "none")) r.clear();
+    Status st = e->reader()->set_range(r);
+    return st ? 0 : e->fail(-1, st.message);
+}
+
+QX_API int QX_ReadDict(int env) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    return e->read_dictionary();
+}
+
+QX_API int QX_SelectAllVars(int env) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    for (auto &v : e->dict().vars) v.selected = true;
+    return 0;
+}
+
+QX_API int QX_GetVarSelect(int env, int var) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    Variable *v = e->var(var);
+    if (v == nullptr) return -1;
+    return v->selected ? 1 : 0;
+}
+
+QX_API int QX_SetVarSelect(int env, int var, int selected) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    Variable *v = e->var(var);
+    if (v == nullptr) return -1;
+    v->selected = selected != 0;
+    return 0;
+}
+
+QX_API int QX_DoVarSelect(int env, const char *text, int mode, int flag) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->clear_message();
+    std::string report;
+    int r = apply_variable_selection(e->dict(), text != nullptr ? text : "", mode, flag, report);
+    e->set_report(report);
+    return r;
+}
+
+QX_API const char *QX_GetVarName(int env, int var) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return nullptr;
+    Variable *v = e->var(var);
+    return v == nullptr ? nullptr : v->name.c_str();
+}
+
+QX_API const char *QX_GetInputVarName(int env, int var) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return nullptr;
+    Variable *v = e->var(var);
+    return v == nullptr ? nullptr : v->input_name.c_str();
+}
+
+QX_API const char *QX_GetVarLabel(int env, int var) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return nullptr;
+    Variable *v = e->var(var);
+    return v == nullptr ? nullptr : v->label.c_str();
+}
+
+QX_API int QX_GetVarType(int env, int var) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    Variable *v = e->var(var);
+    return v == nullptr ? -1 : v->source_type;
+}
+
+QX_API int QX_GetVarPrintWidth(int env, int var) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    Variable *v = e->var(var);
+    return v == nullptr ? -1 : v->width;
+}
+
+QX_API int QX_GetVarNDec(int env, int var) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    Variable *v = e->var(var);
+    return v == nullptr ? -1 : v->decimals;
+}
+
+QX_API int QX_GetTType(int env, int var) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    Variable *v = e->var(var);
+    return v == nullptr ? -1 : v->target_type;
+}
+
+QX_API int QX_SetTType(int env, int var, int ttype) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    Variable *v = e->var(var);
+    if (v == nullptr) return e->fail(-1, "Variable index out of range");
+    if (ttype < kTString || ttype > kTDateTime) return e->fail(-2, "Invalid target type " + std::to_string(ttype));
+    v->target_type = ttype;
+    v->type_forced = true;
+    return 0;
+}
+
+QX_API int QX_AreValueLabelsPresent(int env) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return 0;
+    for (const auto &v : e->dict().vars) {
+        const LabelSet *ls = e->dict().labels_of(v);
+        if (ls != nullptr && !ls->labels.empty()) return 1;
+    }
+    return 0;
+}
+
+QX_API int QX_GetNValueLabels(int env, int var) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    Variable *v = e->var(var);
+    if (v == nullptr) return -1;
+    e->current_label_var = var;
+    const LabelSet *ls = e->dict().labels_of(*v);
+    return ls == nullptr ? 0 : static_cast<int>(ls->labels.size());
+}
+
+namespace {
+
+const ValueLabel *current_label(Environment *e, int j) {
+    Variable *v = e->var(e->current_label_var);
+    if (v == nullptr) return nullptr;
+    const LabelSet *ls = e->dict().labels_of(*v);
+    if (ls == nullptr || j < 0 || static_cast<size_t>(j) >= ls->labels.size()) return nullptr;
+    return &ls->labels[static_cast<size_t>(j)];
+}
+
+}  // namespace
+
+QX_API int QX_GetValueLabel(int env, int j, int *value, const char **label) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    const ValueLabel *vl = current_label(e, j);
+    if (vl == nullptr) return -1;
+    if (value != nullptr) {
+        double d = vl->is_string ? std::strtod(vl->string_value.c_str(), nullptr) : vl->number;
+        *value = std::isfinite(d) && std::fabs(d) < 2147483647.0 ? static_cast<int>(d) : 0;
+    }
+    if (label != nullptr) *label = vl->label.c_str();
+    return 0;
+}
+
+QX_API int QX_GetValueLabelStr(int env, int j, const char **value, const char **label) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    const ValueLabel *vl = current_label(e, j);
+    if (vl == nullptr) return -1;
+    if (value != nullptr) {
+        if (vl->is_string) *value = vl->string_value.c_str();
+        else if (vl->missing > 1 && vl->missing <= 27) *value = hand_out(e, std::string(".") + static_cast<char>('A' + vl->missing - 2));
+        else *value = hand_out(e, format_number_text(vl->number, 15));
+    }
+    if (label != nullptr) *label = vl->label.c_str();
+    return 0;
+}
+
+}  // extern "C"

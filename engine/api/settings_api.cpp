@@ -1,0 +1,189 @@
+// QX_SetOption, QX_SetDictOption and QX_GetDatasetInfo of the C interface.
+#include <langinfo.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "api/api_support.h"
+#include "core/environment_support.h"
+#include "core/format_types.h"
+#include "core/transcoder.h"
+#include "core/variable_select.h"
+#include "qxengn32.h"
+
+using namespace qxe;
+
+namespace {
+
+const char *const kListedCharsets[] = {
+    "UTF-8", "UTF-16LE", "UTF-16BE", "ISO-8859-1", "ISO-8859-2", "ISO-8859-5", "ISO-8859-7", "ISO-8859-9",
+    "ISO-8859-15", "WINDOWS-1250", "WINDOWS-1251", "WINDOWS-1252", "WINDOWS-1253", "WINDOWS-1254",
+    "WINDOWS-1255", "WINDOWS-1256", "WINDOWS-1257", "CP437", "CP850", "CP866", "KOI8-R", "KOI8-U", "MACINTOSH",
+    "SHIFT_JIS", "EUC-JP", "GB18030", "GBK", "BIG5", "EUC-KR", "ASCII",
+};
+
+int list_encodings(Environment *e, const char *target) {
+    std::string where = target != nullptr ? target : "console";
+    std::string text = "Supported character sets:\n";
+    for (const char *cs : kListedCharsets)
+        if (Transcoder::supported(cs)) text += std::string("  ") + cs + "\n";
+    if (equal_nocase(where, "console") || where.empty()) {
+        e->post(text.c_str(), 0x10000000);
+        return 0;
+    }
+    std::FILE *f = std::fopen(where.c_str(), "w");
+    if (f == nullptr) return e->fail(-1, "Cannot write the list of character sets to " + where);
+    bool ok = std::fputs(text.c_str(), f) >= 0;
+    if (std::fclose(f) != 0) ok = false;
+    return ok ? 0 : e->fail(-1, "Error writing " + where);
+}
+
+}  // namespace
+
+extern "C" {
+
+QX_API int QX_SetOption(int env, int code, int value, const char *text) {
+    std::string error;
+    if (env == 0) {
+        int r = set_option_code(engine_codes(), code, value, text, error);
+        return r;
+    }
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->clear_message();
+    switch (code) {
+    case 16:
+        e->seed_for_next_where = value > 0 ? static_cast<uint64_t>(value) : 0;
+        return 0;
+    case 23: {
+        if (!e->input_open()) return e->fail(-1, "No input file is open");
+        std::string name = text != nullptr ? text : "";
+        for (int i = 0; i < e->reader()->page_count(); ++i) {
+            if (e->reader()->page_name(i) == name) {
+                Status st = e->reader()->select_page(i);
+                return st ? 0 : e->fail(-1, st.message);
+            }
+        }
+        return e->fail(-1, "Worksheet Page Name: " + name + " is invalid");
+    }
+    case 125:
+        e->counters.substitutions_left = value;
+        return 0;
+    case 201:
+        return e->change_type(value, text);
+    case 203: {
+        Variable *v = e->var(value);
+        if (v == nullptr) return e->fail(-1, "Variable index out of range");
+        return v->type_forced ? 1 : 0;
+    }
+    case 204:
+        return list_encodings(e, text);
+    case 26:
+        if (text != nullptr && *text != '\0' && !equal_nocase(text, "none") && !Transcoder::supported(text))
+            return e->fail(-1, std::string("Unsupported character set: ") + text);
+        break;
+    default:
+        break;
+    }
+    int r = set_option_code(e->codes(), code, value, text, error);
+    if (r != 0) e->fail(r, error);
+    return r;
+}
+
+QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t text_size) {
+    (void)text_size;
+    Environment *e = env_of(env);
+    if (e == nullptr) return -1;
+    e->clear_message();
+    switch (code) {
+    case 5:
+    case 7:
+        return e->fail(-1, "The input has no catalogs");
+    case 9:
+        e->data_frame_name = text != nullptr ? text : "";
+        return 0;
+    case 11: {
+        // Quick Type Changer numbering: 1 string ... 7 date, 8 date/time, 9 time.
+        int t;
+        if (value >= 1 && value <= 7) t = value - 1;
+        else if (value == 8) t = kTDateTime;
+        else if (value == 9) t = kTTime;
+        else return e->fail(-1, "Invalid type code " + std::to_string(value));
+        Dictionary copy = e->dict();
+        std::string report;
+        for (auto &v : copy.vars) v.selected = true;
+        apply_variable_selection(copy, text != nullptr ? text : "", 1, 0, report);
+        int changed = 0;
+        for (size_t i = 0; i < copy.vars.size(); ++i) {
+            if (copy.vars[i].selected) continue;  // listed
+            Variable &v = e->dict().vars[i];
+            bool from_string = (v.source_type & kVString) != 0;
+            if (from_string != is_string_type(t) && !input_is_free_kind(e->input_code())) continue;
+            v.target_type = t;
+            v.type_forced = true;
+            ++changed;
+        }
+        e->set_report(std::to_string(changed) + " variable type(s) changed");
+        return changed;
+    }
+    case 12:
+        e->data_frame_name.clear();
+        e->type_pass = 0;
+        return 0;
+    default:
+        return e->fail(-1, "Unknown dictionary option code " + std::to_string(code));
+    }
+}
+
+QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t text_size) {
+    Environment *e = env_of(env);
+    if (code == 129) return -1;  // not a Windows system
+    if (code == 122) {
+        const char *cs = nl_langinfo(CODESET);
+        return copy_out(cs != nullptr ? cs : "UTF-8", text, text_size) == 0 ? 0 : -1;
+    }
+    if (code == 123 || code == 124) {
+        if (inout != nullptr) *inout = (text != nullptr && Transcoder::supported(text)) ? 1 : 0;
+        return 0;
+    }
+    if (e == nullptr) return -1;
+    const EncodingCounters &c = e->counters;
+    int v = 0;
+    switch (code) {
+    case 100: {
+        int side = inout != nullptr ? *inout : 1;
+        std::string name = side == 2 ? output_charset_name(e->options()) : input_charset_name(e->options());
+        if (side != 2 && !e->dict().encoding.empty() && name.empty()) name = e->dict().encoding;
+        return copy_out(Transcoder::canonical_name(name), text, text_size) == 0 ? 0 : -1;
+    }
+    case 103: v = c.input_total(); break;
+    case 104: v = c.input_names; break;
+    case 105: v = c.input_labels; break;
+    case 106: v = c.input_value_labels; break;
+    case 107: v = c.input_label_values; break;
+    case 108: v = c.input_formats; break;
+    case 109: v = c.input_informats; break;
+    case 110: v = c.input_data; break;
+    case 111: v = c.output_total(); break;
+    case 112: v = c.output_names; break;
+    case 113: v = c.output_labels; break;
+    case 114: v = c.output_value_labels; break;
+    case 115: v = c.output_label_values; break;
+    case 116: v = c.output_data; break;
+    case 118: v = 0; break;  // no output format of this engine demands an optimisation pass
+    case 119: v = c.input_general; break;
+    case 120: v = c.output_general; break;
+    case 121: v = c.substitutions_left; break;
+    case 128: {
+        int asked = inout != nullptr ? *inout : 0;
+        v = e->codes().value(asked);
+        break;
+    }
+    default:
+        return e->fail(-1, "Unknown dataset information code " + std::to_string(code));
+    }
+    if (inout != nullptr) *inout = v;
+    return 0;
+}
+
+}  // extern "C"

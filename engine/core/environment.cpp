@@ -1,0 +1,330 @@
+#include "core/environment.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "core/environment_support.h"
+#include "core/format_names.h"
+
+namespace qxe {
+
+namespace {
+
+constexpr size_t kInputBatchRows = 4096;
+
+bool is_regular_readable(const std::string &path, int &err) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        err = errno;
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+        return false;
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        err = EACCES;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Registry
+
+EnvironmentRegistry &EnvironmentRegistry::instance() {
+    static EnvironmentRegistry registry;
+    return registry;
+}
+
+int EnvironmentRegistry::open() {
+    if (next_ >= 0x7FFFFFFF) return -1;
+    int h = next_++;
+    envs_.emplace(h, std::make_unique<Environment>(h));
+    return h;
+}
+
+bool EnvironmentRegistry::close(int handle) {
+    auto it = envs_.find(handle);
+    if (it == envs_.end()) return false;
+    it->second->close_files();
+    envs_.erase(it);
+    return true;
+}
+
+Environment *EnvironmentRegistry::find(int handle) {
+    auto it = envs_.find(handle);
+    return it == envs_.end() ? nullptr : it->second.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages and callbacks
+
+Environment::Environment(int handle)
+    : handle_(handle), codes_(make_code_settings()), option_source_(make_option_source(*codes_)) {}
+
+Environment::~Environment() { close_files(); }
+
+int Environment::fail(int code, std::string text) {
+    message_ = std::move(text);
+    return code;
+}
+
+void Environment::post(const char *text, int flags, bool bypass_filter) {
+    if (information == nullptr || text == nullptr) return;
+    // The filter is read live: the program changes it in place.
+    if (!bypass_filter && info_filter_fields != nullptr && (info_filter_fields[2] & flags) == 0) return;
+    information(1, text, flags, info_context);
+}
+
+void Environment::warn(const std::string &text) { post(("Warning:\t" + text).c_str(), 0x10); }
+void Environment::info(const std::string &text) { post(text.c_str(), 0x10000000); }
+
+int Environment::ask(int kind, const std::string &name, int what, int default_answer) {
+    int bit = kind == 1 ? 1 : kind == 2 ? 2 : 0;
+    if (question == nullptr || bit == 0 || (question_mask & bit) == 0) return default_answer;
+    return question(kind, name.c_str(), what, question_context) ? 1 : 0;
+}
+
+DriverContext Environment::make_context() {
+    DriverContext ctx;
+    ctx.options = option_source_.get();
+    ctx.counters = &counters;
+    ctx.files = files_.get();
+    ctx.input_charset = input_charset_name(options());
+    ctx.output_charset = output_charset_name(options());
+    ctx.text_precision = text_precision > 0 ? text_precision : 15;
+    ctx.warn = [this](const std::string &t) { warn(t); };
+    ctx.info = [this](const std::string &t) { info(t); };
+    return ctx;
+}
+
+int Environment::substitutions_allowed() const { return std::max(0, options().value(kRecordSubstitutionLimit)); }
+
+Variable *Environment::var(int index) {
+    Dictionary &d = dict();
+    if (index < 0 || static_cast<size_t>(index) >= d.vars.size()) return nullptr;
+    return &d.vars[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+int Environment::open_input(int format_code, const char *path) {
+    clear_message();
+    close_files();
+    const FormatDriver *drv = DriverRegistry::instance().find(format_code);
+    std::string fmt_name = format_display_name(format_code);
+    if (drv == nullptr || !drv->open_reader) {
+        if (fmt_name.empty()) return fail(-1, "Unknown input format code " + std::to_string(format_code));
+        return fail(-5, fmt_name + " is not supported");
+    }
+    std::string p = path != nullptr ? path : "";
+    if (p.empty()) return fail(-1, "No input file name was given");
+    int err = 0;
+    if (!is_regular_readable(p, err)) {
+        if (err == ENOENT) return fail(-1, "Input file " + p + " does not exist");
+        if (err == EISDIR) return fail(-1, "Input " + p + " is a folder, not a file");
+        return fail(-2, "Cannot obtain read access to input file " + p);
+    }
+    counters = EncodingCounters{};
+    counters.substitutions_left = substitutions_allowed();
+    DriverContext ctx = make_context();
+    Status st;
+    std::unique_ptr<Reader> r = drv->open_reader(p, ctx, st);
+    if (!r) {
+        if (st.code == 0) st = Status::error(-1, "Cannot open " + p + " as " + fmt_name);
+        return fail(st.code < 0 ? st.code : -1, st.message);
+    }
+    reader_ = std::move(r);
+    in_code_ = format_code;
+    in_path_ = p;
+    dict_.clear();
+    dict_read_ = false;
+    return 0;
+}
+
+void Environment::reset_output() {
+    writer_.reset();
+    files_.reset();
+    out_dict_.clear();
+    out_source_cols_.clear();
+    out_batch_ = RecordBatch{};
+    out_code_ = -1;
+    out_path_.clear();
+    output_failed_ = false;
+    open_only_ = false;
+    transfer_started_ = false;
+}
+
+int Environment::close_files() {
+    int result = 0;
+    if (writer_) {
+        if (!output_failed_) {
+            int r = flush_output(true);
+            if (r != 0) result = r;
+        }
+        DriverContext ctx = make_context();
+        if (!output_failed_) {
+            Status st = writer_->finish(ctx);
+            if (!st) {
+                output_failed_ = true;
+                result = fail(-3, st.message);
+            }
+        }
+        std::string err;
+        if (output_failed_) {
+            files_->rollback();
+            if (result == 0) result = -3;
+            if (message_.empty()) message_ = "The output " + out_path_ + " was not written";
+        } else if (!files_->commit(err)) {
+            result = fail(-3, err);
+        }
+    } else if (files_) {
+        files_->rollback();
+    }
+    reset_output();
+    reader_.reset();
+    in_code_ = -1;
+    in_path_.clear();
+    in_batch_ = RecordBatch{};
+    cur_row_ = SIZE_MAX;
+    next_row_ = 0;
+    input_ended_ = false;
+    consumed_ = passed_ = 0;
+    saved_position_ = -1;
+    reading_started_ = false;
+    opt_active_ = false;
+    if (user_mode_ && result == 0) {
+        // The user dictionary serves one output.
+    }
+    return result;
+}
+
+int Environment::read_dictionary() {
+    clear_message();
+    if (!reader_) return fail(-1, "No input file is open");
+    DriverContext ctx = make_context();
+    Dictionary d;
+    Status st = reader_->read_dictionary(d, ctx);
+    if (!st) return fail(st.code < 0 ? st.code : -1, st.message);
+    for (auto &v : d.vars) {
+        if (v.name.empty()) v.name = v.input_name;
+        if (v.input_name.empty()) v.input_name = v.name;
+        v.selected = true;
+    }
+    dict_ = std::move(d);
+    dict_read_ = true;
+    user_mode_ = false;
+    filter_.reset();
+    in_batch_ = RecordBatch{};
+    cur_row_ = SIZE_MAX;
+    reading_started_ = false;
+    return static_cast<int>(dict_.vars.size());
+}
+
+int Environment::start_reading() {
+    if (!reader_ || !dict_read_) return fail(-1, "No input dictionary has been read");
+    if (reading_started_) {
+        DriverContext ctx = make_context();
+        Status st = reader_->rewind(ctx);
+        if (!st) return fail(-2, st.message);
+    }
+    reading_started_ = true;
+    in_batch_.reset(dict_.vars.size(), kInputBatchRows);
+    cur_row_ = SIZE_MAX;
+    next_row_ = 0;
+    input_ended_ = false;
+    consumed_ = passed_ = 0;
+    if (filter_) filter_->restart();
+    return 0;
+}
+
+int Environment::fetch_batch() {
+    in_batch_.clear();
+    next_row_ = 0;
+    cur_row_ = SIZE_MAX;
+    if (input_ended_) return 0;
+    DriverContext ctx = make_context();
+    Status st;
+    int64_t n = reader_->read(in_batch_, ctx, st);
+    if (n < 0) return fail(-2, st.message.empty() ? "Error reading " + in_path_ : st.message);
+    if (n == 0) input_ended_ = true;
+    consumed_ += n;
+    return static_cast<int>(n);
+}
+
+bool Environment::next_passing_row() {
+    // Returns false at the end of the data or on an error (message set, output_failed_ for a
+    // transfer); the caller tells the two apart by message_.
+    for (;;) {
+        while (next_row_ < in_batch_.rows()) {
+            size_t r = next_row_++;
+            if (!filter_ || filter_->pass(in_batch_, r)) {
+                cur_row_ = r;
+                ++passed_;
+                return true;
+            }
+        }
+        int n = fetch_batch();
+        if (n <= 0) return false;
+    }
+}
+
+int Environment::init_read_only() {
+    clear_message();
+    return start_reading();
+}
+
+int Environment::read_record() {
+    clear_message();
+    if (!reader_ || !dict_read_) return fail(-2, "No input is open for reading");
+    if (!reading_started_ && start_reading() != 0) return -2;
+    if (next_passing_row()) return 0;
+    cur_row_ = SIZE_MAX;
+    return message_.empty() ? -1 : -2;
+}
+
+int Environment::save_position() {
+    saved_position_ = reading_started_ ? consumed_ - static_cast<int64_t>(in_batch_.rows() - next_row_) : 0;
+    return 0;
+}
+
+int Environment::restore_position() {
+    clear_message();
+    if (!reader_ || !dict_read_) return fail(-1, "No input is open");
+    int64_t target = saved_position_ < 0 ? 0 : saved_position_;
+    reading_started_ = true;  // force a rewind
+    if (start_reading() != 0) return -1;
+    // Skip whole records up to the saved position (the filter applies afresh).
+    while (consumed_ < target) {
+        int n = fetch_batch();
+        if (n < 0) return -1;
+        if (n == 0) break;
+        if (consumed_ > target) next_row_ = in_batch_.rows() - static_cast<size_t>(consumed_ - target);
+        else next_row_ = in_batch_.rows();
+    }
+    return 0;
+}
+
+int Environment::percent_done() const {
+    if (!reader_) return 0;
+    double p = reader_->progress();
+    if (p < 0) {
+        int64_t n = reader_->case_count();
+        if (n <= 0) return 0;
+        p = static_cast<double>(consumed_) / static_cast<double>(n);
+    }
+    int v = static_cast<int>(p * 100.0);
+    return std::clamp(v, 0, 100);
+}
+
+}  // namespace qxe

@@ -1,0 +1,220 @@
+// An engine environment: the state behind one handle. Each environment has its own input and
+// output, dictionary, selection, where expression, settings codes and callbacks; the option
+// table is shared by all of them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/dictionary.h"
+#include "core/output_files.h"
+#include "core/record_batch.h"
+#include "formats/driver.h"
+#include "qxengn32.h"
+
+namespace qxe {
+
+class CodeSettings;
+
+// A compiled where expression as the core uses it.
+class RecordFilter {
+public:
+    virtual ~RecordFilter() = default;
+    virtual bool pass(const RecordBatch &batch, size_t row) = 0;
+    virtual void restart() {}  // called when the input is rewound (sampling starts afresh)
+};
+
+// Per-variable statistics of an optimisation pass.
+struct OptimiserStats {
+    bool any_present = false;
+    bool all_integral = true;
+    bool float_exact = true;
+    double min = 0.0, max = 0.0;
+    size_t max_length = 0;
+    bool constant = true;
+    bool first = true;
+    double first_number = 0.0;
+    uint8_t first_missing = 0;
+    std::string first_string;
+};
+
+class Environment {
+public:
+    explicit Environment(int handle);
+    ~Environment();
+
+    int handle() const { return handle_; }
+
+    // --- messages -------------------------------------------------------------------------
+    const std::string &message() const { return message_; }
+    void clear_message() { message_.clear(); }
+    // Sets the last message and returns code (for `return fail(-1, "...")`).
+    int fail(int code, std::string text);
+    void set_report(std::string text) { message_ = std::move(text); }
+    void warn(const std::string &text);  // to the information callback as a warning
+    void info(const std::string &text);  // to the information callback as information
+    void post(const char *text, int flags, bool bypass_filter = false);
+
+    // --- settings and callbacks ------------------------------------------------------------
+    void *window = nullptr;
+    transfer_settings *settings = nullptr;
+    question_callback question = nullptr;
+    int question_mask = 0;
+    void *question_context = nullptr;
+    info_callback information = nullptr;
+    int info_mask = 0;
+    int32_t *info_filter_fields = nullptr;
+    void *info_context = nullptr;
+    int wks_read_mode = 0;
+    int txt_delimiter = 0, txt_read_vnames = -1, txt_look_lines = 0;
+    int old_version = 0, sas_style = 0, out_byte_order = 0, gauss96 = 0;
+    int text_precision = 15, write_schema = 0;
+    int use_g_format = 0;
+    int type_pass = 0;  // 1 before optimisation, 2 after
+    std::string text_slot;  // the last text handed out by a call that returns one
+    std::string value_slot; // the string value handed out by QX_GetVarData
+    double number_slot = 0.0;
+    std::string data_frame_name;  // RData output (dictionary option 9)
+    // Database parameters by side (0 read, 1 write) and code 0-10; unset = nullopt.
+    std::optional<std::string> db_params[2][11];
+    std::vector<std::pair<std::string, std::string>> data_sources;  // name, description
+    CodeSettings &codes() { return *codes_; }
+    const CodeSettings &codes() const { return *codes_; }
+    const OptionSource &options() const { return *option_source_; }
+    // Asks the question callback; without one (or a kind outside the mask) the default answer.
+    int ask(int kind, const std::string &name, int what, int default_answer);
+
+    // --- input -----------------------------------------------------------------------------
+    int open_input(int format_code, const char *path);
+    int close_files();
+    bool input_open() const { return reader_ != nullptr; }
+    Reader *reader() { return reader_.get(); }
+    int input_code() const { return in_code_; }
+    int read_dictionary();
+    bool dictionary_read() const { return dict_read_; }
+    Dictionary &dict() { return user_mode_ ? user_dict_ : dict_; }
+    const Dictionary &dict() const { return user_mode_ ? user_dict_ : dict_; }
+    Variable *var(int index);
+    int current_label_var = -1;
+
+    // where
+    int parse_where(const char *text, int mode);
+    uint64_t seed_for_next_where = 0;  // from code 16, used once
+
+    // record-by-record reading (viewer, qx's loop, compare, combine)
+    int init_read_only();
+    int read_record();       // 0 current, -1 end, < -1 error
+    bool has_current() const { return cur_row_ != SIZE_MAX; }
+    const RecordBatch &input_batch() const { return in_batch_; }
+    size_t current_row() const { return cur_row_; }
+    int save_position();
+    int restore_position();
+    int64_t records_passed() const { return passed_; }
+    int percent_done() const;
+
+    // --- output ----------------------------------------------------------------------------
+    int open_output(int format_code, const char *path);
+    bool output_open() const { return writer_ != nullptr; }
+    int write_current_record();  // QX_WriteRecord
+    int transfer(int n);         // QX_TransferNRecords
+    // user dictionary mode
+    int init_user_dict(int nvars);
+    int add_user_var(int index, const char *name, int vtype, int width, int ndec);
+    int set_user_value(int var, const void *value);
+    int set_user_missing(int var, int code);
+
+    // --- optimiser -------------------------------------------------------------------------
+    int optimise_init(int out_code, unsigned flags, bool user_records);
+    int optimise_do(int n);
+    int optimise_record();
+    int optimise_close();
+    bool optimiser_active() const { return opt_active_; }
+
+    // --- encoding counters -----------------------------------------------------------------
+    EncodingCounters counters;
+    int substitutions_allowed() const;
+
+    // --- type changes ----------------------------------------------------------------------
+    int change_type(int type_word, const char *input_name);
+
+    DriverContext make_context();
+
+private:
+    int fetch_batch();               // refills in_batch_ from the reader; rows, 0 end, < 0 error
+    bool next_passing_row();         // advances cur_row_ to the next row that passes the filter
+    int start_reading();             // rewinds the reader and clears the cursor
+    int flush_output(bool final);
+    int copy_row_to_output(const RecordBatch &src, size_t row);
+    void reset_output();
+
+    int handle_;
+    std::string message_;
+    std::unique_ptr<CodeSettings> codes_;
+    std::unique_ptr<OptionSource> option_source_;
+
+    // input
+    int in_code_ = -1;
+    std::string in_path_;
+    std::unique_ptr<Reader> reader_;
+    Dictionary dict_;
+    bool dict_read_ = false;
+    std::unique_ptr<RecordFilter> filter_;
+    RecordBatch in_batch_;
+    size_t cur_row_ = SIZE_MAX;      // current row in in_batch_, SIZE_MAX for none
+    size_t next_row_ = 0;            // next row of in_batch_ to look at
+    bool input_ended_ = false;
+    int64_t consumed_ = 0;           // records taken from the reader since the last rewind
+    int64_t passed_ = 0;             // records that passed the filter since the last rewind
+    int64_t saved_position_ = -1;
+    bool reading_started_ = false;
+
+    // output
+    int out_code_ = -1;
+    std::string out_path_;
+    std::unique_ptr<Writer> writer_;
+    std::unique_ptr<TransactionalOutputFiles> files_;
+    Dictionary out_dict_;
+    std::vector<int> out_source_cols_;  // input column of each output variable
+    RecordBatch out_batch_;
+    std::vector<int> identity_cols_;
+    bool output_failed_ = false;
+    bool open_only_ = false;
+    bool transfer_started_ = false;
+
+    // user dictionary mode (gen, combine)
+    bool user_mode_ = false;
+    Dictionary user_dict_;
+    RecordBatch user_record_;
+
+    // optimiser
+    bool opt_active_ = false;
+    bool opt_user_records_ = false;
+    unsigned opt_flags_ = 0;
+    int opt_out_code_ = -1;
+    std::vector<OptimiserStats> opt_stats_;
+    void apply_optimised_types();
+    void observe(const RecordBatch &batch, size_t row);
+};
+
+// The table of open environments.
+class EnvironmentRegistry {
+public:
+    static EnvironmentRegistry &instance();
+    int open();               // a new handle >= 1, or -1
+    bool close(int handle);
+    Environment *find(int handle);
+    size_t count() const { return envs_.size(); }
+
+private:
+    std::map<int, std::unique_ptr<Environment>> envs_;
+    int next_ = 1;
+};
+
+}  // namespace qxe

@@ -1,0 +1,185 @@
+// Target-type optimisation, type changes and the where expression of an environment.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/environment.h"
+#include "core/environment_support.h"
+#include "core/format_types.h"
+
+namespace qxe {
+
+// --- where ---------------------------------------------------------------------------------------
+
+int Environment::parse_where(const char *text, int mode) {
+    clear_message();
+    if (!dict_read_ && !user_mode_) {
+        // Nothing to check against yet; an empty selection is always fine.
+        std::string t = text != nullptr ? text : "";
+        if (where_text_is_empty(t)) {
+            if (mode != 0) filter_.reset();
+            return 0;
+        }
+        return fail(-1, "No input dictionary has been read");
+    }
+    uint64_t seed = seed_for_next_where != 0 ? seed_for_next_where : seed_from_options(options());
+    std::string error;
+    std::unique_ptr<RecordFilter> f = compile_where(text != nullptr ? text : "", dict(), seed, error);
+    if (!error.empty()) return fail(-1, error);
+    if (mode != 0) {
+        filter_ = std::move(f);
+        seed_for_next_where = 0;
+    }
+    return 0;
+}
+
+// --- type changes ------------------------------------------------------------------------------
+
+int Environment::change_type(int type_word, const char *input_name) {
+    clear_message();
+    if (!dict_read_ && !user_mode_) return fail(-1, "No input dictionary has been read");
+    std::string name = input_name != nullptr ? input_name : "";
+    Variable *v = nullptr;
+    for (auto &cand : dict().vars) {
+        if (equal_nocase(cand.input_name, name)) {
+            v = &cand;
+            break;
+        }
+    }
+    if (v == nullptr) return fail(-1, "Invalid variable name: " + name);
+    if (type_word < 1 || type_word > 9) return fail(-2, "Invalid type change for variable: " + name);
+    int t = type_word - 1;
+    bool from_string = (v->source_type & kVString) != 0;
+    if (from_string != is_string_type(t) && !input_is_free_kind(in_code_))
+        return fail(-2, "Invalid type change for variable: " + name);
+    v->target_type = t;
+    v->type_forced = true;
+    if (t == kTString && !from_string && v->width < 1) v->width = 32;
+    return 0;
+}
+
+// --- optimiser -----------------------------------------------------------------------------------
+
+int Environment::optimise_init(int out_code, unsigned flags, bool user_records) {
+    clear_message();
+    if (user_records) {
+        if (!user_mode_) return fail(-1, "No user dictionary was started");
+    } else {
+        if (!reader_ || !dict_read_) return fail(-1, "No input dictionary has been read");
+        if (start_reading() != 0) return -1;
+    }
+    opt_active_ = true;
+    opt_user_records_ = user_records;
+    opt_flags_ = flags;
+    opt_out_code_ = out_code;
+    opt_stats_.assign(dict().vars.size(), OptimiserStats{});
+    return 0;
+}
+
+void Environment::observe(const RecordBatch &batch, size_t row) {
+    const Dictionary &d = dict();
+    for (size_t c = 0; c < d.vars.size(); ++c) {
+        const Variable &v = d.vars[c];
+        if (!v.selected) continue;
+        OptimiserStats &s = opt_stats_[c];
+        const Cell &cell = batch.cell(row, c);
+        bool is_str = (v.source_type & kVString) != 0;
+        if (s.first) {
+            s.first = false;
+            s.first_missing = cell.missing;
+            if (cell.missing == kPresent) {
+                if (is_str) s.first_string.assign(batch.string(cell));
+                else s.first_number = cell.number;
+            }
+        } else if (s.constant) {
+            if (cell.missing != s.first_missing) s.constant = false;
+            else if (cell.missing == kPresent) {
+                if (is_str ? batch.string(cell) != s.first_string : cell.number != s.first_number) s.constant = false;
+            }
+        }
+        if (cell.missing != kPresent) continue;
+        if (is_str) {
+            s.max_length = std::max<size_t>(s.max_length, cell.length);
+            s.any_present = true;
+            continue;
+        }
+        double x = cell.number;
+        if (!s.any_present) {
+            s.min = s.max = x;
+            s.any_present = true;
+        } else {
+            s.min = std::min(s.min, x);
+            s.max = std::max(s.max, x);
+        }
+        if (s.all_integral && x != std::trunc(x)) s.all_integral = false;
+        if (s.float_exact && static_cast<double>(static_cast<float>(x)) != x) s.float_exact = false;
+    }
+}
+
+int Environment::optimise_do(int n) {
+    clear_message();
+    if (!opt_active_ || opt_user_records_) return fail(-1, "No optimisation pass was started");
+    int examined = 0;
+    while (examined < n) {
+        if (!next_passing_row()) {
+            if (!message_.empty()) {
+                opt_active_ = false;
+                return -1;
+            }
+            break;
+        }
+        observe(in_batch_, cur_row_);
+        ++examined;
+    }
+    if (examined < n) {
+        apply_optimised_types();
+        opt_active_ = false;
+        reading_started_ = true;  // the transfer restarts from the first record
+    }
+    return examined;
+}
+
+int Environment::optimise_record() {
+    clear_message();
+    if (!opt_active_ || !opt_user_records_) return fail(-1, "No optimisation pass was started");
+    observe(user_record_, 0);
+    user_record_.clear();
+    user_record_.add_row();
+    return 0;
+}
+
+int Environment::optimise_close() {
+    clear_message();
+    if (!opt_active_) return fail(-1, "No optimisation pass was started");
+    apply_optimised_types();
+    opt_active_ = false;
+    return 0;
+}
+
+void Environment::apply_optimised_types() {
+    Dictionary &d = dict();
+    const TypeCaps caps = output_type_caps(opt_out_code_);
+    bool use_doubles = (opt_flags_ & 1u) != 0;
+    bool drop_constants = (opt_flags_ & 2u) != 0;
+    for (size_t c = 0; c < d.vars.size(); ++c) {
+        Variable &v = d.vars[c];
+        if (!v.selected) continue;
+        const OptimiserStats &s = opt_stats_[c];
+        if (drop_constants && s.constant && !s.first) {
+            v.selected = false;
+            continue;
+        }
+        if (v.type_forced) continue;
+        if (v.source_type & kVString) {
+            v.target_type = kTString;
+            v.width = static_cast<int>(std::max<size_t>(1, s.max_length));
+            continue;
+        }
+        if (is_date_kind(v.target_type)) continue;
+        v.target_type = smallest_numeric_type(caps, s.any_present, s.all_integral, s.float_exact && !use_doubles,
+                                              s.min, s.max);
+    }
+}
+
+}  // namespace qxe

@@ -1,0 +1,255 @@
+// The output side of an environment: opening the output, moving records, the user dictionary.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "core/environment.h"
+#include "core/environment_support.h"
+#include "core/format_names.h"
+#include "core/value_convert.h"
+
+namespace qxe {
+
+namespace {
+
+constexpr size_t kOutputBatchRows = 4096;
+constexpr size_t kBatchArenaLimit = 8u << 20;
+
+std::string folder_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int Environment::open_output(int format_code, const char *path) {
+    clear_message();
+    if (writer_) return fail(-1, "An output is already open");
+    const FormatDriver *drv = DriverRegistry::instance().find(format_code);
+    std::string fmt_name = format_display_name(format_code);
+    if (drv == nullptr || !drv->make_writer) {
+        if (fmt_name.empty()) return fail(-1, "Unknown output format code " + std::to_string(format_code));
+        return fail(-5, fmt_name + " is not supported");
+    }
+    if (!user_mode_ && (!reader_ || !dict_read_)) return fail(-1, "No input dictionary has been read");
+
+    std::string p = path != nullptr ? path : "";
+    if (p.empty()) return fail(-1, "No output file name was given");
+    if (p != "stdout") {
+        struct stat st;
+        std::string folder = folder_of(p);
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return fail(-1, "The output folder " + folder + " does not exist");
+        if (::stat(p.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) return fail(-1, "Cannot write " + p + ": it is a folder");
+            // An existing file: ask; without a question callback the answer is yes.
+            if (ask(1, p, 0, 1) == 0) return fail(-6, "The file " + p + " exists and was not overwritten");
+        }
+        if (!in_path_.empty() && !user_mode_) {
+            struct stat a, b;
+            if (::stat(in_path_.c_str(), &a) == 0 && ::stat(p.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+                a.st_ino == b.st_ino)
+                return fail(-1, "The output file " + p + " is the input file");
+        }
+    }
+
+    // The output variables: the selected variables of the dictionary, in order.
+    const Dictionary &src = dict();
+    out_dict_ = Dictionary{};
+    out_dict_.name = src.name;
+    out_dict_.label = src.label;
+    out_dict_.label_sets = src.label_sets;
+    out_source_cols_.clear();
+    for (size_t i = 0; i < src.vars.size(); ++i) {
+        if (!src.vars[i].selected) continue;
+        out_dict_.vars.push_back(src.vars[i]);
+        out_source_cols_.push_back(static_cast<int>(i));
+    }
+    if (out_dict_.vars.empty()) return fail(-1, "No variables are selected for the output");
+    identity_cols_.resize(out_dict_.vars.size());
+    for (size_t i = 0; i < identity_cols_.size(); ++i) identity_cols_[i] = static_cast<int>(i);
+
+    files_ = std::make_unique<TransactionalOutputFiles>();
+    counters.output_general = counters.output_names = counters.output_labels = 0;
+    counters.output_value_labels = counters.output_label_values = counters.output_data = 0;
+    DriverContext ctx = make_context();
+    writer_ = drv->make_writer();
+    Status st = writer_->open(p, out_dict_, ctx);
+    if (!st) {
+        writer_.reset();
+        files_->rollback();
+        files_.reset();
+        return fail(st.code < 0 ? st.code : -1, st.message);
+    }
+    out_code_ = format_code;
+    out_path_ = p;
+    out_batch_.reset(out_dict_.vars.size(), kOutputBatchRows);
+    output_failed_ = false;
+    open_only_ = codes_value(codes(), 64) == 1;
+    // The transfer starts from the first record, whatever was read before.
+    if (!user_mode_) {
+        if (start_reading() != 0) {
+            output_failed_ = true;
+            return -2;
+        }
+    }
+    transfer_started_ = true;
+    return 0;
+}
+
+int Environment::copy_row_to_output(const RecordBatch &src, size_t row) {
+    size_t r = out_batch_.add_row();
+    const Dictionary &d = dict();
+    for (size_t j = 0; j < out_source_cols_.size(); ++j) {
+        size_t c = static_cast<size_t>(out_source_cols_[j]);
+        const Variable &in_var = d.vars[c];
+        const Variable &out_var = out_dict_.vars[j];
+        const Cell &cell = src.cell(row, c);
+        if (cell.missing != kPresent) {
+            out_batch_.set_missing(r, j, cell.missing);
+            continue;
+        }
+        bool in_string = (in_var.source_type & kVString) != 0;
+        bool out_string = is_string_type(out_var.target_type);
+        if (in_string == out_string) {
+            if (out_string) out_batch_.set_string(r, j, src.string(cell));
+            else out_batch_.set_number(r, j, cell.number);
+            continue;
+        }
+        std::string error;
+        if (!convert_kind(src, cell, in_var, out_var, out_batch_, r, j, options(), error)) {
+            out_batch_.pop_row();
+            output_failed_ = true;
+            return fail(-3, error);
+        }
+    }
+    return 0;
+}
+
+int Environment::flush_output(bool final) {
+    (void)final;
+    if (!writer_ || out_batch_.rows() == 0) return 0;
+    DriverContext ctx = make_context();
+    Status st = writer_->write(out_batch_, identity_cols_, ctx);
+    out_batch_.clear();
+    if (!st) {
+        output_failed_ = true;
+        return fail(-3, st.message.empty() ? "Error writing " + out_path_ : st.message);
+    }
+    return 0;
+}
+
+int Environment::transfer(int n) {
+    clear_message();
+    if (!writer_) return fail(-4, "No output is open");
+    if (output_failed_) return fail(-4, "The transfer has already failed");
+    if (open_only_) return 0;
+    if (n < 1) return 0;
+    int moved = 0;
+    while (moved < n) {
+        if (!next_passing_row()) {
+            if (!message_.empty()) {
+                output_failed_ = true;
+                return -2;
+            }
+            break;
+        }
+        if (copy_row_to_output(in_batch_, cur_row_) != 0) return -3;
+        ++moved;
+        if ((out_batch_.full() || out_batch_.arena_bytes() > kBatchArenaLimit) && flush_output(false) != 0) return -3;
+    }
+    return moved;
+}
+
+int Environment::write_current_record() {
+    clear_message();
+    if (!writer_) return fail(-1, "No output is open");
+    if (output_failed_) return fail(-1, "The transfer has already failed");
+    if (user_mode_) {
+        if (copy_row_to_output(user_record_, 0) != 0) return -1;
+        user_record_.clear();  // the next record starts out missing
+        user_record_.add_row();
+    } else {
+        if (cur_row_ == SIZE_MAX) return fail(-1, "No record has been read");
+        if (copy_row_to_output(in_batch_, cur_row_) != 0) return -1;
+    }
+    if ((out_batch_.full() || out_batch_.arena_bytes() > kBatchArenaLimit) && flush_output(false) != 0) return -1;
+    return 0;
+}
+
+// --- user dictionary ---------------------------------------------------------------------------
+
+int Environment::init_user_dict(int nvars) {
+    clear_message();
+    if (nvars < 1 || nvars > 1000000) return fail(-1, "Invalid number of variables: " + std::to_string(nvars));
+    if (writer_) return fail(-1, "An output is open");
+    user_dict_ = Dictionary{};
+    user_dict_.vars.resize(static_cast<size_t>(nvars));
+    for (int i = 0; i < nvars; ++i) {
+        Variable &v = user_dict_.vars[static_cast<size_t>(i)];
+        v.name = v.input_name = "V" + std::to_string(i + 1);
+    }
+    user_mode_ = true;
+    user_record_.reset(static_cast<size_t>(nvars), 1);
+    user_record_.add_row();
+    return 0;
+}
+
+int Environment::add_user_var(int index, const char *name, int vtype, int width, int ndec) {
+    clear_message();
+    if (!user_mode_) return fail(-1, "No user dictionary was started");
+    if (index < 0 || static_cast<size_t>(index) >= user_dict_.vars.size())
+        return fail(-1, "User variable index out of range: " + std::to_string(index));
+    if (name == nullptr || *name == '\0') return fail(-1, "A user variable needs a name");
+    Variable &v = user_dict_.vars[static_cast<size_t>(index)];
+    v.name = v.input_name = name;
+    v.source_type = vtype;
+    v.width = width > 0 ? width : 8;
+    v.decimals = ndec > 0 ? ndec : 0;
+    v.selected = true;
+    if (vtype & kVString) v.target_type = kTString;
+    else if (vtype & kVDate) v.target_type = kTDate;
+    else if (vtype & kVTime) v.target_type = kTTime;
+    else if (vtype & kVDateTime) v.target_type = kTDateTime;
+    else v.target_type = kTDouble;
+    return 0;
+}
+
+int Environment::set_user_value(int var_index, const void *value) {
+    clear_message();
+    if (!user_mode_) return fail(-1, "No user dictionary was started");
+    if (var_index < 0 || static_cast<size_t>(var_index) >= user_dict_.vars.size())
+        return fail(-1, "User variable index out of range: " + std::to_string(var_index));
+    if (value == nullptr) return fail(-1, "No value was given");
+    const Variable &v = user_dict_.vars[static_cast<size_t>(var_index)];
+    if (v.source_type & kVString) {
+        const char *text = static_cast<const char *>(value);
+        size_t n = std::strlen(text);
+        if (v.width > 0 && n > static_cast<size_t>(v.width))
+            return fail(-1, "The text for variable " + v.name + " is longer than its width " + std::to_string(v.width));
+        user_record_.set_string(0, static_cast<size_t>(var_index), std::string_view(text, n));
+    }
+    else {
+        double d;
+        std::memcpy(&d, value, sizeof d);
+        user_record_.set_number(0, static_cast<size_t>(var_index), d);
+    }
+    return 0;
+}
+
+int Environment::set_user_missing(int var_index, int code) {
+    clear_message();
+    if (!user_mode_) return fail(-1, "No user dictionary was started");
+    if (var_index < 0 || static_cast<size_t>(var_index) >= user_dict_.vars.size())
+        return fail(-1, "User variable index out of range: " + std::to_string(var_index));
+    if (!is_valid_missing_code(code) || code == kPresent) return fail(-1, "Invalid missing code " + std::to_string(code));
+    user_record_.set_missing(0, static_cast<size_t>(var_index), static_cast<uint8_t>(code));
+    return 0;
+}
+
+}  // namespace qxe

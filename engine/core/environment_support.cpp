@@ -1,0 +1,47 @@
+#include "core/environment_support.h"
+
+#include <chrono>
+#include <cctype>
+#include <cstdlib>
+
+namespace qxe {
+
+CodeSettings &engine_codes() {
+    static CodeSettings codes;
+    return codes;
+}
+
+std::unique_ptr<CodeSettings> make_code_settings() { return std::make_unique<CodeSettings>(); }
+
+std::unique_ptr<OptionSource> make_option_source(const CodeSettings &env_codes) {
+    return std::make_unique<OptionView>(&env_codes, &engine_codes());
+}
+
+std::string input_charset_name(const OptionSource &options) { return options.text(kOptReadEncoding); }
+std::string output_charset_name(const OptionSource &options) { return options.text(kOptWriteEncoding); }
+
+bool equal_nocase(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool where_text_is_empty(const std::string &text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (text.size() - i >= 5 && equal_nocase(text.substr(i, 5), "where")) i += 5;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    return i == text.size();
+}
+
+uint64_t seed_from_options(const OptionSource &options) {
+    std::string t = options.text(kOptSampleSeed);
+    char *end = nullptr;
+    unsigned long long v = std::strtoull(t.c_str(), &end, 10);
+    if (!t.empty() && end != nullptr && *end == '\0' && v > 0) return v;
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
+}
+
+}  // namespace qxe

@@ -1,0 +1,34 @@
+// Conversions between the string and numeric kinds when a variable's target type changes kind.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/dictionary.h"
+#include "core/record_batch.h"
+#include "formats/driver.h"
+
+namespace qxe {
+
+// Writes cell (read as in_var) into dst(row, col) as out_var's kind. Returns false with a message
+// when the value cannot be represented (a text that is no number, for instance); nothing is lost
+// silently.
+bool convert_kind(const RecordBatch &src, const Cell &cell, const Variable &in_var, const Variable &out_var,
+                  RecordBatch &dst, size_t row, size_t col, const OptionSource &options, std::string &error);
+
+// Parses a number as text: optional blanks, sign, digits with the given decimal point and
+// thousands separator (0 for none), exponent. False when the text is not a number.
+bool parse_number_text(std::string_view text, char decimal_point, char thousands, double &out);
+
+// Parses an ISO date "YYYY-MM-DD", time "HH:MM[:SS[.fff]]" or datetime "YYYY-MM-DD[T ]HH:MM[:SS[.fff]]"
+// into a day value for the given target type. False when the text does not fit.
+bool parse_iso_day_value(std::string_view text, int target_type, double &out);
+
+// Formats a number with `digits` significant digits without trailing zeros; integral values in
+// the exact range print as integers.
+std::string format_number_text(double v, int digits);
+
+// Formats a day value as ISO text for the target type.
+std::string format_iso_day_value(double v, int target_type);
+
+}  // namespace qxe
