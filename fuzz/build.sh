@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer into build-fuzz/ (separate from the main
+# build; nothing else builds them). Installs clang and its runtime libraries with apt when they
+# are missing.
+#   fuzz/build.sh                       -fsanitize=fuzzer,address,undefined
+#   QX_FUZZ_SANITIZERS=fuzzer,memory fuzz/build.sh
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+packages=(clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "fuzz/build.sh: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+sanitizers=${QX_FUZZ_SANITIZERS:-fuzzer,address,undefined}
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S fuzz -B build-fuzz \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQX_FUZZ_SANITIZERS="$sanitizers" >/dev/null
+cmake --build build-fuzz -j "$jobs"
+echo "fuzz targets in $root/build-fuzz:"
+find build-fuzz -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x -printf '  %f\n'
