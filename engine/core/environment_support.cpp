@@ -1,8 +1,8 @@
 #include "core/environment_support.h"
 
-#include <chrono>
+#include "where/where.h"
+
 #include <cctype>
-#include <cstdlib>
 
 namespace qxe {
 
@@ -36,12 +36,6 @@ bool where_text_is_empty(const std::string &text) {
     return i == text.size();
 }
 
-uint64_t seed_from_options(const OptionSource &options) {
-    std::string t = options.text(kOptSampleSeed);
-    char *end = nullptr;
-    unsigned long long v = std::strtoull(t.c_str(), &end, 10);
-    if (!t.empty() && end != nullptr && *end == '\0' && v > 0) return v;
-    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
-}
+uint64_t seed_from_options(const OptionSource &options) { return where::seed_from_setting(options.text(kOptSampleSeed)); }
 
 }  // namespace qxe
