@@ -2,6 +2,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -16,23 +17,46 @@ constexpr int kDbParamCount = 11;  // codes 0 (server) to 10 (exec-sql)
 
 bool valid_side(int side) { return side == 1 || side == 2; }
 
-// Removes PWD=...; from a connection string, so that it can be handed out.
+// Removes the password attribute (PWD=...; or PASSWORD=...;) from a connection string, so that it
+// can be handed out. Keys are compared without regard to case or blanks; a value in braces may
+// hold ';' and "}}" (a literal '}'), and belongs wholly to its attribute.
 std::string without_password(const std::string &conn) {
     std::string out;
     size_t i = 0;
     while (i < conn.size()) {
-        size_t end = conn.find(';', i);
-        if (end == std::string::npos) end = conn.size();
-        std::string part = conn.substr(i, end - i);
-        std::string key = part.substr(0, part.find('='));
-        std::string lower;
-        for (char c : key) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        while (!lower.empty() && lower.front() == ' ') lower.erase(lower.begin());
-        if (lower != "pwd" && lower != "password" && !part.empty()) {
-            if (!out.empty()) out += ';';
-            out += part;
+        const size_t start = i;
+        while (i < conn.size() && conn[i] != '=' && conn[i] != ';') ++i;
+        const size_t key_end = i;
+        if (i < conn.size() && conn[i] == '=') {
+            ++i;
+            size_t j = i;
+            while (j < conn.size() && (conn[j] == ' ' || conn[j] == '\t')) ++j;
+            if (j < conn.size() && conn[j] == '{') {
+                i = j + 1;
+                while (i < conn.size()) {
+                    if (conn[i] == '}') {
+                        if (i + 1 < conn.size() && conn[i + 1] == '}') {
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    ++i;
+                }
+            }
+            while (i < conn.size() && conn[i] != ';') ++i;
         }
-        i = end + 1;
+        std::string key;
+        for (size_t k = start; k < key_end; ++k) {
+            unsigned char c = static_cast<unsigned char>(conn[k]);
+            if (c != ' ' && c != '\t') key += static_cast<char>(std::tolower(c));
+        }
+        if (i > start && key != "pwd" && key != "password") {
+            if (!out.empty()) out += ';';
+            out.append(conn, start, i - start);
+        }
+        if (i < conn.size()) ++i;  // the ';'
     }
     return out;
 }
@@ -77,7 +101,8 @@ QX_API int QX_DBReadSourcesEx(int env, int format_code, int side) {
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv)))
         return e->fail(-1, "The ODBC driver manager could not be started");
     SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+    // Room beyond SQL_MAX_DSN_LENGTH: the driver manager allows longer names, which must not be cut.
+    SQLCHAR name[1024];
     SQLCHAR desc[1024];
     SQLSMALLINT name_len = 0, desc_len = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
@@ -99,9 +124,11 @@ QX_API int QX_DBGetSourceEx(int env, int index, char *name, size_t name_size, ch
     if (e == nullptr) return -1;
     if (index < 0 || static_cast<size_t>(index) >= e->data_sources.size()) return -1;
     const auto &src = e->data_sources[static_cast<size_t>(index)];
-    if (name != nullptr && name_size > 0) copy_out(src.first, name, name_size);
-    if (description != nullptr && description_size > 0) copy_out(src.second, description, description_size);
-    return 0;
+    int r = 0;
+    if (name != nullptr && copy_out(src.first, name, name_size) != 0) r = QXR_BUFFER_TOO_SMALL;
+    if (description != nullptr && copy_out(src.second, description, description_size) != 0)
+        r = QXR_BUFFER_TOO_SMALL;
+    return r;
 }
 
 }  // extern "C"

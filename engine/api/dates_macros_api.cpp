@@ -1,7 +1,9 @@
 // QX_FormatIDate and sub_macro of the C interface.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/api_support.h"
 #include "date_pattern.h"
@@ -46,13 +48,15 @@ QX_API int QX_FormatIDate(int env, double day_value, const char *pattern, char *
     (void)env;
     if (buf == nullptr || size == 0) return QXR_BUFFER_TOO_SMALL;
     buf[0] = '\0';
-    char text[1024];
-    int n = format_date_value(&day_value, pattern, const_cast<const char **>(kEnglishNames), 2, text,
-                              static_cast<int>(sizeof text - 1));
+    // Formatted into a buffer one byte larger than the caller's: a text that fills it was cut.
+    const size_t room = std::min<size_t>(std::max<size_t>(size, 256), 1u << 20);
+    std::vector<char> text(room + 1, '\0');
+    int n = format_date_value(&day_value, pattern, const_cast<const char **>(kEnglishNames), 2, text.data(),
+                              static_cast<int>(room));
     if (n < 0) return -1;
-    text[sizeof text - 1] = '\0';
-    if (static_cast<size_t>(n) >= sizeof text - 1) return QXR_BUFFER_TOO_SMALL;  // the formatter cut it
-    return copy_out(text, buf, size);
+    if (static_cast<size_t>(n) >= room) return QXR_BUFFER_TOO_SMALL;
+    text[static_cast<size_t>(n)] = '\0';
+    return copy_out(text.data(), buf, size);
 }
 
 QX_API int sub_macro(const char *in_spec, const char *out_spec, char *text, size_t text_size) {

@@ -101,6 +101,7 @@ QX_API int QX_SetInfoCallback(int env, int kind_mask, info_filter *filter, int r
     (void)reserved;
     Environment *e = env_of(env);
     if (e == nullptr) return -1;
+    if (filter == nullptr) return e->fail(-1, "No information filter was given");
     e->information = cb;
     e->info_mask = kind_mask;
     e->info_filter_fields = filter != nullptr ? filter->field : nullptr;

@@ -5,6 +5,7 @@
 #include "api/api_support.h"
 #include "core/environment_support.h"
 #include "core/value_convert.h"
+#include "formats/text_common.h"
 #include "qxengn32.h"
 
 using namespace qxe;
@@ -112,16 +113,18 @@ QX_API int QX_GetVarData(int env, int var, const void **value, int *type) {
     if (!e->has_current()) return e->fail(-1, "No record has been read");
     const RecordBatch &b = e->input_batch();
     const Cell &c = b.cell(e->current_row(), static_cast<size_t>(var));
+    const size_t nvars = e->dict().vars.size();
+    if (e->value_slots.size() != nvars) e->value_slots.assign(nvars, std::string());
+    if (e->number_slots.size() != nvars) e->number_slots.assign(nvars, 0.0);
     if (v->source_type & kVString) {
-        e->value_slot.assign(b.string(c));
-        *value = e->value_slot.c_str();
+        std::string &slot = e->value_slots[static_cast<size_t>(var)];
+        if (c.missing == kPresent) slot.assign(b.string(c));
+        else slot.clear();
+        *value = slot.c_str();
     } else {
-        e->number_slot = c.missing == kPresent ? c.number : std::nan("");
-        *value = &e->number_slot;
-    }
-    if (c.missing != kPresent && (v->source_type & kVString)) {
-        e->value_slot.clear();
-        *value = e->value_slot.c_str();
+        double &slot = e->number_slots[static_cast<size_t>(var)];
+        slot = c.missing == kPresent ? c.number : std::nan("");
+        *value = &slot;
     }
     return c.missing;
 }
@@ -147,11 +150,20 @@ QX_API int QX_CopyVarDataStr(int env, int var, char *buf, size_t size) {
     if (c.missing != kPresent) return 0;
     std::string text;
     if (v->source_type & kVString) text.assign(b.string(c));
-    else if (is_date_kind(v->target_type) || (v->source_type & (kVDate | kVTime | kVDateTime)))
-        text = format_iso_day_value(c.number, is_date_kind(v->target_type) ? v->target_type
-                                                : (v->source_type & kVDate) ? kTDate
-                                                : (v->source_type & kVTime) ? kTTime : kTDateTime);
-    else text = format_number_text(c.number, 15);
+    else if (is_date_kind(v->target_type) || (v->source_type & (kVDate | kVTime | kVDateTime))) {
+        // Dates and times in the writing patterns (records 12-14; none: ISO 8601).
+        int kind = is_date_kind(v->target_type) ? v->target_type
+                   : (v->source_type & kVDate)  ? kTDate
+                   : (v->source_type & kVTime)  ? kTTime
+                                                : kTDateTime;
+        TextDates dates;
+        dates.load(&e->options());
+        char formatted[1024];
+        if (dates.format(c.number, kind, nullptr, formatted, sizeof formatted) >= 0) text = formatted;
+        else text = format_iso_day_value(c.number, kind);
+    } else {
+        text = format_number_text(c.number, 15);
+    }
     int r = copy_out(text, buf, size);
     return r != 0 ? e->fail(r, "The value of variable " + v->name + " is longer than the buffer")
                   : static_cast<int>(text.size());

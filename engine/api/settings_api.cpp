@@ -140,7 +140,7 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
     if (code == 129) return -1;  // not a Windows system
     if (code == 122) {
         const char *cs = nl_langinfo(CODESET);
-        return copy_out(cs != nullptr ? cs : "UTF-8", text, text_size) == 0 ? 0 : -1;
+        return copy_out(cs != nullptr ? cs : "UTF-8", text, text_size);
     }
     if (code == 123 || code == 124) {
         if (inout != nullptr) *inout = (text != nullptr && Transcoder::supported(text)) ? 1 : 0;
@@ -154,8 +154,11 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
         int side = inout != nullptr ? *inout : 1;
         std::string name = side == 2 ? output_charset_name(e->options()) : input_charset_name(e->options());
         if (side != 2 && !e->dict().encoding.empty() && name.empty()) name = e->dict().encoding;
-        return copy_out(Transcoder::canonical_name(name), text, text_size) == 0 ? 0 : -1;
+        return copy_out(Transcoder::canonical_name(name), text, text_size);
     }
+    case 117:
+        // Table owners belong to database inputs; no input read here has any.
+        return copy_out("", text, text_size);
     case 103: v = c.input_total(); break;
     case 104: v = c.input_names; break;
     case 105: v = c.input_labels; break;

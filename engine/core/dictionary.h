@@ -71,6 +71,9 @@ struct Variable {
     std::string format;          // the input's display format, as the input spells it
     bool selected = true;
     bool type_forced = false;    // target type set by hand; the optimiser leaves it alone
+    bool width_from_data = false;  // the width was measured from (part of) the data, not declared by
+                                   // the input: a longer value may still come, and fixed-width
+                                   // writers widen the field instead of refusing the value
     int label_set = -1;          // index into Dictionary::label_sets, -1 for none
     UserMissing user_missing;
 };

@@ -102,6 +102,7 @@ DriverContext Environment::make_context() {
     ctx.input_charset = input_charset_name(options());
     ctx.output_charset = output_charset_name(options());
     ctx.text_precision = text_precision > 0 ? text_precision : 15;
+    ctx.write_schema = write_schema != 0;
     ctx.warn = [this](const std::string &t) { warn(t); };
     ctx.info = [this](const std::string &t) { info(t); };
     return ctx;
@@ -202,6 +203,7 @@ int Environment::close_files() {
     consumed_ = passed_ = 0;
     saved_position_ = -1;
     reading_started_ = false;
+    restart_pending_ = false;
     opt_active_ = false;
     if (user_mode_ && result == 0) {
         // The user dictionary serves one output.
@@ -228,17 +230,23 @@ int Environment::read_dictionary() {
     in_batch_ = RecordBatch{};
     cur_row_ = SIZE_MAX;
     reading_started_ = false;
+    restart_pending_ = false;
     return static_cast<int>(dict_.vars.size());
 }
 
 int Environment::start_reading() {
     if (!reader_ || !dict_read_) return fail(-1, "No input dictionary has been read");
     if (reading_started_) {
+        // The records are read again: their encoding problems are counted afresh, not twice.
+        counters.input_data = 0;
         DriverContext ctx = make_context();
         Status st = reader_->rewind(ctx);
         if (!st) return fail(-2, st.message);
     }
     reading_started_ = true;
+    restart_pending_ = false;
+    // A new reading ends an optimiser pass that was stopped part-way; it changes no type.
+    if (!opt_user_records_) opt_active_ = false;
     in_batch_.reset(dict_.vars.size(), kInputBatchRows);
     cur_row_ = SIZE_MAX;
     next_row_ = 0;
@@ -287,21 +295,25 @@ int Environment::init_read_only() {
 int Environment::read_record() {
     clear_message();
     if (!reader_ || !dict_read_) return fail(-2, "No input is open for reading");
-    if (!reading_started_ && start_reading() != 0) return -2;
+    if ((!reading_started_ || restart_pending_) && start_reading() != 0) return -2;
     if (next_passing_row()) return 0;
     cur_row_ = SIZE_MAX;
     return message_.empty() ? -1 : -2;
 }
 
 int Environment::save_position() {
-    saved_position_ = reading_started_ ? consumed_ - static_cast<int64_t>(in_batch_.rows() - next_row_) : 0;
+    // An optimiser pass, finished or stopped, owns the reading it does: the caller's position is
+    // then the start of the data, as before the pass.
+    bool at_start = !reading_started_ || restart_pending_ || opt_active_;
+    saved_position_ = at_start ? 0 : consumed_ - static_cast<int64_t>(in_batch_.rows() - next_row_);
     return 0;
 }
 
 int Environment::restore_position() {
     clear_message();
     if (!reader_ || !dict_read_) return fail(-1, "No input is open");
-    int64_t target = saved_position_ < 0 ? 0 : saved_position_;
+    if (saved_position_ < 0) return fail(-1, "No read position was saved");
+    int64_t target = saved_position_;
     reading_started_ = true;  // force a rewind
     if (start_reading() != 0) return -1;
     // Skip whole records up to the saved position (the filter applies afresh).

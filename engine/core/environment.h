@@ -79,8 +79,10 @@ public:
     int use_g_format = 0;
     int type_pass = 0;  // 1 before optimisation, 2 after
     std::string text_slot;  // the last text handed out by a call that returns one
-    std::string value_slot; // the string value handed out by QX_GetVarData
-    double number_slot = 0.0;
+    // The values handed out by QX_GetVarData, one slot per variable: the pointers of one record
+    // stay valid together until the next record is read.
+    std::vector<std::string> value_slots;
+    std::vector<double> number_slots;
     std::string data_frame_name;  // RData output (dictionary option 9)
     // Database parameters by side (0 read, 1 write) and code 0-10; unset = nullopt.
     std::optional<std::string> db_params[2][11];
@@ -174,6 +176,7 @@ private:
     int64_t passed_ = 0;             // records that passed the filter since the last rewind
     int64_t saved_position_ = -1;
     bool reading_started_ = false;
+    bool restart_pending_ = false;   // a finished optimiser pass: the next read starts over
 
     // output
     int out_code_ = -1;

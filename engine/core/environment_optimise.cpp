@@ -135,7 +135,7 @@ int Environment::optimise_do(int n) {
     if (examined < n) {
         apply_optimised_types();
         opt_active_ = false;
-        reading_started_ = true;  // the transfer restarts from the first record
+        restart_pending_ = true;  // reading, the viewer and the transfer start from the first record
     }
     return examined;
 }

@@ -75,6 +75,7 @@ int Environment::open_output(int format_code, const char *path) {
     for (size_t i = 0; i < identity_cols_.size(); ++i) identity_cols_[i] = static_cast<int>(i);
 
     files_ = std::make_unique<TransactionalOutputFiles>();
+    if (!in_path_.empty()) files_->protect(in_path_);
     counters.output_general = counters.output_names = counters.output_labels = 0;
     counters.output_value_labels = counters.output_label_values = counters.output_data = 0;
     DriverContext ctx = make_context();
@@ -230,7 +231,10 @@ int Environment::set_user_value(int var_index, const void *value) {
     if (v.source_type & kVString) {
         const char *text = static_cast<const char *>(value);
         size_t n = std::strlen(text);
-        if (v.width > 0 && n > static_cast<size_t>(v.width))
+        // An optimiser pass on user records measures the widths (combine's pass 0 reads every
+        // file before the widths are known): it takes any length.
+        bool measuring = opt_active_ && opt_user_records_;
+        if (v.width > 0 && n > static_cast<size_t>(v.width) && !measuring)
             return fail(-1, "The text for variable " + v.name + " is longer than its width " + std::to_string(v.width));
         user_record_.set_string(0, static_cast<size_t>(var_index), std::string_view(text, n));
     }

@@ -55,9 +55,18 @@ std::FILE *TransactionalOutputFiles::create(const std::string &final_path, std::
         }
     }
     struct stat st;
-    if (::stat(final_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = "Cannot write " + final_path + ": it is a folder";
-        return nullptr;
+    if (::stat(final_path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            error = "Cannot write " + final_path + ": it is a folder";
+            return nullptr;
+        }
+        for (const auto &p : protected_) {
+            struct stat ps;
+            if (::stat(p.c_str(), &ps) == 0 && ps.st_dev == st.st_dev && ps.st_ino == st.st_ino) {
+                error = "The output file " + final_path + " would replace the input file";
+                return nullptr;
+            }
+        }
     }
     std::string temp = directory_of(final_path) + "/." + base_of(final_path) + ".qxtmp-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());

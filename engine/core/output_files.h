@@ -27,6 +27,9 @@ public:
     // Closes and removes every temporary; no target is touched.
     void rollback();
 
+    // A file that no output may replace (the input being read).
+    void protect(const std::string &path) { protected_.push_back(path); }
+
     bool empty() const { return files_.empty(); }
     const std::vector<std::string> &targets() const { return targets_; }
 
@@ -39,6 +42,7 @@ private:
     };
     std::vector<Pending> files_;
     std::vector<std::string> targets_;
+    std::vector<std::string> protected_;
 };
 
 }  // namespace qxe

@@ -22,6 +22,14 @@ bool same_name(const std::string &a, const std::string &b) {
 
 }  // namespace
 
+size_t utf8_sequence_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
 Transcoder::~Transcoder() { close(); }
 
 void Transcoder::close() {
@@ -35,8 +43,12 @@ std::string Transcoder::canonical_name(const std::string &name) {
         if (!std::isspace(static_cast<unsigned char>(c))) n += c;
     if (n.empty() || same_name(n, "utf8")) return "UTF-8";
     if (same_name(n, "system")) {
+        // The locale's character set; the plain C locale's ASCII reads as UTF-8, its superset
+        // and the usual text encoding here.
         const char *cs = nl_langinfo(CODESET);
-        return (cs != nullptr && *cs != '\0') ? std::string(cs) : std::string("UTF-8");
+        std::string set = cs != nullptr ? cs : "";
+        if (set.empty() || same_name(set, "ANSI_X3.4-1968") || same_name(set, "ASCII")) return "UTF-8";
+        return set;
     }
     return n;
 }
@@ -115,10 +127,17 @@ bool Transcoder::convert(std::string_view in, std::string &out, const Substituti
         out.append(buffer, static_cast<size_t>(dst - buffer));
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL (a truncated sequence at the end): skip one byte.
+            // EILSEQ or EINVAL (a truncated sequence at the end): skip the character. From UTF-8
+            // a well-formed character that the target lacks is one substitution, not one per byte.
             if (!problem(out)) return false;
-            ++src;
-            --left;
+            size_t skip = 1;
+            if (same_name(from_, "UTF-8")) {
+                std::string_view rest(src, left);
+                size_t n = utf8_sequence_length(static_cast<unsigned char>(*src));
+                if (n > 1 && n <= left && find_invalid_utf8(rest.substr(0, n)) == std::string_view::npos) skip = n;
+            }
+            src += skip;
+            left -= skip;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
     }

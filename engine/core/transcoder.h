@@ -47,6 +47,9 @@ private:
     std::string from_, to_;
 };
 
+// The length of the UTF-8 sequence a lead byte announces (1 for anything else).
+size_t utf8_sequence_length(unsigned char lead);
+
 // Validates UTF-8 (well-formed, no overlongs or surrogates); returns the offset of the first bad
 // byte or npos when the text is valid.
 size_t find_invalid_utf8(std::string_view s);

@@ -87,6 +87,7 @@ struct DriverContext {
     std::string input_charset;    // iconv name for the input side, "" = the file's own or UTF-8
     std::string output_charset;   // iconv name for the output side, "" = UTF-8
     int text_precision = 15;      // significant digits of numbers written as text
+    bool write_schema = false;    // QX_TxtWriteSchema: text outputs also write a QX schema beside the data
     std::function<void(const std::string &)> warn;  // a warning for the user
     std::function<void(const std::string &)> info;  // an information message
 };

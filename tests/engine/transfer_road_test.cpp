@@ -207,7 +207,19 @@ TEST(TransferRoad, ReadErrorMidFileCommitsNothing) {
     write_file(in, text);
     write_file(out, "old\n");
     Env env;
-    ASSERT_EQ(open_delimited(env.h, in), 2) << QX_GetErrorMsg(env.h);
+    // By default the dictionary pass examines the whole file and finds the bad line at once.
+    EXPECT_LT(open_delimited(env.h, in), 1);
+    EXPECT_NE(std::string(QX_GetErrorMsg(env.h)).find("20002"), std::string::npos) << QX_GetErrorMsg(env.h);
+    QX_CloseFiles(env.h);
+
+    // Examining only the first lines, the bad line is met in the middle of the transfer.
+    option_record *max_lines = QX_GetOptionDesc(21);
+    ASSERT_NE(max_lines, nullptr);
+    int saved_max_lines = max_lines->value;
+    max_lines->value = 100;
+    int n = open_delimited(env.h, in);
+    max_lines->value = saved_max_lines;
+    ASSERT_EQ(n, 2) << QX_GetErrorMsg(env.h);
     ASSERT_EQ(QX_OpenOutFile(env.h, 18, out.c_str()), 0);
     int r;
     while ((r = QX_TransferNRecords(env.h, 8)) == 8) {}
