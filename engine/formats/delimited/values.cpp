@@ -198,7 +198,7 @@ bool parse_number(std::string_view text, const NumberFormat &fmt, double &value,
     return true;
 }
 
-uint8_t MissingSpec::code(std::string_view t) const {
+uint8_t MissingTexts::code(std::string_view t) const {
     switch (mode) {
     case kMissNone:
         return kPresent;
