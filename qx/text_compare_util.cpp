@@ -1,0 +1,25 @@
+/* text_compare_util.cpp - case-insensitive prefix test. */
+#include "text_compare_util.h"
+
+namespace {
+
+/* C-locale lower-casing, independent of the process locale. */
+int lower_c(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+} // namespace
+
+int starts_with_nocase(const char *text, const char *prefix)
+{
+    if (text == nullptr || prefix == nullptr)
+        return -1;
+    for (; *prefix != '\0'; ++prefix, ++text) {
+        if (*text == '\0')
+            return -1;
+        if (lower_c(static_cast<unsigned char>(*text)) != lower_c(static_cast<unsigned char>(*prefix)))
+            return -1;
+    }
+    return 0;
+}
