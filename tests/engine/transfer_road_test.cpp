@@ -269,3 +269,32 @@ TEST(TransferRoad, EnvironmentsAreIndependent) {
     QX_CloseFiles(e2.h);
     EXPECT_EQ(QX_ReadRecord(e1.h), 0);
 }
+
+TEST(TransferRoad, OutputsNotBuiltYetFailClearlyAndWriteNothing) {
+    TempDir dir;
+    std::string in = dir.file("people.csv");
+    write_file(in, kPeople);
+    struct Case {
+        int code;
+        int program_mask;  // code 13
+        const char *path;
+        const char *message;
+    } cases[] = {
+        {47, 0, "all.fix", "ASCII/Text File - Fixed Format (All Schemas) is not supported"},
+        {22, 0, "out.sav", "SPSS Data File is not supported"},
+        {46, 1, "out.qxs", "ASCII/Text File - Fixed Format (QX Schema) with SAS, SPSS or Stata programs is not supported"},
+        {55, 7, "out.qxsd", "ASCII/Text File - Delimited (QX Schema) with SAS, SPSS or Stata programs is not supported"},
+    };
+    for (const auto &c : cases) {
+        Env env;
+        ASSERT_EQ(open_delimited(env.h, in), 4);
+        if (c.program_mask != 0) ASSERT_EQ(QX_SetOption(env.h, 13, c.program_mask, nullptr), 0);
+        EXPECT_EQ(QX_OpenOutFile(env.h, c.code, dir.file(c.path).c_str()), -5) << c.code;
+        EXPECT_STREQ(QX_GetErrorMsg(env.h), c.message);
+        EXPECT_EQ(QX_CloseFiles(env.h), 0);
+        EXPECT_FALSE(fs::exists(dir.file(c.path)));
+    }
+    std::vector<std::string> left;
+    for (const auto &entry : fs::directory_iterator(fs::path(in).parent_path())) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"people.csv"});
+}

@@ -249,9 +249,14 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
     if (!st) return st;
     dict_label_ = dict.label;
 
+    // The SAS, SPSS and Stata programs that may come with a schema output are not built yet: a
+    // request for them fails rather than giving less than was asked for.
     if ((code_ == kCodeSchemaFixed || code_ == kCodeSchemaDelimited) && opt != nullptr &&
-        opt->has_code(13) && opt->code_value(13) != 0 && ctx.warn)
-        ctx.warn("Programs that read a QX schema output are not written yet; the schema and the data are");
+        opt->has_code(13) && opt->code_value(13) != 0)
+        return fail(kErrNotSupported, std::string(code_ == kCodeSchemaFixed
+                                                      ? "ASCII/Text File - Fixed Format (QX Schema)"
+                                                      : "ASCII/Text File - Delimited (QX Schema)") +
+                                          " with SAS, SPSS or Stata programs is not supported");
 
     // The companion file is replaced without a question: it belongs to the output.
     const std::string &companion = data_path_ == path ? schema_path_ : data_path_;
