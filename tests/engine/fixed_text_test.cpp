@@ -425,10 +425,10 @@ TEST(FixedTextRoundTripTest, DataFileCodesWriteTheSchemaBeside) {
         w.options.set(34, 0);
         ASSERT_TRUE(write_all(46, dir.path("full.qxs"), dict, rows, w).message.empty());
         EXPECT_TRUE(has(slurp(dir.path("full.qxs")), "data \"" + dir.path("full.dat") + "\"\n"));
-        w.options.set_code(13, 1);  // programs asked for: not written yet, and said so
-        ASSERT_TRUE(write_all(46, dir.path("prog.qxs"), dict, rows, w).message.empty());
-        ASSERT_EQ(w.warnings.size(), 1u);
-        EXPECT_TRUE(has(w.warnings[0], "not written yet"));
+        w.options.set_code(13, 1);  // programs asked for: not built, so the output is refused
+        Status st = write_all(46, dir.path("prog.qxs"), dict, rows, w);
+        EXPECT_EQ(st.code, kErrNotSupported);
+        EXPECT_TRUE(has(st.message, "with SAS, SPSS or Stata programs is not supported")) << st.message;
     }
 }
 
