@@ -298,7 +298,9 @@ int Environment::read_record() {
     if ((!reading_started_ || restart_pending_) && start_reading() != 0) return -2;
     if (next_passing_row()) return 0;
     cur_row_ = SIZE_MAX;
-    return message_.empty() ? -1 : -2;
+    if (message_.empty()) return -1;
+    if (writer_) output_failed_ = true;  // a transfer that met a read error commits nothing
+    return -2;
 }
 
 int Environment::save_position() {

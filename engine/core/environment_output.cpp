@@ -69,6 +69,16 @@ int Environment::open_output(int format_code, const char *path) {
         if (!src.vars[i].selected) continue;
         out_dict_.vars.push_back(src.vars[i]);
         out_source_cols_.push_back(static_cast<int>(i));
+        // A change of kind is made when the rows are copied (copy_row_to_output): the writer then
+        // gets cells of the new kind, and the output variable says so.
+        Variable &v = out_dict_.vars.back();
+        bool in_string = (v.source_type & kVString) != 0;
+        if (in_string && !is_string_type(v.target_type))
+            v.source_type = v.target_type == kTDate ? kVDate
+                            : v.target_type == kTTime ? kVTime
+                            : v.target_type == kTDateTime ? kVDateTime : kVNumber;
+        else if (!in_string && is_string_type(v.target_type))
+            v.source_type = kVString;
     }
     if (out_dict_.vars.empty()) return fail(-1, "No variables are selected for the output");
     identity_cols_.resize(out_dict_.vars.size());

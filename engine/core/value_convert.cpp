@@ -154,9 +154,10 @@ bool convert_kind(const RecordBatch &src, const Cell &cell, const Variable &in_v
                   RecordBatch &dst, size_t row, size_t col, const OptionSource &options, std::string &error) {
     bool out_string = is_string_type(out_var.target_type);
     if (out_string) {
-        std::string text = is_date_kind(in_var.target_type) || (in_var.source_type & (kVDate | kVTime | kVDateTime))
-                               ? format_iso_day_value(cell.number, in_var.target_type)
-                               : format_number_text(cell.number, 15);
+        int kind = (in_var.source_type & kVDate) ? kTDate
+                   : (in_var.source_type & kVTime) ? kTTime
+                   : (in_var.source_type & kVDateTime) ? kTDateTime : -1;
+        std::string text = kind >= 0 ? format_iso_day_value(cell.number, kind) : format_number_text(cell.number, 15);
         dst.set_string(row, col, text);
         return true;
     }

@@ -173,6 +173,39 @@ TEST(TransferRoad, ConsoleRoadWithTypeChangeOptimiserAndSummary) {
     auto lines = lines_of(read_file(out));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].find("age"), std::string::npos);
+    // id now is a string: its values are written as texts, not lost.
+    EXPECT_EQ(lines[1], "\"1\",\"Ann\",5200.5");
+    EXPECT_EQ(lines[3], "\"5\",\"Eve\",4100.25");
+}
+
+TEST(TransferRoad, ChangesOfKindKeepTheValues) {
+    TempDir dir;
+    std::string in = dir.file("kinds.csv"), out = dir.file("out.csv");
+    write_file(in, "n,d,s\n7,2020-03-05,12\n-1.5,1999-12-31, 3.25\n,,\n");
+    Env env;
+    ASSERT_EQ(open_delimited(env.h, in), 3) << QX_GetErrorMsg(env.h);
+    ASSERT_EQ(QX_SetOption(env.h, 201, 1, "n"), 0) << QX_GetErrorMsg(env.h);  // number -> string
+    ASSERT_EQ(QX_SetOption(env.h, 201, 1, "d"), 0) << QX_GetErrorMsg(env.h);  // date -> string
+    ASSERT_EQ(QX_SetOption(env.h, 201, 6, "s"), 0) << QX_GetErrorMsg(env.h);  // string -> double
+    ASSERT_EQ(QX_OpenOutFile(env.h, 18, out.c_str()), 0) << QX_GetErrorMsg(env.h);
+    EXPECT_EQ(QX_TransferNRecords(env.h, 8), 3) << QX_GetErrorMsg(env.h);
+    ASSERT_EQ(QX_CloseFiles(env.h), 0) << QX_GetErrorMsg(env.h);
+    auto lines = lines_of(read_file(out));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "\"7\",\"2020-03-05\",12");
+    EXPECT_EQ(lines[2], "\"-1.5\",\"1999-12-31\",3.25");
+    EXPECT_EQ(lines[3], ",,");
+
+    // A text that is no number cannot become one: the transfer fails and writes nothing.
+    std::string bad = dir.file("bad.csv"), out2 = dir.file("out2.csv");
+    write_file(bad, "s,n\n1,1\nabc,2\n");
+    ASSERT_EQ(open_delimited(env.h, bad), 2);
+    ASSERT_EQ(QX_SetOption(env.h, 201, 6, "s"), 0);
+    ASSERT_EQ(QX_OpenOutFile(env.h, 18, out2.c_str()), 0);
+    EXPECT_LT(QX_TransferNRecords(env.h, 8), 0);
+    EXPECT_NE(std::string(QX_GetErrorMsg(env.h)).find("abc"), std::string::npos) << QX_GetErrorMsg(env.h);
+    EXPECT_NE(QX_CloseFiles(env.h), 0);
+    EXPECT_FALSE(fs::exists(out2));
 }
 
 TEST(TransferRoad, RefusedOverwriteKeepsTheOldFile) {
