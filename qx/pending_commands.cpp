@@ -21,24 +21,6 @@ int not_available(const char *word)
 
 } // namespace
 
-/* Four empty rows, which no lookup matches, until the real table arrives. */
-const format_entry format_table[4] = {};
-
-int find_format(const char *, int, uint32_t)
-{
-    return not_available("format lookup");
-}
-
-int parse_transfer_command(char **, int, int mode)
-{
-    return not_available(mode == 1 ? "tcompw" : "copy");
-}
-
-int run_transfer_command(void)
-{
-    return not_available("copy");
-}
-
 int compare_command(int mode)
 {
     return not_available(mode == 1 ? "tcompw" : "comp");
@@ -92,19 +74,4 @@ int binary_compare(char **, int)
 int compare_text_files(const char *, const char *, FILE *)
 {
     return not_available("tcomp");
-}
-
-int generate_test_data(int, const char *, uint32_t, uint32_t)
-{
-    return not_available("gen");
-}
-
-int apply_types_inline(void)
-{
-    return not_available("types inline");
-}
-
-int apply_types_file(const char *)
-{
-    return not_available("types");
 }

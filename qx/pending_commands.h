@@ -12,17 +12,12 @@
 
 #include "format_entry.h"
 
-/* The format table and its lookup: mode 1 by tag, 2 by the extension of a file name; the index
- * of the first row whose flags share no bit with mask, or -1 after a report. */
-extern const format_entry format_table[];
-int find_format(const char *word, int mode, uint32_t mask);
+/* The format table with its lookup, and the copy statement's parser. */
+#include "copy_statement.h"
+#include "format_table.h"
 
-/* Copy statement parser: 0 when the statement is complete, -1 after a report. mode 0 for copy,
- * combine and comp; 1 for tcompw. Fills copy_request. */
-int parse_transfer_command(char **words, int count, int mode);
-
-/* Runs the transfer (or batch) that copy_request describes. */
-int run_transfer_command(void);
+/* The transfer (or batch) that copy_request describes. */
+#include "transfer.h"
 
 /* Data-file compare of copy_request's two files; mode 1 for tcompw. 0 or -1. */
 int compare_command(int mode);
@@ -52,11 +47,8 @@ int binary_compare(char **words, int count);
 /* Line-by-line compare; detail lines go to detail (NULL: standard error). 0 equal, -1 not. */
 int compare_text_files(const char *reference, const char *test, FILE *detail);
 
-/* Writes a test data file of the given engine format. */
-int generate_test_data(int format_code, const char *file, uint32_t variables, uint32_t cases);
-
-/* Type changes for the next transfer: the inline text and the types file. */
-int apply_types_inline(void);
-int apply_types_file(const char *name);
+/* The gen statement's generator and the type changes of a transfer. */
+#include "test_data.h"
+#include "type_changes.h"
 
 #endif

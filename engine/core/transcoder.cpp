@@ -10,15 +10,15 @@ namespace qxe {
 
 namespace {
 
-bool same_name(const std::string &a, const std::string &b) {
-    auto norm = [](const std::string &s) {
-        std::string r;
-        for (char c : s)
-            if (c != '-' && c != '_') r += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return r;
-    };
-    return norm(a) == norm(b);
+// A character-set name upper-cased without its '-' and '_', for comparing names.
+std::string upper_name(const std::string &s) {
+    std::string r;
+    for (char c : s)
+        if (c != '-' && c != '_') r += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
 }
+
+bool same_name(const std::string &a, const std::string &b) { return upper_name(a) == upper_name(b); }
 
 }  // namespace
 
@@ -35,6 +35,10 @@ Transcoder::~Transcoder() { close(); }
 void Transcoder::close() {
     if (!identity()) iconv_close(cd_);
     cd_ = reinterpret_cast<iconv_t>(-1);
+}
+
+void Transcoder::reset() {
+    if (!identity()) iconv(cd_, nullptr, nullptr, nullptr, nullptr);
 }
 
 std::string Transcoder::canonical_name(const std::string &name) {
@@ -64,12 +68,18 @@ bool Transcoder::supported(const std::string &name) {
     return true;
 }
 
-bool Transcoder::open(const std::string &from, const std::string &to, std::string &error) {
+bool Transcoder::open(const std::string &from, const std::string &to, std::string &error, bool transliterate) {
     close();
     from_ = canonical_name(from);
     to_ = canonical_name(to);
+    from_utf8_ = same_name(from_, "UTF-8");
+    std::string unit = upper_name(from_);
+    unit_ = unit.rfind("UTF16", 0) == 0 || unit.rfind("UCS2", 0) == 0   ? 2
+            : unit.rfind("UTF32", 0) == 0 || unit.rfind("UCS4", 0) == 0 ? 4
+                                                                         : 1;
     if (same_name(from_, to_)) return true;
-    cd_ = iconv_open(to_.c_str(), from_.c_str());
+    std::string target = transliterate ? to_ + "//TRANSLIT" : to_;
+    cd_ = iconv_open(target.c_str(), from_.c_str());
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
         error = "Unsupported character set conversion from " + from_ + " to " + to_;
         return false;
@@ -77,28 +87,110 @@ bool Transcoder::open(const std::string &from, const std::string &to, std::strin
     return true;
 }
 
-bool Transcoder::convert(std::string_view in, std::string &out, const SubstitutionPolicy &policy, int *problems,
-                         std::string &error) {
-    auto problem = [&](std::string &dst) -> bool {
-        if (problems != nullptr) ++*problems;
-        if (!policy.substitute) {
-            error = "Character set conversion error (" + from_ + " to " + to_ + ")";
+namespace {
+
+// The substitution policy of a whole-text conversion: the replacement is written as the byte
+// itself.
+class PolicyProblems final : public ConversionProblems {
+public:
+    PolicyProblems(const SubstitutionPolicy &policy, int *problems, const Transcoder &tc)
+        : ConversionProblems(policy.replacement, false), policy_(policy), problems_(problems), tc_(tc) {}
+
+    bool take(const char *, std::string &error) override {
+        if (problems_ != nullptr) ++*problems_;
+        if (!policy_.substitute) {
+            error = "Character set conversion error (" + tc_.from() + " to " + tc_.to() + ")";
             return false;
         }
-        if (policy.allowance != nullptr) {
-            if (*policy.allowance <= 0) {
-                error = "Too many character set conversion errors (" + from_ + " to " + to_ + ")";
+        if (policy_.allowance != nullptr) {
+            if (*policy_.allowance <= 0) {
+                error = "Too many character set conversion errors (" + tc_.from() + " to " + tc_.to() + ")";
                 return false;
             }
-            --*policy.allowance;
+            --*policy_.allowance;
         }
-        dst += policy.replacement;
         return true;
-    };
+    }
 
+private:
+    const SubstitutionPolicy &policy_;
+    int *problems_;
+    const Transcoder &tc_;
+};
+
+// Room a replacement needs in the output: one character in any set, with a byte-order mark or a
+// shift sequence before it.
+constexpr size_t kReplacementRoom = 16;
+
+}  // namespace
+
+size_t Transcoder::bad_length(const char *in, size_t left) const {
+    // From UTF-8 a well-formed character that the target lacks is one substitution, not one per
+    // byte; anything else skips one code unit of the source set.
+    if (from_utf8_) {
+        size_t n = utf8_sequence_length(static_cast<unsigned char>(*in));
+        if (n > 1 && n <= left && find_invalid_utf8(std::string_view(in, n)) == std::string_view::npos) return n;
+        return 1;
+    }
+    return unit_ < left ? unit_ : left;
+}
+
+Transcoder::Pump Transcoder::pump(const char *&in, size_t &left, char *&out, size_t &room, bool last,
+                                  ConversionProblems &problems, std::string &error) {
+    while (left > 0) {
+        if (room < kReplacementRoom) return Pump::kFull;
+        char *src = const_cast<char *>(in);
+        size_t r = iconv(cd_, &src, &left, &out, &room);
+        in = src;
+        if (r != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) return Pump::kFull;
+        if (errno == EINVAL && !last) return Pump::kCut;
+        // EILSEQ, or a character cut by the end of the last input: replace it.
+        if (room < kReplacementRoom) return Pump::kFull;  // replaced in the next call
+        // A byte goes in after the state is back to the initial one (a stateful set writes its
+        // shift sequence first; a decoder starts afresh after the bad bytes).
+        if (!problems.encode()) iconv(cd_, nullptr, nullptr, &out, &room);
+        if (!problems.take(out, error)) return Pump::kStopped;
+        size_t skip = bad_length(in, left);
+        in += skip;
+        left -= skip;
+        if (!problems.encode()) {
+            *out++ = problems.replacement();
+            --room;
+            continue;
+        }
+        char rep = problems.replacement();
+        char *rs = &rep;
+        size_t rl = 1;
+        if (iconv(cd_, &rs, &rl, &out, &room) == static_cast<size_t>(-1)) {
+            error = "Writing in " + to_ + ": the substitution character cannot be written";
+            return Pump::kStopped;
+        }
+    }
+    return Pump::kDone;
+}
+
+bool Transcoder::convert_stream(std::string_view in, std::string &out, ConversionProblems &problems,
+                                std::string &error) {
+    const char *src = in.data();
+    size_t left = in.size();
+    char buffer[16384];
+    for (;;) {
+        char *dst = buffer;
+        size_t room = sizeof buffer;
+        Pump p = pump(src, left, dst, room, true, problems, error);
+        out.append(buffer, static_cast<size_t>(dst - buffer));
+        if (p == Pump::kStopped) return false;
+        if (p == Pump::kDone) return true;
+    }
+}
+
+bool Transcoder::convert(std::string_view in, std::string &out, const SubstitutionPolicy &policy, int *problems,
+                         std::string &error) {
+    PolicyProblems handler(policy, problems, *this);
     if (identity()) {
         // Same character set: only UTF-8 needs checking.
-        if (!same_name(from_, "UTF-8")) {
+        if (!from_utf8_) {
             out.append(in.data(), in.size());
             return true;
         }
@@ -110,37 +202,16 @@ bool Transcoder::convert(std::string_view in, std::string &out, const Substituti
                 break;
             }
             out.append(in.data() + pos, bad);
-            if (!problem(out)) return false;
+            if (!handler.take(nullptr, error)) return false;
+            out += policy.replacement;
             pos += bad + 1;
         }
         return true;
     }
 
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char *src = const_cast<char *>(in.data());
-    size_t left = in.size();
-    char buffer[4096];
-    while (left > 0) {
-        char *dst = buffer;
-        size_t room = sizeof buffer;
-        size_t r = iconv(cd_, &src, &left, &dst, &room);
-        out.append(buffer, static_cast<size_t>(dst - buffer));
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL (a truncated sequence at the end): skip the character. From UTF-8
-            // a well-formed character that the target lacks is one substitution, not one per byte.
-            if (!problem(out)) return false;
-            size_t skip = 1;
-            if (same_name(from_, "UTF-8")) {
-                std::string_view rest(src, left);
-                size_t n = utf8_sequence_length(static_cast<unsigned char>(*src));
-                if (n > 1 && n <= left && find_invalid_utf8(rest.substr(0, n)) == std::string_view::npos) skip = n;
-            }
-            src += skip;
-            left -= skip;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
+    reset();
+    if (!convert_stream(in, out, handler, error)) return false;
+    char buffer[32];
     char *dst = buffer;
     size_t room = sizeof buffer;
     iconv(cd_, nullptr, nullptr, &dst, &room);

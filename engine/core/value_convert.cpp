@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "day_number.h"
+#include "formats/text_common.h"
 
 namespace qxe {
 
@@ -114,16 +115,9 @@ bool parse_iso_day_value(std::string_view text, int target_type, double &out) {
 }
 
 std::string format_number_text(double v, int digits) {
-    char buf[64];
-    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
-        auto [p, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
-        (void)ec;
-        return std::string(buf, p);
-    }
-    if (digits < 1 || digits > 17) digits = 15;
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
-    (void)ec;
-    return std::string(buf, p);
+    char buf[kNumberTextSize];
+    size_t n = format_number_digits(v, digits, buf, sizeof buf);
+    return std::string(buf, n);
 }
 
 std::string format_iso_day_value(double v, int target_type) {

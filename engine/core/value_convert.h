@@ -24,8 +24,7 @@ bool parse_number_text(std::string_view text, char decimal_point, char thousands
 // into a day value for the given target type. False when the text does not fit.
 bool parse_iso_day_value(std::string_view text, int target_type, double &out);
 
-// Formats a number with `digits` significant digits without trailing zeros; integral values in
-// the exact range print as integers.
+// Formats a number as every text writer does (format_number_digits of formats/text_common.h).
 std::string format_number_text(double v, int digits);
 
 // Formats a day value as ISO text for the target type.

@@ -1,6 +1,7 @@
 // Helpers shared by the text-based format drivers; see text_common.h.
 #include "formats/text_common.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -94,11 +95,53 @@ int date_slot(int target_type) {
     }
 }
 
+// Writes v as n digits with leading zeros (0 <= v < 10^n).
+char *put_digits(char *p, int v, int n) {
+    for (int i = n - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
+    return p + n;
+}
+
 }  // namespace
 
+const date_names &english_date_names() {
+    static const date_names names = [] {
+        date_names n{};
+        for (int i = 0; i < DATE_NAME_COUNT; ++i) n.texts[i] = const_cast<char *>(kEnglishNames[i]);
+        n.two_digit_year_pivot = 1930;
+        return n;
+    }();
+    return names;
+}
+
+bool parse_date_parts(const date_names &names, const char *pattern, std::string_view text, date_parts &parts) {
+    char buf[512];
+    if (text.empty() || text.size() >= sizeof buf) return false;
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
+    std::memcpy(buf, text.data(), text.size());
+    buf[text.size()] = '\0';
+    return parse_date_text(&names, pattern, buf, &parts) == 0;
+}
+
+bool day_value_of_parts(const date_parts &parts, double &out) {
+    double day = 0.0;
+    if (parts.flags & DATE_PARTS_HAS_DATE) {
+        int dn = date_parts_to_day_number(&parts);
+        if (dn < DAY_NUMBER_MIN) return false;
+        day = static_cast<double>(dn - DAY_VALUE_OFFSET);
+    }
+    double fraction = 0.0;
+    if (parts.flags & DATE_PARTS_HAS_TIME) {
+        long long ms = ((static_cast<long long>(parts.hour) * 60 + parts.minute) * 60 + parts.second) * 1000LL +
+                       parts.millisecond;
+        if (ms < 0 || ms >= MILLISECONDS_PER_DAY) return false;
+        fraction = static_cast<double>(ms) / MILLISECONDS_PER_DAY;
+    }
+    out = day >= 0 ? day + fraction : day - fraction;
+    return true;
+}
+
 TextDates::TextDates() {
-    for (int i = 0; i < DATE_NAME_COUNT; ++i) names_.texts[i] = const_cast<char *>(kEnglishNames[i]);
-    names_.two_digit_year_pivot = 1930;
+    names_ = english_date_names();
     for (int i = 0; i < 3; ++i) {
         read_[i] = kDefaultRead[i];
         write_[i] = kDefaultWrite[i];
@@ -128,29 +171,45 @@ const char *TextDates::iso_read_pattern(int target_type) {
     }
 }
 
-int TextDates::format(double v, int target_type, const char *pattern, char *out, size_t size) const {
+int TextDates::format(double v, int target_type, const char *pattern, char *out, size_t size,
+                      date_parts *parts_out) const {
     if (size < 2) return -1;
     out[0] = '\0';
     // Range check first: the date library reads one special value as "now", which data must
     // never turn into.
     if (!std::isfinite(v) || std::trunc(v) < DAY_VALUE_MIN || std::trunc(v) > DAY_VALUE_MAX) return -1;
-    date_parts parts{};
+    date_parts own{};
+    date_parts &parts = parts_out != nullptr ? *parts_out : own;
     if (day_value_to_parts(&v, &parts) != 0) return -1;
     if (pattern == nullptr) pattern = write_pattern(target_type).c_str();
     if (*pattern == '\0') {  // ISO 8601
-        int slot = date_slot(target_type), n = 0;
-        char buf[64];
-        if (slot != 1) n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", parts.year, parts.month + 1, parts.mday);
-        if (slot != 0) {
-            if (slot == 2) buf[n++] = ' ';
-            n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%02d:%02d:%02d", parts.hour,
-                               parts.minute, parts.second);
-            if (parts.millisecond != 0)
-                n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), ".%03d", parts.millisecond);
+        int slot = date_slot(target_type);
+        char buf[32];
+        char *p = buf;
+        if (slot != 1) {
+            p = put_digits(p, parts.year, 4);
+            *p++ = '-';
+            p = put_digits(p, parts.month + 1, 2);
+            *p++ = '-';
+            p = put_digits(p, parts.mday, 2);
         }
-        if (n < 0 || static_cast<size_t>(n) >= size) return -1;
-        std::memcpy(out, buf, static_cast<size_t>(n) + 1);
-        return n;
+        if (slot != 0) {
+            if (slot == 2) *p++ = ' ';
+            p = put_digits(p, parts.hour, 2);
+            *p++ = ':';
+            p = put_digits(p, parts.minute, 2);
+            *p++ = ':';
+            p = put_digits(p, parts.second, 2);
+            if (parts.millisecond != 0) {
+                *p++ = '.';
+                p = put_digits(p, parts.millisecond, 3);
+            }
+        }
+        size_t n = static_cast<size_t>(p - buf);
+        if (n >= size) return -1;
+        std::memcpy(out, buf, n);
+        out[n] = '\0';
+        return static_cast<int>(n);
     }
     int room = size > 4096 ? 4095 : static_cast<int>(size) - 1;
     int n = format_date_parts(out, room, pattern, const_cast<const char **>(names_.texts), &parts);
@@ -160,31 +219,9 @@ int TextDates::format(double v, int target_type, const char *pattern, char *out,
 }
 
 bool TextDates::parse(std::string_view text, int target_type, const char *pattern, double &out) const {
-    char buf[512];
-    if (text.empty() || text.size() >= sizeof buf) return false;
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
-    std::memcpy(buf, text.data(), text.size());
-    buf[text.size()] = '\0';
     if (pattern == nullptr) pattern = read_pattern(target_type).c_str();
     date_parts parts{};
-    if (parse_date_text(&names_, pattern, buf, &parts) != 0) return false;
-    // The day value is built here rather than by date_parts_to_value, which adds a small
-    // guard against truncation that would make a value read back differ from the one written.
-    double day = 0.0;
-    if (parts.flags & DATE_PARTS_HAS_DATE) {
-        int dn = date_parts_to_day_number(&parts);
-        if (dn < DAY_NUMBER_MIN) return false;
-        day = static_cast<double>(dn - DAY_VALUE_OFFSET);
-    }
-    double fraction = 0.0;
-    if (parts.flags & DATE_PARTS_HAS_TIME) {
-        long long ms = ((static_cast<long long>(parts.hour) * 60 + parts.minute) * 60 + parts.second) * 1000LL +
-                       parts.millisecond;
-        if (ms < 0 || ms >= MILLISECONDS_PER_DAY) return false;
-        fraction = static_cast<double>(ms) / MILLISECONDS_PER_DAY;
-    }
-    out = day >= 0 ? day + fraction : day - fraction;
-    return true;
+    return parse_date_parts(names_, pattern, text, parts) && day_value_of_parts(parts, out);
 }
 
 int TextDates::max_width(int target_type, const char *pattern) const {
@@ -353,8 +390,6 @@ bool TextDates::round_trips(int target_type, const std::string &write_pattern, c
 
 // ---- Missing values ----------------------------------------------------------------------------
 
-namespace {
-
 bool equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -365,8 +400,6 @@ bool equal_nocase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-}  // namespace
 
 MissingText MissingText::from_option(const std::string &value) {
     MissingText m;
@@ -425,6 +458,13 @@ std::string_view MissingText::text_for(uint8_t code, char *buf) const {
 
 // ---- Option helpers ----------------------------------------------------------------------------
 
+bool batch_columns_fit(const RecordBatch &batch, const std::vector<int> &columns, size_t count) {
+    if (columns.size() != count) return false;
+    for (int c : columns)
+        if (c < 0 || static_cast<size_t>(c) >= batch.width()) return false;
+    return true;
+}
+
 const char *line_ending_of(const OptionSource *options) {
     // Keyword list crlf,win,unix: 0 and 1 are CR LF, 2 is LF.
     if (options == nullptr) return "\n";
@@ -440,6 +480,21 @@ SubstitutionPolicy substitution_policy(const DriverContext &ctx) {
     }
     p.allowance = ctx.counters != nullptr ? &ctx.counters->substitutions_left : nullptr;
     return p;
+}
+
+bool open_output_charset(const DriverContext &ctx, Transcoder &tc, OutputCharset &cs, std::string &error,
+                         bool transliterate) {
+    const OptionSource *opt = ctx.options;
+    cs.name = Transcoder::canonical_name(ctx.output_charset);
+    cs.convert = opt == nullptr || opt->value(kOptSkipEncoding) == 0;
+    std::string u;  // the name's letters and digits, upper-cased
+    for (char c : cs.name) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (std::isalnum(b)) u += static_cast<char>(std::toupper(b));
+    }
+    cs.bom = opt != nullptr && opt->value(kOptWriteBom) != 0 &&
+             (u == "UTF8" || u == "UTF16LE" || u == "UTF16BE" || u == "UTF32LE" || u == "UTF32BE");
+    return !cs.convert || tc.open("UTF-8", cs.name, error, transliterate);
 }
 
 bool ascii_compatible_charset(const std::string &charset) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/transcoder.h"
 #include "date_pattern.h"
@@ -25,8 +26,8 @@ constexpr size_t kNumberTextSize = 352;
 
 // Writes v with at most `digits` significant digits (0 or above 17: the shortest text that reads
 // back exactly) and no trailing zeros; integral values below 2^53 print as integers (-0 as "-0"),
-// infinities as "inf" and "-inf", NaN as "nan". The delimited writer's rule. Returns the length,
-// 0 when the text does not fit `size`.
+// infinities as "inf" and "-inf", NaN as "nan". Every writer of numbers as text uses this rule.
+// Returns the length, 0 when the text does not fit `size` (kNumberTextSize always does).
 size_t format_number_digits(double v, int digits, char *out, size_t size);
 
 // Writes v rounded to exactly `decimals` decimals (0-30) in plain notation ("-12.50"); -0 and
@@ -39,6 +40,19 @@ size_t format_number_decimals(double v, int decimals, char *out, size_t size);
 bool rounding_loses_digits(double v, int decimals);
 
 // ---- Dates -------------------------------------------------------------------------------------
+
+// The names block with the English month and weekday names, AM and PM, and the pivot 1930.
+const date_names &english_date_names();
+
+// Reads `text` by `pattern` into parts (parse_date_text on a terminated copy). False when the
+// text does not match, is empty, holds a NUL or is longer than 511 bytes.
+bool parse_date_parts(const date_names &names, const char *pattern, std::string_view text, date_parts &parts);
+
+// The day value of parts as read: the date's day number (when the parts hold a date) plus the
+// exact time of day (when they hold a time), the nearest double to what the text says. Unlike
+// date_parts_to_value no guard against truncation is added, so that a value written and read
+// back is the value written. False when the date is not valid or the time lies outside a day.
+bool day_value_of_parts(const date_parts &parts, double &out);
 
 // Dates, times and date-times as text by %-patterns: the reading patterns of records 8-10, the
 // writing patterns of records 12-14, English month and weekday names and the two-digit-year
@@ -58,7 +72,9 @@ public:
 
     // Writes day value v by `pattern` (NULL: the writing pattern of target_type; "": ISO 8601).
     // Returns the length, or -1 when v is no valid day value or the text does not fit `size`.
-    int format(double v, int target_type, const char *pattern, char *out, size_t size) const;
+    // The parts of v go to *parts when it is not NULL.
+    int format(double v, int target_type, const char *pattern, char *out, size_t size,
+               date_parts *parts = nullptr) const;
 
     // Reads `text` by `pattern` (NULL: the reading pattern of target_type) into a day value: the
     // date's day number (when the text gives a date) plus the exact time of day (when it gives a
@@ -114,11 +130,32 @@ struct MissingText {
 
 // ---- Option helpers ----------------------------------------------------------------------------
 
+// Equality of two texts without regard to the case of ASCII letters.
+bool equal_nocase(std::string_view a, std::string_view b);
+
+// True when `columns` names `count` columns and each is one of the batch's (a writer's check of
+// what it is handed).
+bool batch_columns_fit(const RecordBatch &batch, const std::vector<int> &columns, size_t count);
+
 // "\r\n" or "\n" by record 38 (crlf and win: CR LF; unix: LF).
 const char *line_ending_of(const OptionSource *options);
 
 // The substitution policy of records 93/94 with the transfer's allowance.
 SubstitutionPolicy substitution_policy(const DriverContext &ctx);
+
+// The character set a text writer writes in: the output side's set and records 70 and 82.
+struct OutputCharset {
+    std::string name;     // canonical iconv name
+    bool convert = true;  // text is converted into the set (record 70 off)
+    bool bom = false;     // record 82 asks for a byte-order mark and the set is a Unicode set
+                          // (UTF-8, UTF-16 or UTF-32 of a stated byte order) that has one
+};
+
+// Reads the output character set of a text writer into `cs` and, when text is converted, opens
+// `tc` from UTF-8 into it (with look-alikes for missing characters when `transliterate`). False
+// with a message when iconv does not know the set.
+bool open_output_charset(const DriverContext &ctx, Transcoder &tc, OutputCharset &cs, std::string &error,
+                         bool transliterate = false);
 
 // True when the character set writes every printable ASCII character, tab, CR and LF as the same
 // single bytes (UTF-8, ISO-8859-x, Windows code pages; not UTF-16 or EBCDIC). Byte columns and

@@ -102,6 +102,31 @@ TEST(DelimitedReader, ReadsTheCasesOfTheTable) {
     }
 }
 
+// A date, time or date-time read is the day value its text stands for, to the last bit: no
+// guard against truncation is added (a value written and read back stays the same).
+TEST(DelimitedReader, DateValuesAreExact) {
+    TempDir dir;
+    const double day_ms = 86400000.0;
+    Table t = read_file(dir.file("exact.csv", "m,t\n"
+                                              "2020-03-05 12:00:00,14:07:09.250\n"
+                                              "2020-03-05T14:07:09.250Z,00:00:00.001\n"
+                                              "1899-12-29 06:00,23:59:59.999\n"
+                                              "12/25/2008 2:30 PM,6:00 PM\n"),
+                        FakeOptions());
+    ASSERT_TRUE(t.status) << t.status.message;
+    EXPECT_EQ(kinds_of(t.dict), "MT");
+    const std::vector<std::vector<double>> expected = {{43895.5, 50829250 / day_ms},
+                                                       {43895.0 + 50829250 / day_ms, 1 / day_ms},
+                                                       {-1.25, 86399999 / day_ms},
+                                                       {39807.0 + 52200000 / day_ms, 0.75}};
+    ASSERT_EQ(t.cells.size(), expected.size());
+    for (size_t r = 0; r < expected.size(); ++r)
+        for (size_t c = 0; c < 2; ++c) {
+            SCOPED_TRACE(t.rows[r][c]);
+            EXPECT_EQ(t.cells[r][c].number, expected[r][c]);
+        }
+}
+
 TEST(DelimitedReader, ReportsRenamesRaggedRowsAndBlankLinesOnce) {
     TempDir dir;
     FakeOptions opts;
@@ -123,7 +148,7 @@ TEST(DelimitedReader, TypesAndWidthsOfTheDictionary) {
     const auto &v = t.dict.vars;
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[0].source_type, qxe::kVNumber);
-    EXPECT_EQ(v[0].width, 5);
+    EXPECT_EQ(v[0].width, 8);  // room for every value with the column's decimals: "-1234.00"
     EXPECT_EQ(v[0].decimals, 2);
     EXPECT_EQ(v[0].label, "Count");
     EXPECT_EQ(v[1].source_type, qxe::kVString);

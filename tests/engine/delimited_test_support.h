@@ -1,118 +1,25 @@
-// Helpers of the delimited-text tests: option records with the table's defaults, output files
-// written in place, and whole-file reads rendered as texts for comparison.
+// Helpers of the delimited-text tests: the shared fakes of the text drivers' tests, and
+// whole-file reads rendered as texts for comparison.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/day_number.h"
 #include "formats/delimited/delimited_driver.h"
+#include "text_test_fakes.h"
 
 namespace delimited_test {
 
 using namespace qxe;
 
-// The option records this driver reads, with the option table's defaults.
-class FakeOptions : public OptionSource {
-public:
-    FakeOptions() {
-        texts_ = {{8, "%m[/][.]%d[/][,]%y"},
-                  {9, "%H:%M[:%S[.%N]][%p][[(]%3c[)]]"},
-                  {10, "[%m[/][.]%d[/][,]%y] [%H:%M[:%S[.%N]][%p][[(]%3c[)]]]"},
-                  {11, "[%m[/][.]%d[/][,]%y] [%H:%M[:%S[.%N]][%p][[(]%3c[)]]]"},
-                  {12, "%x"},
-                  {13, "%0H:%0M:%0S"},
-                  {14, "%0m/%0d/%Y %0H:%0M:%0S"},
-                  {17, "."},
-                  {27, "none"}};
-        values_ = {{15, 0}, {16, 0}, {18, '"'}, {21, 0}, {22, '.'}, {23, 0}, {24, 1930}, {25, 0}, {26, '"'},
-                   {28, 1}, {38, 2}, {47, 1}, {70, 0}, {81, 1}, {82, 0}, {84, 0}, {93, 1}, {94, '?'},
-                   {97, 0}, {98, 0}};
-    }
-    FakeOptions &set(int record, int v) {
-        values_[record] = v;
-        return *this;
-    }
-    FakeOptions &set(int record, const std::string &t) {
-        texts_[record] = t;
-        return *this;
-    }
-    int value(int record) const override {
-        auto it = values_.find(record);
-        return it == values_.end() ? 0 : it->second;
-    }
-    std::string text(int record) const override {
-        auto it = texts_.find(record);
-        return it == texts_.end() ? std::string() : it->second;
-    }
-    bool has_code(int) const override { return false; }
-    int code_value(int) const override { return 0; }
-    std::string code_text(int) const override { return {}; }
-
-private:
-    std::map<int, int> values_;
-    std::map<int, std::string> texts_;
-};
-
-// Output files created directly at their final path.
-class DirectFiles : public OutputFiles {
-public:
-    ~DirectFiles() override {
-        for (std::FILE *f : open_) std::fclose(f);
-    }
-    std::FILE *create(const std::string &path, std::string &error) override {
-        std::FILE *f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr) error = "cannot create " + path;
-        else open_.push_back(f);
-        return f;
-    }
-    bool exists(const std::string &path) const override { return std::filesystem::exists(path); }
-    void close_all() {
-        for (std::FILE *f : open_) std::fclose(f);
-        open_.clear();
-    }
-
-private:
-    std::vector<std::FILE *> open_;
-};
-
-// A temporary folder removed with its files at the end of a test.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/qx-delim-XXXXXX";
-        const char *d = ::mkdtemp(tmpl);
-        path_ = d != nullptr ? d : "/tmp";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string &name, const std::string &content) const {
-        std::string p = path_ + "/" + name;
-        std::ofstream(p, std::ios::binary) << content;
-        return p;
-    }
-    std::string path(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-inline std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using FakeOptions = text_test::Options;
+using DirectFiles = text_test::Files;
+using text_test::slurp;
+using text_test::TempDir;
 
 // Everything a test wants to see of one read.
 struct Table {

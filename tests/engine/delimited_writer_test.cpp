@@ -213,6 +213,19 @@ TEST(DelimitedWriter, DatesByPatternsOrIso) {
     EXPECT_EQ(delim.text, "\"5,3\",14:07:09.250,03/05/2020 14:07:09,\"5,3\"\n");
 }
 
+// A value outside the calendar is written as the number whatever the pattern, the value that
+// the date library takes for "now" included.
+TEST(DelimitedWriter, ValuesOutsideTheCalendarStayNumbers) {
+    TempDir dir;
+    auto d = dict_of({var("d", qxe::kVDate, qxe::kTDate), var("m", qxe::kVDateTime, qxe::kTDateTime)});
+    WriteResult w = write_file(dir.path("o.csv"), d, {{N(-1000000.0), N(-1000000.0)}, {N(3e6), N(-693594.0)}},
+                               FakeOptions().set(28, 0));
+    ASSERT_TRUE(w.status) << w.status.message;
+    EXPECT_EQ(w.text, "-1000000,-1000000\n3000000,-693594\n");
+    ASSERT_EQ(w.warnings.size(), 1u);
+    EXPECT_EQ(w.warnings[0], "4 date values lay outside the calendar and were written as numbers");
+}
+
 TEST(DelimitedWriter, CharacterSetsByteOrderMarkAndErrors) {
     TempDir dir;
     auto d = dict_of({var("n\xC3\xA4me", qxe::kVString, qxe::kTString)});
@@ -230,6 +243,17 @@ TEST(DelimitedWriter, CharacterSetsByteOrderMarkAndErrors) {
 
     WriteResult wide = write_file(dir.path("w.csv"), d, {{S("x")}}, FakeOptions().set(82, 1), "UTF-16LE");
     EXPECT_EQ(wide.text, std::string("\xFF\xFE\"\0n\0\xE4\0m\0e\0\"\0\n\0\"\0x\0\"\0\n\0", 24));
+
+    // Bytes that are no UTF-8 cost one replacement each and nothing that follows them; in a set
+    // of two-byte units the replacement is converted like the rest.
+    WriteResult broken = write_file(dir.path("br.csv"), d, {{S("x\xFFyz\xC3(")}}, FakeOptions(), "ISO-8859-1");
+    ASSERT_TRUE(broken.status) << broken.status.message;
+    EXPECT_EQ(broken.text, "\"n\xE4me\"\n\"x?yz?(\"\n");
+    EXPECT_EQ(broken.counters.output_data, 2);
+    WriteResult broken16 = write_file(dir.path("b16.csv"), d, {{S("a\xFF" "b")}}, FakeOptions(), "UTF-16LE");
+    ASSERT_TRUE(broken16.status) << broken16.status.message;
+    EXPECT_EQ(broken16.text, std::string("\"\0n\0\xE4\0m\0e\0\"\0\n\0\"\0a\0?\0b\0\"\0\n\0", 26));
+    EXPECT_EQ(broken16.counters.output_data, 1);
 
     WriteResult bad = write_file(dir.path("x.csv"), d, {}, FakeOptions(), "NO-SUCH-SET");
     ASSERT_FALSE(bad.status);
@@ -251,6 +275,7 @@ TEST(DelimitedWriter, RoundTripKeepsEveryValue) {
         {N(4.9e-324), S(""), M(), N(-0.0)},
         {N(9007199254740992.0), M(), N(2958465.0), N(2.5)},
         {N(-98765.4321), S("  blanks kept  "), N(-693593.0), N(3)},
+        {N(2.5e-5), S("ms"), N(43895.0 + 50829250 / 86400000.0), N(4)},
     };
     FakeOptions opts;
     opts.set(27, "extended").set(12, "").set(13, "").set(14, "");
@@ -272,9 +297,7 @@ TEST(DelimitedWriter, RoundTripKeepsEveryValue) {
                 EXPECT_EQ(cell.missing, c == 1 ? uint8_t{qxe::kSysMissing} : v.code);
             } else if (v.kind == Val::kStr) {
                 EXPECT_EQ(t.rows[r][c], v.str);
-            } else if (c == 2) {  // date-times to the millisecond
-                EXPECT_NEAR(cell.number, v.num, 1e-8);
-            } else {
+            } else {  // date-times too: read back, they are the values written
                 EXPECT_EQ(cell.number, v.num);
                 EXPECT_EQ(std::signbit(cell.number), std::signbit(v.num));
             }

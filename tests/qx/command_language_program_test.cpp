@@ -77,4 +77,22 @@ TEST_F(QxCommandLanguageTest, CommandFileThatStartsItselfIsStoppedAndTheRunGoesO
     EXPECT_EQ(r.status, 255) << "one error";
 }
 
+TEST_F(QxCommandLanguageTest, BadStatementsAreReportedAndTheRunGoesOn)
+{
+    qx_test::write_file(dir_ / "long.qxcmd", "echo " + std::string(70000, 'x') + "\necho never\n");
+    qx_test::write_file(dir_ / "run.qxcmd",
+                        "echo 100% done %d %n %s\n"
+                        "ex missing\n"
+                        "ex long\n"
+                        "echo after\n"
+                        "quit\n");
+    RunResult r = Run({"run.qxcmd", "host"});
+    EXPECT_NE(r.err.find("100% done %d %n %s\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Cannot open command file: missing.qxcmd"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Maximum line length exceeded in ASCII file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("never"), std::string::npos) << "the rest of the long file is abandoned";
+    EXPECT_NE(r.err.find("\nafter\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 254) << "two errors";
+}
+
 } // namespace

@@ -37,7 +37,7 @@ private:
     int max_lines_ = 0;
     int skip_lines_ = 0;
     NumberFormat numfmt_;
-    MissingTexts missing_;
+    MissingText missing_;
     DateReader dates_;
     ScanConfig scan_;
 

@@ -8,15 +8,15 @@
 // while the dictionary is built is read the same way later.
 #pragma once
 
-#include <iconv.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/day_number.h"
+#include "core/transcoder.h"
 #include "formats/driver.h"
+#include "formats/text_common.h"
 #include "options/option_ids.h"
 
 namespace qxe::delimited {
@@ -48,28 +48,6 @@ struct EncodingPolicy {
 };
 
 EncodingPolicy encoding_policy(const DriverContext &ctx, int *counter);
-
-// True when the (canonical) character-set name denotes UTF-8.
-bool is_utf8_name(const std::string &name);
-
-// Converts UTF-8 text to an output character set chunk by chunk; every chunk must end on a
-// character boundary.
-class OutputConverter {
-public:
-    OutputConverter() = default;
-    ~OutputConverter();
-    OutputConverter(const OutputConverter &) = delete;
-    OutputConverter &operator=(const OutputConverter &) = delete;
-
-    bool open(const std::string &to, bool transliterate, std::string &error);
-    bool active() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    // Appends the converted bytes of `in` to `out`.
-    bool convert(std::string_view in, std::string &out, EncodingPolicy &policy, std::string &error);
-
-private:
-    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
-    std::string to_;
-};
 
 // ---- Reading bytes -------------------------------------------------------------------------
 
@@ -111,11 +89,11 @@ private:
     bool validate_ = false;
     bool strict_ = true;
     bool eof_ = false;
-    size_t unit_ = 1;       // code unit size of the input set (skip width of a bad unit)
-    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+    Transcoder tc_;         // from the input set to UTF-8; identity when nothing is converted
     std::vector<char> raw_;
     size_t raw_begin_ = 0, raw_end_ = 0;
 
+    long read_some(char *dst, size_t cap, Status &st);
     long fill_raw(Status &st);
 };
 
@@ -204,15 +182,6 @@ struct NumberFormat {
 // accepts: see the README for the rules (integers beyond 2^53 and leading zeros stay text).
 bool parse_number(std::string_view text, const NumberFormat &fmt, double &value, int *decimals = nullptr);
 
-enum MissingMode { kMissNone, kMissExtended, kMissText };
-
-struct MissingTexts {
-    MissingMode mode = kMissText;
-    std::string text = ".";
-    // The missing code of a (trimmed) field, or kPresent when it is no missing-value text.
-    uint8_t code(std::string_view trimmed) const;
-};
-
 enum DateKind : int { kNoDate = 0, kDateOnly = 1, kTimeOnly = 2, kDateAndTime = 3 };
 
 // The date, time and date-time reading patterns with the names block they use.
@@ -227,16 +196,7 @@ private:
     date_names names_{};
 };
 
-// Names block with the English month and weekday names, AM and PM.
-const date_names &english_date_names();
-// The same names as the list of 40 texts that the formatters take.
-const char **english_name_list();
-
 std::string_view trim_blanks(std::string_view s);
-
-// Formats v with `precision` significant digits (0 or above 17: the shortest exact form);
-// an integral value below 2^53 prints as an integer. Returns the end of the text.
-char *format_number(char *out, double v, int precision);
 
 // Unique, non-empty names: empty ones become V<column>, repeats (without regard to case) get
 // _2, _3 ... Returns one message per change.

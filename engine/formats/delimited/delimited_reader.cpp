@@ -5,7 +5,6 @@
 // types; a later value that does not fit (only possible when fewer than all lines were
 // examined) fails the read with its line and column rather than being lost.
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 
@@ -49,7 +48,7 @@ struct DelimitedReader::Guess {
         std::string_view t = trim_blanks(f.view());
         if (t.empty()) return;
         if (first_line == 0) first_line = line;
-        if (r.missing_.code(t) != kPresent) return;
+        if (r.missing_.code_of(t) != kPresent) return;
         any_value = true;
         double v;
         if (number) {
@@ -57,7 +56,12 @@ struct DelimitedReader::Guess {
             if (parse_number(t, r.numfmt_, v, &dec)) {
                 saw_number = true;
                 decimals = std::max(decimals, dec);
-                num_width = std::max(num_width, static_cast<uint32_t>(t.size()));
+                // The room the integer part needs, sign included; the decimals are added once
+                // the whole column is seen, so that 2.5 and 1000 make a width of 6 ("1000.0").
+                double whole = std::floor(std::fabs(v));
+                uint32_t digits = whole < 1.0 ? 1u : static_cast<uint32_t>(std::floor(std::log10(whole))) + 1u;
+                if (whole >= 1.0 && std::pow(10.0, digits - 1) > whole) --digits;  // log10 rounding
+                num_width = std::max(num_width, digits + (std::signbit(v) ? 1u : 0u));
                 return;
             }
             number = false;
@@ -102,16 +106,11 @@ void DelimitedReader::load_settings(const DriverContext &ctx) {
     numfmt_.decimal_point = (dp > 0 && dp < 0x80) ? static_cast<char>(dp) : '.';
     int ts = option_value(ctx, kOptThousandsSep, 0);
     numfmt_.thousands = (ts > 0 && ts < 0x80 && ts != dp) ? static_cast<char>(ts) : 0;
-    std::string miss = option_text(ctx, kOptReadMissingValue, ".");
-    if (miss.empty()) {
-        missing_.mode = kMissNone;
-    } else if (miss.size() == 8 && (miss[0] == 'e' || miss[0] == 'E') &&
-               std::equal(miss.begin(), miss.end(), "extended",
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
-        missing_.mode = kMissExtended;
-    } else {
-        missing_.mode = kMissText;
-        missing_.text = std::string(trim_blanks(miss));
+    // Fields are compared trimmed, and so is a missing-value text.
+    missing_ = MissingText::from_option(option_text(ctx, kOptReadMissingValue, "."));
+    if (missing_.mode == MissingText::kText) {
+        missing_.text = std::string(trim_blanks(missing_.text));
+        if (missing_.text.empty()) missing_.mode = MissingText::kNone;
     }
     dates_.configure(ctx);
 }
@@ -242,7 +241,7 @@ Status DelimitedReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
             double x;
             if (v.empty()) continue;
             texts = true;
-            if (missing_.code(v) != kPresent || parse_number(v, numfmt_, x) || dates_.classify(v, x) != kNoDate)
+            if (missing_.code_of(v) != kPresent || parse_number(v, numfmt_, x) || dates_.classify(v, x) != kNoDate)
                 names = false;
         }
         for (const Guess &g : guesses)
@@ -296,8 +295,9 @@ Status DelimitedReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
         switch (k) {
         case ColumnKind::kNumber:
             v.source_type = kVNumber, v.target_type = kTDouble;
-            v.width = static_cast<int>(std::clamp<uint32_t>(g.num_width, 1, 40));
             v.decimals = std::min(g.decimals, 16);
+            v.width = static_cast<int>(std::clamp<uint32_t>(
+                g.num_width + (v.decimals > 0 ? static_cast<uint32_t>(v.decimals) + 1u : 0u), 1, 40));
             break;
         case ColumnKind::kString:
             v.source_type = kVString, v.target_type = kTString;
@@ -443,7 +443,7 @@ int64_t DelimitedReader::read_records(RecordBatch &batch, DriverContext &ctx, St
             }
             std::string_view t = trim_blanks(f.view());
             if (t.empty()) continue;
-            uint8_t code = missing_.code(t);
+            uint8_t code = missing_.code_of(t);
             if (code != kPresent) {
                 batch.set_missing(row, j, code);
                 continue;

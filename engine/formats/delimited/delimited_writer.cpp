@@ -1,29 +1,34 @@
 // Delimited text writer (engine format 18). Rows are formatted as UTF-8 into one large buffer,
 // converted to the output character set when it is flushed (always at a row boundary) and
 // written in large blocks to the file that the core commits or rolls back.
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "common/date_pattern.h"
 #include "core/transcoder.h"
 #include "formats/delimited/delimited_driver.h"
+#include "formats/text_common.h"
 
 namespace qxe::delimited {
 
 namespace {
 
 constexpr size_t kFlushAt = size_t{1} << 20;
+constexpr int kDateTargets[3] = {kTDate, kTTime, kTDateTime};
 
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+// The engine's policy for characters the output set lacks; the replacement is converted into
+// the set like the text around it.
+class OutputProblems final : public ConversionProblems {
+public:
+    OutputProblems(EncodingPolicy &policy, std::string what)
+        : ConversionProblems(policy.replacement, true), policy_(policy), what_(std::move(what)) {}
+    bool take(const char *, std::string &error) override { return policy_.take(error, what_); }
+
+private:
+    EncodingPolicy &policy_;
+    std::string what_;
+};
 
 class DelimitedWriter final : public Writer {
 public:
@@ -49,9 +54,11 @@ private:
     std::string missing_[30];      // text of each missing code
     std::string patterns_[3];      // date, time, date-time; empty = ISO
     bool pattern_ms_[3] = {false, false, false};
+    TextDates dates_;
     bool numbers_clash_ = false;   // the delimiter can occur in a number's text
     int precision_ = 15;
-    OutputConverter conv_;
+    Transcoder tc_;
+    std::string charset_;
     bool convert_ = false;
     std::string out_, converted_;
     int64_t records_ = 0;  // records written, for messages
@@ -103,7 +110,7 @@ private:
                                             " holds the delimiter or a line end, and no quote character is set "
                                             "(quote-char-wr)");
     }
-    int format_date(double v, How how, char *buf, int size);
+    int format_date(double v, How how, char *buf, size_t size);
     Status flush(DriverContext &ctx, bool names);
 };
 
@@ -120,19 +127,14 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
     if (delimiter_ == '\r' || delimiter_ == '\n' || (quote_ != 0 && delimiter_ == quote_) || quote_ == '\r' ||
         quote_ == '\n')
         return Status::error(kErrGeneral, "The delimiter and the quote character must differ and not be line ends");
-    eol_ = option_value(ctx, kOptLineEndings, 2) == 2 ? "\n" : "\r\n";
+    eol_ = line_ending_of(ctx.options);
     numbers_clash_ = std::strchr("0123456789+-.eEinf", delimiter_) != nullptr;
     precision_ = ctx.text_precision;
 
-    std::string miss = option_text(ctx, kOptWriteMissingValue, "");
-    bool extended = equals_nocase(miss, "extended");
+    MissingText miss = MissingText::from_option(option_text(ctx, kOptWriteMissingValue, ""));
     for (int code = 0; code < 30; ++code) {
-        std::string t = miss;
-        if (extended) {
-            t = ".";
-            if (code >= kMissingA && code <= kMissingZ) t += static_cast<char>('a' + code - kMissingA);
-            if (code == kMissingUnderscore) t += '_';
-        }
+        char room[3];
+        std::string t(miss.text_for(static_cast<uint8_t>(code), room));
         out_.clear();
         if (!put_plain(t, true))  // a missing text holding the delimiter is quoted
             return Status::error(kErrGeneral, "The missing-value text \"" + t + "\" holds the delimiter, and no "
@@ -141,19 +143,11 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
     }
     out_.clear();
 
-    const char *defaults[3] = {"", "", ""};
     const int records[3] = {kOptWriteDateFormat, kOptWriteTimeFormat, kOptWriteDatetimeFormat};
     for (int i = 0; i < 3; ++i) {
-        patterns_[i] = option_text(ctx, records[i], defaults[i]);
-        const std::string &p = patterns_[i];
-        for (size_t k = 0; k + 1 < p.size(); ++k) {
-            if (p[k] != '%') continue;
-            size_t d = k + 1;
-            if (p[d] == '0') ++d;
-            if (d < p.size() && std::isdigit(static_cast<unsigned char>(p[d])) && d > k + 1) ++d;
-            if (d < p.size() && p[d] == 'N') pattern_ms_[i] = true;
-            if (p[k + 1] == '%') ++k;
-        }
+        patterns_[i] = option_text(ctx, records[i], "");  // "": ISO 8601
+        unsigned shown = TextDates::pattern_detail(kDateTargets[i], patterns_[i].c_str());
+        pattern_ms_[i] = (shown & TextDates::kShowsMillis) != 0;
     }
 
     cols_.clear();
@@ -183,21 +177,19 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
         names_.push_back(v.name);
     }
 
-    std::string charset = Transcoder::canonical_name(ctx.output_charset);
-    convert_ = option_value(ctx, kOptSkipEncoding, 0) == 0 && !is_utf8_name(charset);
+    // UTF-8 output is written as it stands, without a check.
+    OutputCharset cs;
     std::string error;
-    if (convert_ && !conv_.open(charset, option_value(ctx, kOptTransliterate, 0) != 0, error))
-        return Status::error(kErrGeneral, error);
+    if (!open_output_charset(ctx, tc_, cs, error, option_value(ctx, kOptTransliterate, 0) != 0))
+        return Status::error(kErrGeneral, "Unsupported output character set " + cs.name);
+    charset_ = cs.name;
+    convert_ = cs.convert && charset_ != "UTF-8";
     if (ctx.files == nullptr) return Status::error(kErrInternal, "No output files for the text writer");
     file_ = ctx.files->create(path, error);
     if (file_ == nullptr) return Status::error(kErrWrite, error);
 
     out_.reserve(kFlushAt + (size_t{64} << 10));
-    if (option_value(ctx, kOptWriteBom, 0) != 0) {
-        std::string u;
-        for (char c : charset) if (std::isalnum(static_cast<unsigned char>(c))) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (u == "UTF8" || u == "UTF16LE" || u == "UTF16BE" || u == "UTF32LE" || u == "UTF32BE") out_ += "\xEF\xBB\xBF";
-    }
+    if (cs.bom) out_ += "\xEF\xBB\xBF";  // converted with the text into the set's own mark
     if (option_value(ctx, kOptWriteVarNames, 1) != 0) {
         bool first = true;
         for (const Variable &v : dict.vars) {
@@ -211,53 +203,21 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
     return flush(ctx, true);
 }
 
-int DelimitedWriter::format_date(double v, How how, char *buf, int size) {
+int DelimitedWriter::format_date(double v, How how, char *buf, size_t size) {
     const int kind = how == kDate ? 0 : how == kTime ? 1 : 2;
-    const std::string &pattern = patterns_[kind];
     date_parts parts{};
-    bool need_parts = pattern.empty() || (kind != 0 && !pattern_ms_[kind]);
-    if (need_parts && day_value_to_parts(&v, &parts) != 0) return -1;
-    if (!pattern.empty()) {
-        if (kind != 0 && !pattern_ms_[kind] && parts.millisecond != 0) ++ms_hidden_;
-        return format_date_value(&v, pattern.c_str(), english_name_list(), kind, buf, size - 1);
-    }
-    // ISO 8601: 2020-03-05, 14:07:09, 2020-03-05 14:07:09, with milliseconds when there are any.
-    if (size < 32) return -1;
-    auto digits = [](char *p, int v, int n) {
-        for (int i = n - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
-        return p + n;
-    };
-    char *p = buf;
-    if (kind != 1) {
-        p = digits(p, parts.year, 4);
-        *p++ = '-';
-        p = digits(p, parts.month + 1, 2);
-        *p++ = '-';
-        p = digits(p, parts.mday, 2);
-    }
-    if (kind != 0) {
-        if (kind == 2) *p++ = ' ';
-        p = digits(p, parts.hour, 2);
-        *p++ = ':';
-        p = digits(p, parts.minute, 2);
-        *p++ = ':';
-        p = digits(p, parts.second, 2);
-        if (parts.millisecond != 0) {
-            *p++ = '.';
-            p = digits(p, parts.millisecond, 3);
-        }
-    }
-    return static_cast<int>(p - buf);
+    int n = dates_.format(v, kDateTargets[kind], patterns_[kind].c_str(), buf, size, &parts);
+    if (n >= 0 && kind != 0 && !pattern_ms_[kind] && parts.millisecond != 0) ++ms_hidden_;
+    return n;
 }
 
 Status DelimitedWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
     if (file_ == nullptr) return Status::error(kErrInternal, "The text output is not open");
     if (columns.size() != cols_.size())
         return Status::error(kErrInternal, "The batch columns do not match the output variables");
-    for (int c : columns)
-        if (c < 0 || static_cast<size_t>(c) >= batch.width())
-            return Status::error(kErrInternal, "A batch column is out of range");
-    char buf[128];
+    if (!batch_columns_fit(batch, columns, cols_.size()))
+        return Status::error(kErrInternal, "A batch column is out of range");
+    char buf[1024];  // a number, or a date by a pattern of the user's
     const size_t ncols = cols_.size();
     for (size_t r = 0; r < batch.rows(); ++r) {
         for (size_t i = 0; i < ncols; ++i) {
@@ -276,15 +236,14 @@ Status DelimitedWriter::write(const RecordBatch &batch, const std::vector<int> &
             }
             if (col.how == kNumber || col.how == kInteger) {
                 if (col.how == kInteger && std::isfinite(v)) v = std::round(v);
-                char *e = format_number(buf, v, precision_);
-                std::string_view s(buf, static_cast<size_t>(e - buf));
+                std::string_view s(buf, format_number_digits(v, precision_, buf, sizeof buf));
                 if (!(col.as_string ? put_text(s) : put_plain(s, numbers_clash_))) return unwritable(names_[i], s);
                 continue;
             }
             int n = std::isfinite(v) ? format_date(v, col.how, buf, sizeof buf) : -1;
             if (n < 0) {
                 ++bad_dates_;  // outside the calendar: the number itself, so that nothing is lost
-                n = static_cast<int>(format_number(buf, v, precision_) - buf);
+                n = static_cast<int>(format_number_digits(v, precision_, buf, sizeof buf));
             }
             std::string_view s(buf, static_cast<size_t>(n));
             if (!(col.as_string ? put_text(s) : put_plain(s, true))) return unwritable(names_[i], s);
@@ -305,9 +264,10 @@ Status DelimitedWriter::flush(DriverContext &ctx, bool names) {
     if (convert_) {
         EncodingCounters *k = ctx.counters;
         EncodingPolicy policy = encoding_policy(ctx, k == nullptr ? nullptr : names ? &k->output_names : &k->output_data);
+        OutputProblems problems(policy, "Writing in " + charset_);
         converted_.clear();
         std::string error;
-        if (!conv_.convert(out_, converted_, policy, error)) return Status::error(kErrWrite, error);
+        if (!tc_.convert_stream(out_, converted_, problems, error)) return Status::error(kErrWrite, error);
         data = converted_;
     }
     if (std::fwrite(data.data(), 1, data.size(), file_) != data.size())

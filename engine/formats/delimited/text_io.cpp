@@ -1,10 +1,9 @@
-// Delimited text: option access, character-set conversion of both sides, and the input file
-// as a stream of UTF-8 bytes.
+// Delimited text: option access, the character-set policy of both sides, and the input file as
+// a stream of UTF-8 bytes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -13,41 +12,13 @@
 
 namespace qxe::delimited {
 
-namespace {
-
-const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-std::string upper_alnum(const std::string &s) {
-    std::string r;
-    for (char c : s)
-        if (std::isalnum(static_cast<unsigned char>(c))) r += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-size_t utf8_char_size(unsigned char c) {
-    if (c < 0xC0) return 1;
-    if (c < 0xE0) return 2;
-    if (c < 0xF0) return 3;
-    return 4;
-}
-
-}  // namespace
-
 int option_value(const DriverContext &ctx, int record, int fallback) {
     return ctx.options != nullptr ? ctx.options->value(record) : fallback;
 }
 
 std::string option_text(const DriverContext &ctx, int record, const char *fallback) {
     std::string t = ctx.options != nullptr ? ctx.options->text(record) : std::string(fallback);
-    if (equals_nocase(t, "none")) t.clear();
+    if (equal_nocase(t, "none")) t.clear();
     return t;
 }
 
@@ -75,54 +46,6 @@ EncodingPolicy encoding_policy(const DriverContext &ctx, int *counter) {
     return p;
 }
 
-bool is_utf8_name(const std::string &name) { return upper_alnum(name) == "UTF8"; }
-
-// ---- Output conversion ---------------------------------------------------------------------
-
-OutputConverter::~OutputConverter() {
-    if (active()) iconv_close(cd_);
-}
-
-bool OutputConverter::open(const std::string &to, bool transliterate, std::string &error) {
-    to_ = to;
-    std::string target = to + (transliterate ? "//TRANSLIT" : "");
-    cd_ = iconv_open(target.c_str(), "UTF-8");
-    if (cd_ == kNoIconv) {
-        error = "Unsupported output character set " + to;
-        return false;
-    }
-    return true;
-}
-
-bool OutputConverter::convert(std::string_view in, std::string &out, EncodingPolicy &policy, std::string &error) {
-    char *src = const_cast<char *>(in.data());
-    size_t left = in.size();
-    char tmp[16384];
-    while (left > 0) {
-        char *dst = tmp;
-        size_t room = sizeof tmp;
-        size_t r = iconv(cd_, &src, &left, &dst, &room);
-        out.append(tmp, static_cast<size_t>(dst - tmp));
-        if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
-        // A character the output set lacks (or a broken sequence): replace it.
-        if (!policy.take(error, "Writing in " + to_)) return false;
-        size_t skip = std::min(left, utf8_char_size(static_cast<unsigned char>(*src)));
-        src += skip;
-        left -= skip;
-        char rep[2] = {policy.replacement, 0};
-        char *rs = rep;
-        size_t rl = 1;
-        dst = tmp;
-        room = sizeof tmp;
-        if (iconv(cd_, &rs, &rl, &dst, &room) == static_cast<size_t>(-1)) {
-            error = "Writing in " + to_ + ": the substitution character cannot be written";
-            return false;
-        }
-        out.append(tmp, static_cast<size_t>(dst - tmp));
-    }
-    return true;
-}
-
 // ---- Input ---------------------------------------------------------------------------------
 
 TextInput::~TextInput() { close(); }
@@ -130,8 +53,7 @@ TextInput::~TextInput() { close(); }
 void TextInput::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (cd_ != kNoIconv) iconv_close(cd_);
-    cd_ = kNoIconv;
+    tc_.close();
 }
 
 Status TextInput::open(const std::string &path, const std::string &charset, bool use_bom, bool raw) {
@@ -166,20 +88,16 @@ Status TextInput::open(const std::string &path, const std::string &charset, bool
         declared = true;
     }
     charset_ = raw ? std::string("(unconverted)") : set;
-    validate_ = !raw && is_utf8_name(set);
+    validate_ = !raw && set == "UTF-8";
     // An input read as UTF-8 by default fails on invalid bytes; a user who names the set, or a
     // byte-order mark that declares it, lets the substitution policy apply.
     strict_ = charset.empty() && !declared;
-    unit_ = 1;
     if (!raw && !validate_) {
-        cd_ = iconv_open("UTF-8", set.c_str());
-        if (cd_ == kNoIconv) {
+        std::string error;
+        if (!tc_.open(set, "UTF-8", error)) {
             close();
             return Status::error(kErrGeneral, "Unsupported input character set " + set);
         }
-        std::string u = upper_alnum(set);
-        if (u.rfind("UTF16", 0) == 0 || u.rfind("UCS2", 0) == 0) unit_ = 2;
-        if (u.rfind("UTF32", 0) == 0 || u.rfind("UCS4", 0) == 0) unit_ = 4;
         raw_.resize(kReadChunk);
     }
     return rewind();
@@ -192,8 +110,22 @@ Status TextInput::rewind() {
     consumed_ = bom_;
     eof_ = false;
     raw_begin_ = raw_end_ = 0;
-    if (cd_ != kNoIconv) iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    tc_.reset();
     return Status::ok();
+}
+
+// One read(2) of the file, tried again when a signal interrupts it.
+long TextInput::read_some(char *dst, size_t cap, Status &st) {
+    for (;;) {
+        ssize_t n = ::read(fd_, dst, cap);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            st = Status::error(kErrNoAccess, "Read error in " + path_ + ": " + std::strerror(errno));
+            return -1;
+        }
+        consumed_ += static_cast<uint64_t>(n);
+        return static_cast<long>(n);
+    }
 }
 
 long TextInput::fill_raw(Status &st) {
@@ -202,19 +134,36 @@ long TextInput::fill_raw(Status &st) {
         raw_end_ -= raw_begin_;
         raw_begin_ = 0;
     }
-    for (;;) {
-        ssize_t n = ::read(fd_, raw_.data() + raw_end_, raw_.size() - raw_end_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            st = Status::error(kErrNoAccess, "Read error in " + path_ + ": " + std::strerror(errno));
-            return -1;
-        }
-        if (n == 0) eof_ = true;
-        raw_end_ += static_cast<size_t>(n);
-        consumed_ += static_cast<uint64_t>(n);
-        return n;
-    }
+    long n = read_some(raw_.data() + raw_end_, raw_.size() - raw_end_, st);
+    if (n < 0) return -1;
+    if (n == 0) eof_ = true;
+    raw_end_ += static_cast<size_t>(n);
+    return n;
 }
+
+namespace {
+
+// Problems of the input conversion: each replaced byte's offset in the text handed out, kept
+// for the record source to charge when the record holding it is delivered.
+class InputProblems final : public ConversionProblems {
+public:
+    InputProblems(const char *base, char replacement, std::vector<size_t> &offsets, size_t max, size_t &overflow)
+        : ConversionProblems(replacement, false), base_(base), offsets_(offsets), max_(max), overflow_(overflow) {}
+
+    bool take(const char *at, std::string &) override {
+        if (offsets_.size() < max_) offsets_.push_back(static_cast<size_t>(at - base_));
+        else ++overflow_;
+        return true;
+    }
+
+private:
+    const char *base_;
+    std::vector<size_t> &offsets_;
+    size_t max_;
+    size_t &overflow_;
+};
+
+}  // namespace
 
 long TextInput::read(char *dst, size_t cap, char replacement, std::vector<size_t> &problems, size_t max_problems,
                      size_t &overflow, Status &st) {
@@ -222,43 +171,29 @@ long TextInput::read(char *dst, size_t cap, char replacement, std::vector<size_t
         st = Status::error(kErrInternal, "The input is not open");
         return -1;
     }
-    if (cd_ == kNoIconv) {
-        for (;;) {
-            ssize_t n = ::read(fd_, dst, cap);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                st = Status::error(kErrNoAccess, "Read error in " + path_ + ": " + std::strerror(errno));
-                return -1;
-            }
-            consumed_ += static_cast<uint64_t>(n);
-            return n;
-        }
-    }
+    if (tc_.identity()) return read_some(dst, cap, st);
+    InputProblems sink(dst, replacement, problems, max_problems, overflow);
     char *out = dst;
     size_t room = cap;
-    while (room >= 8) {
+    std::string error;
+    for (;;) {
         if (raw_begin_ == raw_end_) {
             if (eof_) break;
             if (fill_raw(st) < 0) return -1;
             continue;
         }
-        char *in = raw_.data() + raw_begin_;
+        const char *in = raw_.data() + raw_begin_;
         size_t left = raw_end_ - raw_begin_;
-        size_t r = iconv(cd_, &in, &left, &out, &room);
+        // A character cut by the end of the chunk waits for the next one; at the end of the file
+        // it is replaced like an invalid one.
+        Transcoder::Pump p = tc_.pump(in, left, out, room, eof_, sink, error);
         raw_begin_ = static_cast<size_t>(in - raw_.data());
-        if (r != static_cast<size_t>(-1)) continue;
-        if (errno == E2BIG) break;
-        if (errno == EINVAL && !eof_) {  // a character cut by the end of the chunk
-            if (fill_raw(st) < 0) return -1;
-            continue;
+        if (p == Transcoder::Pump::kFull) break;
+        if (p == Transcoder::Pump::kStopped) {
+            st = Status::error(kErrBadInput, "Reading " + charset_ + ": " + error);
+            return -1;
         }
-        // An invalid sequence, or one cut by the end of the file.
-        if (problems.size() < max_problems) problems.push_back(static_cast<size_t>(out - dst));
-        else ++overflow;
-        *out++ = replacement;
-        --room;
-        raw_begin_ += std::min(unit_, raw_end_ - raw_begin_);
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        if (p == Transcoder::Pump::kCut && fill_raw(st) < 0) return -1;
     }
     return static_cast<long>(out - dst);
 }

@@ -1,6 +1,6 @@
-// Delimited text: the values of fields. Numbers, missing-value texts and dates are recognised
-// here, by the dictionary pass (type guessing) and the data pass alike; numbers are also
-// formatted here for the writer.
+// Delimited text: the values of fields. Numbers and dates are recognised here, by the
+// dictionary pass (type guessing) and the data pass alike; the reading of a date's parts into
+// a day value is the exact one of text_common.
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -16,14 +16,6 @@ namespace qxe::delimited {
 namespace {
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Reads exactly n digits at p.
 bool fixed_digits(const char *p, int n, int &out) {
@@ -83,16 +75,10 @@ DateKind iso_date(std::string_view s, double &value) {
     } else if (!iso_time(p, e, parts)) {
         return kNoDate;
     }
-    if (date_parts_to_value(&parts, &value) != 0) return kNoDate;
+    if (!day_value_of_parts(parts, value)) return kNoDate;
     if (parts.flags == (DATE_PARTS_HAS_DATE | DATE_PARTS_HAS_TIME)) return kDateAndTime;
     return parts.flags == DATE_PARTS_HAS_DATE ? kDateOnly : kTimeOnly;
 }
-
-const char *const kEnglishNames[DATE_NAME_COUNT] = {
-    "January", "February", "March", "April", "May", "June", "July", "August", "September",
-    "October", "November", "December", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug",
-    "Sep", "Oct", "Nov", "Dec", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday",
-    "Friday", "Saturday", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "AM", "PM"};
 
 }  // namespace
 
@@ -114,7 +100,7 @@ bool parse_number(std::string_view text, const NumberFormat &fmt, double &value,
     if (p == e) return false;
     if (*p == 'i' || *p == 'I') {
         std::string_view rest(p, static_cast<size_t>(e - p));
-        if (!equals_nocase(rest, "inf") && !equals_nocase(rest, "infinity")) return false;
+        if (!equal_nocase(rest, "inf") && !equal_nocase(rest, "infinity")) return false;
         value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
         if (decimals != nullptr) *decimals = 0;
         return true;
@@ -198,45 +184,6 @@ bool parse_number(std::string_view text, const NumberFormat &fmt, double &value,
     return true;
 }
 
-uint8_t MissingTexts::code(std::string_view t) const {
-    switch (mode) {
-    case kMissNone:
-        return kPresent;
-    case kMissText:
-        return (!text.empty() && equals_nocase(t, text)) ? kSysMissing : kPresent;
-    case kMissExtended:
-        if (t.empty() || t[0] != '.') return kPresent;
-        if (t.size() == 1) return kSysMissing;
-        if (t.size() == 2) {
-            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[1])));
-            if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(kMissingA + (c - 'a'));
-            if (c == '_') return kMissingUnderscore;
-        }
-        return kPresent;
-    }
-    return kPresent;
-}
-
-const date_names &english_date_names() {
-    static const date_names names = [] {
-        date_names n{};
-        for (int i = 0; i < DATE_NAME_COUNT; ++i) n.texts[i] = const_cast<char *>(kEnglishNames[i]);
-        n.two_digit_year_pivot = 1930;
-        return n;
-    }();
-    return names;
-}
-
-const char **english_name_list() {
-    static const char *list[DATE_NAME_COUNT] = {};
-    static bool filled = [] {
-        for (int i = 0; i < DATE_NAME_COUNT; ++i) list[i] = kEnglishNames[i];
-        return true;
-    }();
-    (void)filled;
-    return list;
-}
-
 void DateReader::configure(const DriverContext &ctx) {
     patterns_[0] = option_text(ctx, kOptReadDateFormat, "%m[/][.]%d[/][,]%y");
     patterns_[1] = option_text(ctx, kOptReadTimeFormat, "%H:%M[:%S[.%N]][%p][[(]%3c[)]]");
@@ -251,40 +198,16 @@ DateKind DateReader::classify(std::string_view text, double &value) const {
     if (s.empty() || s.size() > 64) return kNoDate;
     DateKind k = iso_date(s, value);
     if (k != kNoDate) return k;
-    // The pattern parser wants a terminated text.
-    char buf[72];
-    std::memcpy(buf, s.data(), s.size());
-    buf[s.size()] = '\0';
     for (const std::string &pattern : patterns_) {
         if (pattern.empty()) continue;
         date_parts parts{};
-        if (parse_date_text(&names_, pattern.c_str(), buf, &parts) != 0) continue;
+        if (!parse_date_parts(names_, pattern.c_str(), s, parts)) continue;
         int flags = parts.flags & (DATE_PARTS_HAS_DATE | DATE_PARTS_HAS_TIME);
-        if (flags == 0 || date_parts_to_value(&parts, &value) != 0) continue;
+        if (flags == 0 || !day_value_of_parts(parts, value)) continue;
         if (flags == DATE_PARTS_HAS_DATE) return kDateOnly;
         return flags == DATE_PARTS_HAS_TIME ? kTimeOnly : kDateAndTime;
     }
     return kNoDate;
-}
-
-char *format_number(char *out, double v, int precision) {
-    char *const limit = out + 40;
-    if (std::isinf(v)) {
-        const char *t = v < 0 ? "-inf" : "inf";
-        size_t n = std::strlen(t);
-        std::memcpy(out, t, n);
-        return out + n;
-    }
-    if (v == std::trunc(v) && std::fabs(v) < 9007199254740992.0) {
-        if (v == 0.0 && std::signbit(v)) {
-            out[0] = '-';
-            out[1] = '0';
-            return out + 2;
-        }
-        return std::to_chars(out, limit, static_cast<int64_t>(v)).ptr;
-    }
-    if (precision <= 0 || precision > 17) return std::to_chars(out, limit, v).ptr;
-    return std::to_chars(out, limit, v, std::chars_format::general, precision).ptr;
 }
 
 std::vector<std::string> make_unique_names(std::vector<std::string> &names) {

@@ -112,7 +112,7 @@ private:
     std::string eol_ = "\n";
     TextDates dates_;
     Transcoder tc_;
-    bool convert_ = true;
+    bool convert_ = true, bom_ = false;
     std::string charset_;
     char delim_ = ',', quote_ = '"';
     bool names_row_ = false;
@@ -235,10 +235,12 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
     }
 
     // Character set: data in the output set; byte columns need one that contains ASCII.
-    convert_ = opt == nullptr || opt->value(kOptSkipEncoding) == 0;
-    charset_ = Transcoder::canonical_name(ctx.output_charset);
+    OutputCharset cs;
+    if (!open_output_charset(ctx, tc_, cs, error)) return fail(kErrNotSupported, error);
+    convert_ = cs.convert;
+    charset_ = cs.name;
+    bom_ = convert_ && cs.bom;
     if (convert_) {
-        if (!tc_.open("UTF-8", charset_, error)) return fail(kErrNotSupported, error);
         if (!ascii_compatible_charset(charset_))
             return fail(kErrNotSupported, "Text data cannot be written in " + charset_ +
                                               " by columns or delimiters; choose a character set that contains ASCII");
@@ -279,7 +281,7 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
         spool_out_.attach(spool_, "a temporary file");
     }
 
-    if (convert_ && charset_ == "UTF-8" && opt != nullptr && opt->value(kOptWriteBom) != 0) out_.write("\xEF\xBB\xBF");
+    if (bom_) out_.write("\xEF\xBB\xBF");
 
     off_.assign(cols_.size(), 0);
     len_.assign(cols_.size(), 0);
@@ -419,10 +421,8 @@ bool SchemaTextWriter::emit_delimited_row(Status &st) {
 
 Status SchemaTextWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
     if (failed_) return Status::error(kErrWrite, "The output has failed already");
-    if (columns.size() != cols_.size()) return fail(kErrInternal, "The batch does not match the output variables");
-    for (int col : columns)
-        if (col < 0 || static_cast<size_t>(col) >= batch.width())
-            return fail(kErrInternal, "The batch does not match the output variables");
+    if (!batch_columns_fit(batch, columns, cols_.size()))
+        return fail(kErrInternal, "The batch does not match the output variables");
     const std::string special{delim_, quote_ != 0 ? quote_ : delim_, '\r', '\n'};
     Status st;
     for (size_t r = 0; r < batch.rows(); ++r) {

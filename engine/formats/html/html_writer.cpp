@@ -49,15 +49,6 @@ void escape_html(std::string_view s, std::string &out) {
     out.append(s.data() + from, s.size() - from);
 }
 
-// Length of the UTF-8 sequence that starts with byte c, 0 for a byte that starts none.
-size_t utf8_length(unsigned char c) {
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return 2;
-    if (c >= 0xE0 && c <= 0xEF) return 3;
-    if (c >= 0xF0 && c <= 0xF4) return 4;
-    return 0;
-}
-
 uint32_t utf8_code_point(const unsigned char *p, size_t n) {
     if (n == 1) return p[0];
     uint32_t cp = p[0] & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
@@ -126,8 +117,8 @@ bool HtmlWriter::put_text(std::string_view text, int *problems, DriverContext &c
     size_t i = 0, n = escaped_.size();
     SubstitutionPolicy policy = substitution_policy(ctx);
     while (i < n) {
-        size_t len = utf8_length(p[i]);
-        bool valid = len > 0 && i + len <= n && find_invalid_utf8(escaped_.substr(i, len)) == std::string::npos;
+        size_t len = utf8_sequence_length(p[i]);
+        bool valid = i + len <= n && find_invalid_utf8(escaped_.substr(i, len)) == std::string::npos;
         converted_.clear();
         if (!valid) {
             if (!tc_.convert(std::string_view(escaped_.data() + i, 1), converted_, policy, problems, error)) {
@@ -155,10 +146,11 @@ Status HtmlWriter::open(const std::string &path, const Dictionary &dict, DriverC
     const OptionSource *opt = ctx.options;
     if (ctx.files == nullptr) return fail(kErrInternal, "No output files");
     std::string error;
-    convert_ = opt == nullptr || opt->value(kOptSkipEncoding) == 0;
-    std::string charset = Transcoder::canonical_name(ctx.output_charset);
+    OutputCharset cs;
+    if (!open_output_charset(ctx, tc_, cs, error)) return fail(kErrNotSupported, error);
+    convert_ = cs.convert;
+    const std::string &charset = cs.name;
     if (convert_) {
-        if (!tc_.open("UTF-8", charset, error)) return fail(kErrNotSupported, error);
         if (!ascii_compatible_charset(charset))
             return fail(kErrNotSupported, "An HTML table cannot be written in " + charset +
                                               "; choose a character set that contains ASCII");
@@ -173,7 +165,7 @@ Status HtmlWriter::open(const std::string &path, const Dictionary &dict, DriverC
     if (f == nullptr) return fail(kErrWrite, error.empty() ? "Cannot create " + path : error);
     out_.attach(f, path);
 
-    if (convert_ && utf8_ && opt != nullptr && opt->value(kOptWriteBom) != 0) out_.write("\xEF\xBB\xBF");
+    if (convert_ && cs.bom) out_.write("\xEF\xBB\xBF");
     Status st;
     auto line = [&](const char *text) {
         out_.write(text, std::strlen(text));
@@ -237,10 +229,8 @@ Status HtmlWriter::open(const std::string &path, const Dictionary &dict, DriverC
 
 Status HtmlWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
     if (failed_) return Status::error(kErrWrite, "The output has failed already");
-    if (columns.size() != names_.size()) return fail(kErrInternal, "The batch does not match the output variables");
-    for (int col : columns)
-        if (col < 0 || static_cast<size_t>(col) >= batch.width())
-            return fail(kErrInternal, "The batch does not match the output variables");
+    if (!batch_columns_fit(batch, columns, names_.size()))
+        return fail(kErrInternal, "The batch does not match the output variables");
     int *problems = ctx.counters ? &ctx.counters->output_data : nullptr;
     char buf[kNumberTextSize];
     Status st;
