@@ -20,7 +20,7 @@
 #include "macros.h"
 #include "messages.h"
 #include "option_commands.h"
-#include "pending_commands.h"
+#include "command_functions.h"
 #include "pending_settings.h"
 #include "qx_globals.h"
 #include "statement_reader.h"

@@ -21,7 +21,7 @@
 #include "log_file.h"
 #include "machine_settings.h"
 #include "messages.h"
-#include "pending_commands.h"
+#include "command_functions.h"
 #include "program_folder.h"
 #include "qx_globals.h"
 #include "qxengn32.h"

@@ -20,7 +20,7 @@
 #include "encoding_summary.h"
 #include "messages.h"
 #include "option_commands.h"
-#include "pending_commands.h"
+#include "command_functions.h"
 #include "pending_settings.h"
 #include "qx_globals.h"
 #include "qxengn32.h"

@@ -28,7 +28,7 @@ int list_encodings(Environment *e, const char *target) {
     for (const char *cs : kListedCharsets)
         if (Transcoder::supported(cs)) text += std::string("  ") + cs + "\n";
     if (equal_nocase(where, "console") || where.empty()) {
-        e->post(text.c_str(), 0x10000000);
+        e->post(text.c_str(), 0x10000000, true);  // asked for: shown whatever the filter
         return 0;
     }
     std::FILE *f = std::fopen(where.c_str(), "w");

@@ -202,15 +202,14 @@ TEST(SettingsApi, InformationCallbackAndLiveFilter) {
     EXPECT_EQ(got[0].text, "Info:\t100% done %s") << "texts are never formats";
     EXPECT_EQ(static_cast<unsigned>(got[0].flags), QXN_CLASS_INFO);
 
-    // The encodings listing is an information message of the engine's own.
+    // The encodings listing is asked for by the user: it arrives whatever the filter says (the
+    // console program's filter, "information and errors", leaves the information class out).
     filter.field[2] = QXN_FILTER_ERRORS;
-    ASSERT_EQ(QX_SetOption(env.h, QXO_LIST_ENCODINGS, 0, "console"), 0);
-    EXPECT_EQ(got.size(), 1u) << "errors only: information is filtered out";
-    filter.field[2] = QXN_FILTER_VERBOSE;  // in place, without registering again
     ASSERT_EQ(QX_SetOption(env.h, QXO_LIST_ENCODINGS, 0, "console"), 0);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_NE(got[1].text.find("UTF-8"), std::string::npos);
     EXPECT_NE(got[1].flags & static_cast<int>(QXN_CLASS_INFO), 0);
+    filter.field[2] = QXN_FILTER_VERBOSE;  // in place, without registering again
 
     // A warning of a transfer (short rows) meets the filter the same way.
     TempDir dir;

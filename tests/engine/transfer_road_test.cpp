@@ -321,7 +321,9 @@ TEST(TransferRoad, OutputsNotBuiltYetFailClearlyAndWriteNothing) {
     for (const auto &c : cases) {
         Env env;
         ASSERT_EQ(open_delimited(env.h, in), 4);
-        if (c.program_mask != 0) ASSERT_EQ(QX_SetOption(env.h, 13, c.program_mask, nullptr), 0);
+        if (c.program_mask != 0) {
+            ASSERT_EQ(QX_SetOption(env.h, 13, c.program_mask, nullptr), 0);
+        }
         EXPECT_EQ(QX_OpenOutFile(env.h, c.code, dir.file(c.path).c_str()), -5) << c.code;
         EXPECT_STREQ(QX_GetErrorMsg(env.h), c.message);
         EXPECT_EQ(QX_CloseFiles(env.h), 0);
