@@ -1,5 +1,6 @@
 /* batch_transfer.cpp - one transfer per matching file, or per matching part of each file. */
 #include "batch_transfer.h"
+#include "path_parts.h"
 
 #include <cstring>
 #include <string>
@@ -24,28 +25,8 @@ char upper_ascii(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-/* The folder part of path with its final '/', "" when there is none. */
-std::string folder_of(const char *path)
-{
-    const char *slash = strrchr(path, '/');
-    return slash != nullptr ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
-}
 
-/* The extension of the file part of path without its dot, "" when there is none. */
-std::string extension_of(const char *path)
-{
-    const char *file = strrchr(path, '/');
-    file = file != nullptr ? file + 1 : path;
-    const char *dot = strrchr(file, '.');
-    return dot != nullptr ? std::string(dot + 1) : std::string();
-}
 
-/* A file name without its extension. */
-std::string strip_extension(const char *file)
-{
-    const char *dot = strrchr(file, '.');
-    return dot != nullptr ? std::string(file, static_cast<size_t>(dot - file)) : std::string(file);
-}
 
 /* name as it can be shown in a message: control characters as '?'. */
 std::string printable(const std::string &name)

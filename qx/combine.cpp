@@ -1,5 +1,6 @@
 /* combine.cpp - the combine statement: several files of one format appended into one output. */
 #include "combine.h"
+#include "path_parts.h"
 
 #include <strings.h>
 
@@ -41,12 +42,6 @@ std::string base_name(const char *path)
     return name;
 }
 
-/* The folder part of a specification, its last '/' included; "" for a bare pattern. */
-std::string folder_of(const char *spec)
-{
-    const char *slash = strrchr(spec, '/');
-    return slash != nullptr ? std::string(spec, static_cast<size_t>(slash - spec) + 1) : std::string();
-}
 
 /* The engine's message, when it has one, as a plain line after the error that names the file. */
 void report_engine_text(int env)

@@ -56,11 +56,6 @@ int lower_c(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
-bool equals_nocase(const char *a, const char *b)
-{
-    return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
-}
-
 bool is_blank(char c)
 {
     return c == ' ';

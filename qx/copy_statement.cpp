@@ -19,6 +19,7 @@
 #include "qxcodes.h"
 #include "qxengn32.h"
 #include "startup.h"
+#include "text_compare_util.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ int parse_active = 0;
 unsigned char lower_ascii(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-bool equals_ignoring_case(const char *a, const char *b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (lower_ascii(static_cast<unsigned char>(*a)) != lower_ascii(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
 }
 
 /* Copies text into a field of size bytes; a text that does not fit is refused with message
@@ -124,7 +116,7 @@ int read_file_words(char **words, int count, int mode, parse_state *state, bool 
                               : *state == INPUT_EXPECTED ? FIND_INPUT_MASK
                                                          : FIND_OUTPUT_MASK;
 
-        if (*state == OUTPUT_EXPECTED && equals_ignoring_case(word, "stdout")) {
+        if (*state == OUTPUT_EXPECTED && equals_nocase(word, "stdout")) {
             if (copy_request.output_row != nullptr) {
                 strcpy(copy_request.output_file, "stdout");
                 *state = COMPLETE;
@@ -221,19 +213,19 @@ void extra_code_switch(const char *word)
 {
     if (*word == '\0')
         return;
-    if (equals_ignoring_case(word, "sas"))
+    if (equals_nocase(word, "sas"))
         copy_request.program_code_mask |= 1;
-    else if (equals_ignoring_case(word, "spss"))
+    else if (equals_nocase(word, "spss"))
         copy_request.program_code_mask |= 2;
-    else if (equals_ignoring_case(word, "stata"))
+    else if (equals_nocase(word, "stata"))
         copy_request.program_code_mask |= 4;
-    else if (equals_ignoring_case(word, "all"))
+    else if (equals_nocase(word, "all"))
         copy_request.program_code_mask = 7;
-    else if (equals_ignoring_case(word, "path"))
+    else if (equals_nocase(word, "path"))
         QX_SetOption(engine_env, QXO_PROGRAM_NO_PATHS, 0, nullptr);
-    else if (equals_ignoring_case(word, "nopath"))
+    else if (equals_nocase(word, "nopath"))
         QX_SetOption(engine_env, QXO_PROGRAM_NO_PATHS, 1, nullptr);
-    else if (equals_ignoring_case(word, "comment"))
+    else if (equals_nocase(word, "comment"))
         QX_SetOption(engine_env, QXO_PROGRAM_COMMENTS, 1, nullptr);
     else
         qx_message("Invalid extra code switch: %s", word, QX_MSG_ERROR);

@@ -6,6 +6,7 @@
  * only ever fill "%s" places of our own texts.
  */
 #include "data_compare.h"
+#include "path_parts.h"
 
 #include <cctype>
 #include <cerrno>
@@ -428,27 +429,8 @@ int compare_engine_files(void)
     }
 }
 
-/* The folder part of path with its final '/', "" when there is none. */
-std::string folder_of(const char *path)
-{
-    const char *slash = strrchr(path, '/');
-    return slash != nullptr ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
-}
 
-/* The extension of path's file part with its dot, "" when there is none. */
-std::string extension_of(const char *path)
-{
-    const char *file = strrchr(path, '/');
-    file = file != nullptr ? file + 1 : path;
-    const char *dot = strrchr(file, '.');
-    return dot != nullptr ? std::string(dot) : std::string();
-}
 
-std::string strip_extension(const char *file)
-{
-    const char *dot = strrchr(file, '.');
-    return dot != nullptr ? std::string(file, static_cast<size_t>(dot - file)) : std::string(file);
-}
 
 bool set_field(char *field, size_t size, const std::string &text)
 {
@@ -581,7 +563,7 @@ int compare_wildcards(int mode)
 
     const std::string in_folder = folder_of(copy_request.input_file);
     const std::string out_folder = folder_of(copy_request.output_file);
-    const std::string out_extension = extension_of(copy_request.output_file);
+    const std::string out_extension = dotted_extension_of(copy_request.output_file);
     const bool worksheet = copy_request.input_row != nullptr && (copy_request.input_row->flags & FMT_WORKSHEET) != 0;
 
     wildcard_run = true;

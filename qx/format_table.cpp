@@ -5,6 +5,7 @@
 #include <string>
 
 #include "messages.h"
+#include "text_compare_util.h"
 
 /* Extensions (';'-separated patterns, lower case), tag, description, engine code, flags.
  * The rows of SAS data files for a platform (code 20, and the code-38 rows with a platform tag)
@@ -109,15 +110,6 @@ unsigned char lower_ascii(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-bool equals_ignoring_case(const char *a, const char *b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (lower_ascii(static_cast<unsigned char>(*a)) != lower_ascii(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
-}
-
 bool row_allowed(const format_entry &row, uint32_t mask)
 {
     return (row.flags & mask) == 0;
@@ -141,7 +133,7 @@ int find_by_tag(const char *tag, uint32_t mask)
         const format_entry &row = format_table[i];
         if (row.tag == nullptr || row.tag[0] == '\0')
             continue;
-        if (equals_ignoring_case(row.tag, tag) && row_allowed(row, mask))
+        if (equals_nocase(row.tag, tag) && row_allowed(row, mask))
             return i;
     }
     return -1;
@@ -194,7 +186,7 @@ int lookup(const char *word, int mode, uint32_t mask, int *row, std::string *nam
     if (mode == FIND_BY_EXTENSION) {
         const char *extension = extension_of(word);
         *named = extension;
-        if (equals_ignoring_case(extension, "xml"))
+        if (equals_nocase(extension, "xml"))
             return -1;
         *row = find_by_extension(extension, mask);
         return *row >= 0 ? 1 : 0;

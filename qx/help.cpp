@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <strings.h>
 
+#include <cstring>
 #include <string>
 
 #include "format_table.h"
@@ -26,17 +27,15 @@ void show_lines(const char *const *lines)
 
 bool is_topic(const char *topic, const char *word) { return strcasecmp(topic, word) == 0; }
 
-/* One line of the formats table: "%15s %s %10s   %s". */
+/* One line of the formats table, laid out as "%15s %s %10s   %s". */
 std::string format_line(const char *extensions, const char *tag, const char *description,
                         const char *note)
 {
-    int length = snprintf(nullptr, 0, "%15s %s %10s   %s", extensions, tag, description, note);
-    if (length < 0)
-        return std::string();
-    std::string line((size_t)length + 1, '\0');
-    snprintf(line.data(), line.size(), "%15s %s %10s   %s", extensions, tag, description, note);
-    line.resize((size_t)length);
-    return line;
+    auto right_aligned = [](const char *text, size_t width) {
+        size_t n = strlen(text);
+        return n >= width ? std::string(text) : std::string(width - n, ' ') + text;
+    };
+    return right_aligned(extensions, 15) + " " + tag + " " + right_aligned(description, 10) + "   " + note;
 }
 
 } // namespace

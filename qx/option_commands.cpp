@@ -14,6 +14,7 @@
 #include "qx_globals.h"
 #include "qxengn32.h"
 #include "utf8_file.h"
+#include "text_compare_util.h"
 
 const char *const option_groups[9] = {
     "general", "date", "SAS", "ASCII", "worksheet", "ODBC", "XML", "format-specific", "encoding",
@@ -30,11 +31,6 @@ constexpr const char *DUMP_VERSION = "12.0.164.0701";
 int lower_c(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-
-bool equals_nocase(const char *a, const char *b)
-{
-    return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
 }
 
 void show_complaint(const char *complaint)

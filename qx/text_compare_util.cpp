@@ -1,4 +1,4 @@
-/* text_compare_util.cpp - case-insensitive prefix test. */
+/* text_compare_util.cpp - case-insensitive text tests. */
 #include "text_compare_util.h"
 
 namespace {
@@ -22,4 +22,15 @@ int starts_with_nocase(const char *text, const char *prefix)
             return -1;
     }
     return 0;
+}
+
+bool equals_nocase(const char *a, const char *b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (lower_c(static_cast<unsigned char>(*a)) != lower_c(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
 }

@@ -1,0 +1,19 @@
+/* path_parts.h - the parts of a file name that the wildcard commands build names from. */
+#ifndef QX_PATH_PARTS_H
+#define QX_PATH_PARTS_H
+
+#include <string>
+
+/* The folder part of path with its final '/', "" when there is none. */
+std::string folder_of(const char *path);
+
+/* The extension of path's file part without its dot, "" when there is none. */
+std::string extension_of(const char *path);
+
+/* The same with its dot ("" when there is none). */
+std::string dotted_extension_of(const char *path);
+
+/* A file name without its extension. */
+std::string strip_extension(const char *file);
+
+#endif
