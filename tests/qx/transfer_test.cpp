@@ -312,7 +312,7 @@ TEST_F(TransferTest, BreakInTheRecordLoopCommitsWhatWasWritten)
 TEST_F(TransferTest, UnsupportedFormatsFailWithTheEngineText)
 {
     write_text(path("in.csv"), people_csv());
-    write_text(path("in.dta"), "not really stata");
+    write_text(path("in.sav"), "not really spss");
     {
         message_capture capture;
         EXPECT_EQ(copy({"in.csv", "out.sav"}), -1);
@@ -322,8 +322,8 @@ TEST_F(TransferTest, UnsupportedFormatsFailWithTheEngineText)
     }
     {
         message_capture capture;
-        EXPECT_EQ(copy({"in.dta", "out.txt"}), -1);
-        EXPECT_NE(capture.text().find("Error opening input file: in.dta\nStata is not supported\n"), std::string::npos)
+        EXPECT_EQ(copy({"in.sav", "out.txt"}), -1);
+        EXPECT_NE(capture.text().find("Error opening input file: in.sav\nSPSS Data File is not supported\n"), std::string::npos)
             << capture.text();
         EXPECT_EQ(capture.errors(), 2);
     }
@@ -333,8 +333,9 @@ TEST_F(TransferTest, StataSeOutputIsAnnouncedWithItsPlainVersion)
 {
     write_text(path("in.csv"), people_csv());
     program_transfer_settings.field[2] = 12;
-    EXPECT_EQ(copy({"in.csv", "stata/se", "out.dta"}), -1); // the engine has no Stata writer
+    EXPECT_EQ(copy({"in.csv", "stata/se", "out.dta"}), 0) << messages();
     EXPECT_NE(messages().find("Transferring to Stata/SE (version 12): out.dta\n"), std::string::npos) << messages();
+    EXPECT_TRUE(exists(path("out.dta")));
 }
 
 TEST_F(TransferTest, OpenOutputOnlyStopsAfterTheOpen)

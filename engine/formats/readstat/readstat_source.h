@@ -1,0 +1,95 @@
+// Reading statistical files through the readstat library.
+//
+// readstat parses push-style: it calls handlers for the file's metadata, variables, value labels
+// and every value. ReadstatSource turns that into the engine's pull interface: the dictionary is
+// gathered by a first pass that reads no data, and the data pass runs on a producer thread that
+// hands finished batches to the consumer through a small bounded queue. Destroying the source or
+// rewinding it stops the producer at its next value (the handler asks readstat to abort).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <readstat.h>
+
+#include "formats/driver.h"
+
+namespace qxe::rstat {
+
+// How the values of one column reach the batch.
+enum class ColumnKind { Number, String, Days1960, Millis1960 };
+
+// The engine's day value of 1 January 1960, the origin of the statistical packages' dates.
+inline constexpr double kDay1960 = 21916.0;
+inline constexpr double kMillisPerDay = 86400000.0;
+
+// One readstat parse function (readstat_parse_dta and its siblings).
+using ParseFunction = readstat_error_t (*)(readstat_parser_t *parser, const char *path, void *user_ctx);
+
+// What the first pass found: the dictionary and the kind of every column.
+struct SourceLayout {
+    Dictionary dict;
+    std::vector<ColumnKind> kinds;
+};
+
+class ReadstatSource {
+public:
+    static constexpr size_t kBatchRows = 4096;
+    static constexpr size_t kQueueBatches = 3;
+    static constexpr size_t kBatchCells = 1u << 20;  // cells of one queued batch at most (16 rows at least)
+    static constexpr size_t kBatchBytes = 8u << 20;  // a batch is handed over early when its strings grow large
+
+    ReadstatSource(std::string path, ParseFunction parse);
+    ~ReadstatSource();
+    ReadstatSource(const ReadstatSource &) = delete;
+    ReadstatSource &operator=(const ReadstatSource &) = delete;
+
+    // The character set of the file's text (an iconv name) when the file does not declare one.
+    void set_file_encoding(std::string encoding) { encoding_ = std::move(encoding); }
+
+    // The metadata pass: variables, labels, formats, value labels and the case count.
+    Status read_layout(SourceLayout &layout);
+    // Starts (or restarts) the data pass for the given column kinds.
+    Status start(const std::vector<ColumnKind> &kinds);
+    // Stops the data pass, if any; waits for the producer thread.
+    void stop();
+    // Appends rows to batch; 0 at the end, negative on an error (message in `error`).
+    int64_t read(RecordBatch &batch, Status &error);
+    double progress() const;
+
+    // Used by the readstat handlers of the data pass.
+    struct Producer;
+
+private:
+    void run();
+    size_t batch_rows() const;
+
+    std::string path_;
+    ParseFunction parse_;
+    std::string encoding_;
+    std::vector<ColumnKind> kinds_;
+
+    mutable std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::unique_ptr<RecordBatch>> queue_;
+    bool stop_ = false;
+    bool done_ = false;
+    bool started_ = false;
+    Status result_;
+    double progress_ = 0.0;
+    std::thread thread_;
+
+    std::unique_ptr<RecordBatch> current_;  // batch being handed out to the consumer
+    size_t current_row_ = 0;
+};
+
+// Status for a readstat error code, with the file named.
+Status readstat_status(int error, const std::string &path, const std::string &detail);
+
+}  // namespace qxe::rstat

@@ -1,0 +1,413 @@
+// Stata writer. A Stata file declares its record count before the records, so rows are spooled
+// to a private temporary file while they arrive and the file is written by readstat at finish.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "formats/readstat/readstat_source.h"
+#include "formats/readstat/stata_driver.h"
+#include "core/transcoder.h"
+#include "options/option_values.h"
+
+namespace qxe::stata {
+namespace {
+
+// What is known of one output column while its values are spooled.
+struct Column {
+    std::string name;
+    const Variable *var = nullptr;
+    bool is_string = false;
+    size_t max_len = 0;       // longest string value
+    bool all_integer = true;  // every present number is a whole number
+    double min = 0.0, max = 0.0;
+    bool any = false;
+};
+
+// Stata's ranges of the integer storage types (the rest of each range encodes missing values).
+bool fits(double lo, double hi, double min, double max) { return min >= lo && max <= hi; }
+
+size_t utf8_cut(std::string_view s, size_t limit) {
+    if (s.size() <= limit) return s.size();
+    size_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+ssize_t write_out(const void *data, size_t len, void *ctx) {
+    return std::fwrite(data, 1, len, static_cast<std::FILE *>(ctx)) == len ? static_cast<ssize_t>(len) : -1;
+}
+
+class StataWriter : public Writer {
+public:
+    ~StataWriter() override {
+        if (spool_ != nullptr) std::fclose(spool_);
+    }
+
+    Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
+        dict_ = dict;  // a copy: the columns point into it until finish
+        version_ = ctx.options != nullptr ? stata_spss_version(*ctx.options, kStataFormat) : 12;
+        if (version_ <= 0) version_ = 12;
+        release_ = stata_release(version_);
+        strl_limit_ = ctx.options != nullptr ? ctx.options->value(110) : 32;
+        if (strl_limit_ <= 0) strl_limit_ = 2045;
+
+        // Releases before 118 hold text in a character set the file does not name: the output's
+        // set, else Windows Latin 1 (what readers assume); 118 and later hold UTF-8.
+        if (release_ < 118 && !(ctx.options != nullptr && ctx.options->value(70) != 0)) {
+            std::string error;
+            const std::string target = ctx.output_charset.empty() ? "WINDOWS-1252" : ctx.output_charset;
+            if (!transcoder_.open("", target, error)) return Status::error(kErrGeneral, error);
+        }
+        counters_ = ctx.counters;
+        if (ctx.counters != nullptr) policy_.allowance = &ctx.counters->substitutions_left;
+
+        std::set<std::string> used;
+        for (const Variable &v : dict_.vars) {
+            Column c;
+            c.var = &v;
+            c.is_string = is_string_type(v.target_type);
+            c.name = unique_name(stata_name(v.name), used);
+            if (c.name != v.name && ctx.warn)
+                ctx.warn("Variable " + v.name + " was renamed " + c.name + " for Stata");
+            columns_.push_back(std::move(c));
+        }
+
+        // The spool: an unlinked temporary file beside the output, else in TMPDIR.
+        std::vector<std::string> dirs;
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        dirs.push_back(parent.empty() ? std::string(".") : parent.string());
+        const char *tmp = std::getenv("TMPDIR");
+        dirs.push_back(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+        for (const std::string &d : dirs) {
+            std::string tmpl = d + "/.qxspool-XXXXXX";
+            const int fd = ::mkstemp(tmpl.data());
+            if (fd < 0) continue;
+            ::unlink(tmpl.c_str());
+            spool_ = ::fdopen(fd, "w+b");
+            if (spool_ == nullptr) ::close(fd);
+            else break;
+        }
+        if (spool_ == nullptr) return Status::error(kErrWrite, "Cannot create a temporary file for " + path);
+
+        std::string error;
+        out_ = ctx.files->create(path, error);
+        if (out_ == nullptr) return Status::error(kErrWrite, error.empty() ? "Cannot create " + path : error);
+        path_ = path;
+        return Status::ok();
+    }
+
+    Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
+        (void)ctx;
+        if (spool_ == nullptr) return Status::error(kErrInternal, "The Stata output is not open");
+        const size_t n = std::min(columns.size(), columns_.size());
+        for (size_t r = 0; r < batch.rows(); ++r) {
+            for (size_t i = 0; i < n; ++i) {
+                Column &col = columns_[i];
+                const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
+                if (col.is_string) {
+                    std::string_view s = cell.missing == kPresent ? batch.string(cell) : std::string_view();
+                    const uint32_t len = static_cast<uint32_t>(s.size());
+                    col.max_len = std::max(col.max_len, s.size());
+                    if (std::fwrite(&len, sizeof len, 1, spool_) != 1 ||
+                        (len > 0 && std::fwrite(s.data(), 1, len, spool_) != len))
+                        return spool_error();
+                } else {
+                    uint8_t m = cell.missing;
+                    double v = cell.number;
+                    if (m == kPresent && !std::isfinite(v)) m = kSysMissing;
+                    if (m == kPresent) {
+                        v = to_stata(*col.var, v);
+                        if (std::floor(v) != v) col.all_integer = false;
+                        col.min = col.any ? std::min(col.min, v) : v;
+                        col.max = col.any ? std::max(col.max, v) : v;
+                        col.any = true;
+                    }
+                    if (std::fwrite(&m, 1, 1, spool_) != 1 || std::fwrite(&v, sizeof v, 1, spool_) != 1)
+                        return spool_error();
+                }
+            }
+            ++rows_;
+        }
+        return Status::ok();
+    }
+
+    Status finish(DriverContext &ctx) override {
+        if (spool_ == nullptr || out_ == nullptr) return Status::error(kErrInternal, "The Stata output is not open");
+        if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) return spool_error();
+        readstat_writer_t *w = readstat_writer_init();
+        if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
+        Status st = write_file(w, ctx);
+        readstat_writer_free(w);
+        if (st && (std::fflush(out_) != 0 || std::ferror(out_)))
+            st = Status::error(kErrWrite, "Cannot write " + path_);
+        return st;
+    }
+
+private:
+    static std::string unique_name(std::string name, std::set<std::string> &used) {
+        std::string base = name;
+        for (int k = 1; used.count(name) != 0; ++k) {
+            const std::string suffix = "_" + std::to_string(k);
+            name = base.substr(0, 32 - std::min<size_t>(32, suffix.size())) + suffix;
+        }
+        used.insert(name);
+        return name;
+    }
+
+    // A present engine value as Stata stores it: dates as days since 1960, datetimes and times
+    // as milliseconds since 1960.
+    static double to_stata(const Variable &v, double x) {
+        switch (v.target_type) {
+            case kTDate: return std::floor(x) - rstat::kDay1960;
+            case kTDateTime: return std::round((x - rstat::kDay1960) * rstat::kMillisPerDay);
+            case kTTime: return std::round((x - std::floor(x)) * rstat::kMillisPerDay);
+            default: return x;
+        }
+    }
+
+    // Text in the file's character set; problems are counted in *counter (may be NULL).
+    std::string encode(const std::string &text, int *counter) {
+        if (transcoder_.identity() || text.empty()) return text;
+        std::string out, error;
+        int problems = 0;
+        if (!transcoder_.convert(text, out, policy_, &problems, error)) {
+            if (encode_error_.empty()) encode_error_ = error.empty() ? "a character could not be converted" : error;
+            out.clear();
+        }
+        if (counter != nullptr) *counter += problems;
+        return out;
+    }
+    int *counter(int EncodingCounters::*field) const {
+        return counters_ != nullptr ? &(counters_->*field) : nullptr;
+    }
+    // The length of `s` cut to `limit` bytes without splitting a character of a UTF-8 file.
+    size_t cut(std::string_view s, size_t limit) const {
+        return release_ >= 118 || transcoder_.identity() ? utf8_cut(s, limit) : std::min(s.size(), limit);
+    }
+
+    Status spool_error() const { return Status::error(kErrWrite, "Cannot write the temporary file for " + path_); }
+
+    Status fail(readstat_error_t rc, const std::string &what) const {
+        return Status::error(rc == READSTAT_ERROR_WRITE ? kErrWrite : kErrGeneral,
+                             "Cannot write " + path_ + ": " + what + ": " + readstat_error_message(rc));
+    }
+
+    size_t max_str() const { return release_ >= 117 ? 2045 : release_ >= 111 ? 244 : 80; }
+
+    Status write_file(readstat_writer_t *w, DriverContext &ctx) {
+        readstat_set_data_writer(w, write_out);
+        readstat_error_t rc = readstat_writer_set_file_format_version(w, static_cast<uint8_t>(release_));
+        if (rc != READSTAT_OK) return fail(rc, "release " + std::to_string(release_));
+        const size_t label_limit = 80;
+        int cut_labels = 0;
+        if (!dict_.label.empty()) {
+            std::string file_label = encode(dict_.label, counter(&EncodingCounters::output_labels));
+            const size_t keep = cut(file_label, label_limit);
+            cut_labels += keep != file_label.size();
+            file_label.resize(keep);
+            readstat_writer_set_file_label(w, file_label.c_str());
+        }
+
+        // Value-label sets: one readstat set per engine set used by a numeric variable.
+        std::map<int, readstat_label_set_t *> sets;
+        std::set<std::string> set_names;
+        int skipped_labels = 0;
+        for (const Column &c : columns_) {
+            const int idx = c.var->label_set;
+            if (c.is_string || idx < 0 || sets.count(idx) != 0) continue;
+            const LabelSet *ls = dict_.labels_of(*c.var);
+            if (ls == nullptr || ls->is_string) continue;
+            const std::string name = unique_name(stata_name(ls->name.empty() ? c.name : ls->name), set_names);
+            readstat_label_set_t *set = readstat_add_label_set(w, READSTAT_TYPE_INT32, name.c_str());
+            for (const ValueLabel &vl : ls->labels) {
+                if (vl.missing >= kMissingA && vl.missing <= kMissingZ && release_ >= 113) {
+                    readstat_label_tagged_value(set, static_cast<char>('a' + vl.missing - kMissingA),
+                                                encode(vl.label, counter(&EncodingCounters::output_value_labels)).c_str());
+                } else if (vl.missing == kPresent && !vl.is_string && std::floor(vl.number) == vl.number &&
+                           vl.number >= -2147483647.0 && vl.number <= 2147483620.0) {
+                    readstat_label_int32_value(set, static_cast<int32_t>(vl.number),
+                                               encode(vl.label, counter(&EncodingCounters::output_value_labels)).c_str());
+                } else {
+                    ++skipped_labels;
+                }
+            }
+            sets[idx] = set;
+        }
+
+        std::vector<readstat_variable_t *> vars;
+        std::vector<bool> strl;
+        int truncated_columns = 0;
+        for (Column &c : columns_) {
+            const Variable &v = *c.var;
+            readstat_variable_t *rv = nullptr;
+            bool is_strl = false;
+            if (c.is_string) {
+                size_t width = std::max<size_t>({1, c.max_len, v.width > 0 ? static_cast<size_t>(v.width) : 1});
+                if (release_ >= 117 && width > static_cast<size_t>(strl_limit_) && c.max_len > 0) is_strl = true;
+                if (!is_strl && width > max_str()) {
+                    if (c.max_len > max_str()) ++truncated_columns;
+                    width = max_str();
+                }
+                rv = is_strl ? readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING_REF, 0)
+                             : readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING, width);
+            } else {
+                readstat_type_t type = READSTAT_TYPE_DOUBLE;
+                const bool whole = c.all_integer;
+                switch (v.target_type) {
+                    case kTByte:
+                        if (whole && fits(-127, 100, c.min, c.max)) type = READSTAT_TYPE_INT8;
+                        break;
+                    case kTInt:
+                        if (whole && fits(-32767, 32740, c.min, c.max)) type = READSTAT_TYPE_INT16;
+                        break;
+                    case kTLong:
+                        if (whole && fits(-2147483647.0, 2147483620.0, c.min, c.max)) type = READSTAT_TYPE_INT32;
+                        break;
+                    case kTFloat: type = READSTAT_TYPE_FLOAT; break;
+                    case kTDate:
+                        if (fits(-2147483647.0, 2147483620.0, c.min, c.max)) type = READSTAT_TYPE_INT32;
+                        break;
+                    default: break;
+                }
+                rv = readstat_add_variable(w, c.name.c_str(), type, 0);
+                const char *fmt = nullptr;
+                std::string own;
+                if (v.target_type == kTDate) fmt = "%td";
+                else if (v.target_type == kTDateTime) fmt = "%tc";
+                else if (v.target_type == kTTime) fmt = "%tcHH:MM:SS";
+                else if (v.format.size() > 1 && v.format.size() < 49 && v.format[0] == '%' &&
+                         v.format.back() != 's' && v.format.rfind("%t", 0) != 0 && v.format.rfind("%d", 0) != 0)
+                    fmt = (own = v.format).c_str();
+                if (fmt != nullptr) readstat_variable_set_format(rv, fmt);
+                auto it = sets.find(v.label_set);
+                if (it != sets.end()) readstat_variable_set_label_set(rv, it->second);
+            }
+            if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
+            if (!v.label.empty()) {
+                std::string label = encode(v.label, counter(&EncodingCounters::output_labels));
+                const size_t keep = cut(label, label_limit);
+                cut_labels += keep != label.size();
+                label.resize(keep);
+                readstat_variable_set_label(rv, label.c_str());
+            }
+            vars.push_back(rv);
+            strl.push_back(is_strl);
+        }
+        if (ctx.warn) {
+            if (skipped_labels > 0)
+                ctx.warn(std::to_string(skipped_labels) + " value labels of numbers that are not whole were left out");
+            if (truncated_columns > 0)
+                ctx.warn(std::to_string(truncated_columns) + " string variables were cut to " +
+                         std::to_string(max_str()) + " bytes");
+            if (cut_labels > 0) ctx.warn(std::to_string(cut_labels) + " labels were cut to 80 bytes");
+        }
+
+        if (rows_ > 2147483647) return Status::error(kErrNotSupported, "Too many records for a Stata file");
+
+        // readstat wants every strL value before the header is written: a first pass over the
+        // spool hands them over (readstat keeps them in memory until the file is complete).
+        std::vector<readstat_string_ref_t *> refs;
+        std::string text;
+        if (std::find(strl.begin(), strl.end(), true) != strl.end()) {
+            for (int64_t r = 0; r < rows_; ++r) {
+                for (size_t i = 0; i < columns_.size(); ++i) {
+                    if (columns_[i].is_string) {
+                        uint32_t len = 0;
+                        if (std::fread(&len, sizeof len, 1, spool_) != 1) return spool_error();
+                        text.resize(len);
+                        if (len > 0 && std::fread(text.data(), 1, len, spool_) != len) return spool_error();
+                        if (strl[i]) {
+                            const std::string value = encode(text, counter(&EncodingCounters::output_data));
+                            readstat_string_ref_t *ref = readstat_add_string_ref(w, value.c_str());
+                            if (ref == nullptr) return Status::error(kErrInternal, "Out of memory");
+                            refs.push_back(ref);
+                        }
+                    } else if (std::fseek(spool_, 9, SEEK_CUR) != 0) {
+                        return spool_error();
+                    }
+                }
+            }
+            if (std::fseek(spool_, 0, SEEK_SET) != 0) return spool_error();
+        }
+        size_t next_ref = 0;
+
+        rc = readstat_begin_writing_dta(w, out_, static_cast<long>(rows_));
+        if (rc != READSTAT_OK) return fail(rc, "header");
+
+        for (int64_t r = 0; r < rows_; ++r) {
+            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return fail(rc, "record");
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                const Column &c = columns_[i];
+                if (c.is_string) {
+                    uint32_t len = 0;
+                    if (std::fread(&len, sizeof len, 1, spool_) != 1) return spool_error();
+                    text.resize(len);
+                    if (len > 0 && std::fread(text.data(), 1, len, spool_) != len) return spool_error();
+                    if (strl[i]) {
+                        if (next_ref >= refs.size()) return spool_error();
+                        rc = readstat_insert_string_ref(w, vars[i], refs[next_ref++]);
+                    } else {
+                        std::string value = encode(text, counter(&EncodingCounters::output_data));
+                        value.resize(cut(value, max_str()));
+                        rc = readstat_insert_string_value(w, vars[i], value.c_str());
+                    }
+                } else {
+                    uint8_t m = 0;
+                    double v = 0.0;
+                    if (std::fread(&m, 1, 1, spool_) != 1 || std::fread(&v, sizeof v, 1, spool_) != 1)
+                        return spool_error();
+                    if (m >= kMissingA && m <= kMissingZ && release_ >= 113)
+                        rc = readstat_insert_tagged_missing_value(w, vars[i], static_cast<char>('a' + m - kMissingA));
+                    else if (m != kPresent)
+                        rc = readstat_insert_missing_value(w, vars[i]);
+                    else
+                        rc = insert_number(w, vars[i], v);
+                }
+                if (rc != READSTAT_OK) return fail(rc, "variable " + c.name);
+            }
+            if ((rc = readstat_end_row(w)) != READSTAT_OK) return fail(rc, "record");
+        }
+        rc = readstat_end_writing(w);
+        if (rc != READSTAT_OK) return fail(rc, "end of file");
+        if (!encode_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_);
+        return Status::ok();
+    }
+
+    static readstat_error_t insert_number(readstat_writer_t *w, readstat_variable_t *var, double v) {
+        switch (readstat_variable_get_type(var)) {
+            case READSTAT_TYPE_INT8: return readstat_insert_int8_value(w, var, static_cast<int8_t>(v));
+            case READSTAT_TYPE_INT16: return readstat_insert_int16_value(w, var, static_cast<int16_t>(v));
+            case READSTAT_TYPE_INT32: return readstat_insert_int32_value(w, var, static_cast<int32_t>(v));
+            case READSTAT_TYPE_FLOAT: return readstat_insert_float_value(w, var, static_cast<float>(v));
+            default: return readstat_insert_double_value(w, var, v);
+        }
+    }
+
+    Dictionary dict_;
+    std::vector<Column> columns_;
+    std::FILE *spool_ = nullptr;
+    std::FILE *out_ = nullptr;
+    std::string path_;
+    int64_t rows_ = 0;
+    int version_ = 12;
+    int release_ = 115;
+    int strl_limit_ = 32;
+    Transcoder transcoder_;
+    SubstitutionPolicy policy_;
+    EncodingCounters *counters_ = nullptr;
+    std::string encode_error_;  // the first conversion that could not substitute
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> make_stata_writer() { return std::make_unique<StataWriter>(); }
+
+}  // namespace qxe::stata

@@ -1,0 +1,402 @@
+// Stata files: our writer and reader against each other, against pandas, and against damaged input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/readstat/stata_driver.h"
+#include "text_test_fakes.h"
+
+namespace {
+
+using namespace qxe;
+using text_test::Files;
+using text_test::Options;
+using text_test::TempDir;
+
+struct Fixture {
+    Options options;
+    Files files;
+    EncodingCounters counters;
+    std::vector<std::string> warnings;
+    DriverContext ctx;
+    Fixture() {
+        options.set(110, 32);
+        ctx.options = &options;
+        ctx.files = &files;
+        ctx.counters = &counters;
+        ctx.warn = [this](const std::string &w) { warnings.push_back(w); };
+    }
+};
+
+Variable var(const std::string &name, int target, int width = 8) {
+    Variable v;
+    v.input_name = v.name = name;
+    v.target_type = target;
+    v.source_type = target == kTString ? kVString : kVNumber;
+    v.width = width;
+    return v;
+}
+
+// A dictionary that exercises names, label sets shared by two variables, dates and strings.
+Dictionary sample_dictionary() {
+    Dictionary d;
+    d.label = "Survey";
+    d.vars.push_back(var("id", kTLong));
+    d.vars.push_back(var("score", kTDouble));
+    d.vars.push_back(var("q1", kTByte));
+    d.vars.push_back(var("q2", kTByte));
+    d.vars.push_back(var("bad name", kTDouble));
+    d.vars.push_back(var("if", kTInt));
+    d.vars.push_back(var("born", kTDate));
+    d.vars.push_back(var("stamp", kTDateTime));
+    d.vars.push_back(var("city", kTString, 10));
+    d.vars.push_back(var("note", kTString, 100));
+    d.vars[1].label = "Test score";
+    d.vars[2].label_set = d.vars[3].label_set = 0;
+    LabelSet ls{"agree", false, {}};
+    ls.labels.push_back(ValueLabel{false, 1, 0, "", "No"});
+    ls.labels.push_back(ValueLabel{false, 2, 0, "", "Yes"});
+    ls.labels.push_back(ValueLabel{false, 0, kMissingA + 3, "", "Refused"});  // .d
+    d.label_sets.push_back(ls);
+    return d;
+}
+
+// Row r of the sample: some cells missing, with system missing and .a to .z in turn.
+void fill_row(RecordBatch &b, size_t row, int64_t r) {
+    b.set_number(row, 0, static_cast<double>(r));
+    if (r % 7 == 3) b.set_missing(row, 1, static_cast<uint8_t>(kSysMissing + (r / 7) % 27));
+    else b.set_number(row, 1, r * 0.25);
+    if (r % 5 == 4) b.set_missing(row, 2, kMissingA + 3);
+    else b.set_number(row, 2, 1 + r % 2);
+    b.set_number(row, 3, 2);
+    b.set_number(row, 4, -1.5);
+    b.set_number(row, 5, r % 30000);
+    b.set_number(row, 6, 21916 + r);             // 1960-01-01 onwards
+    b.set_number(row, 7, 43831.5 + r / 1440.0);  // 2020-01-01 12:00, one minute per row
+    b.set_string(row, 8, r % 2 ? "Oslo" : "");
+    b.set_string(row, 9, std::string(40 + r % 50, static_cast<char>('a' + r % 26)));
+}
+
+std::string write_sample(Fixture &f, const std::string &path, int64_t rows, int version = 0) {
+    if (version != 0) f.options.set_code(77, version);
+    Dictionary d = sample_dictionary();
+    std::vector<int> cols;
+    for (size_t i = 0; i < d.vars.size(); ++i) cols.push_back(static_cast<int>(i));
+    auto w = stata::make_stata_writer();
+    Status st = w->open(path, d, f.ctx);
+    if (!st) return st.message;
+    RecordBatch b(d.vars.size(), 1000);
+    for (int64_t r = 0; r < rows; ++r) {
+        fill_row(b, b.add_row(), r);
+        if (b.full() || r + 1 == rows) {
+            if (!(st = w->write(b, cols, f.ctx))) return st.message;
+            b.clear();
+        }
+    }
+    st = w->finish(f.ctx);
+    f.files.close_all();
+    return st.message;
+}
+
+struct ReadResult {
+    Dictionary dict;
+    std::vector<RecordBatch> batches;
+    Status status;
+    int64_t rows = 0;
+};
+
+ReadResult read_all(const std::string &path) {
+    Fixture f;
+    ReadResult out;
+    auto reader = stata::open_stata_reader(path, f.ctx, out.status);
+    if (!reader) return out;
+    if (!(out.status = reader->read_dictionary(out.dict, f.ctx))) return out;
+    for (;;) {
+        RecordBatch b(out.dict.vars.size(), 3000);
+        const int64_t n = reader->read(b, f.ctx, out.status);
+        if (n <= 0) {
+            if (n < 0 && out.status) out.status = Status::error(kErrGeneral, "negative read without a message");
+            break;
+        }
+        out.rows += n;
+        out.batches.push_back(std::move(b));
+    }
+    return out;
+}
+
+TEST(Stata, RoundTripKeepsValuesMissingLabelsAndDates) {
+    for (int version : {0, 14, 13}) {  // the default (12) and releases with strL
+        SCOPED_TRACE(version);
+        TempDir dir;
+        Fixture f;
+        const std::string path = dir.path("out.dta");
+        const int64_t rows = 9000;  // more than two of the reader's batches
+        ASSERT_EQ(write_sample(f, path, rows, version), "");
+        EXPECT_EQ(f.warnings.size(), 2u);  // "bad name" and "if" renamed
+
+        ReadResult in = read_all(path);
+        ASSERT_TRUE(in.status) << in.status.message;
+        ASSERT_EQ(in.rows, rows);
+        EXPECT_EQ(in.dict.case_count, rows);
+        EXPECT_EQ(in.dict.label, "Survey");
+        ASSERT_EQ(in.dict.vars.size(), 10u);
+        EXPECT_EQ(in.dict.vars[4].name, "bad_name");
+        EXPECT_EQ(in.dict.vars[5].name, "if_");
+        EXPECT_EQ(in.dict.vars[1].label, "Test score");
+        EXPECT_EQ(in.dict.vars[6].target_type, kTDate);
+        EXPECT_EQ(in.dict.vars[7].target_type, kTDateTime);
+        EXPECT_EQ(in.dict.vars[8].target_type, kTString);
+
+        // One label set shared by q1 and q2, with its missing-value label.
+        ASSERT_GE(in.dict.vars[2].label_set, 0);
+        EXPECT_EQ(in.dict.vars[2].label_set, in.dict.vars[3].label_set);
+        const LabelSet *ls = in.dict.labels_of(in.dict.vars[2]);
+        ASSERT_NE(ls, nullptr);
+        EXPECT_EQ(ls->name, "agree");
+        ASSERT_EQ(ls->labels.size(), 3u);
+        bool saw_refused = false;
+        for (const ValueLabel &vl : ls->labels)
+            if (vl.label == "Refused") saw_refused = vl.missing == kMissingA + 3;
+        EXPECT_TRUE(saw_refused);
+
+        RecordBatch expect(10, 1);
+        int64_t r = 0;
+        for (const RecordBatch &b : in.batches) {
+            for (size_t row = 0; row < b.rows(); ++row, ++r) {
+                expect.clear();
+                fill_row(expect, expect.add_row(), r);
+                for (size_t c = 0; c < 10; ++c) {
+                    const Cell &got = b.cell(row, c), &want = expect.cell(0, c);
+                    ASSERT_EQ(got.missing, want.missing) << "row " << r << " col " << c;
+                    if (want.missing != kPresent) continue;
+                    if (c >= 8) {
+                        ASSERT_EQ(b.string(row, c), expect.string(0, c)) << "row " << r;
+                    } else if (c == 7) {
+                        ASSERT_NEAR(got.number, want.number, 1e-6) << "row " << r;
+                    } else {
+                        ASSERT_EQ(got.number, want.number) << "row " << r << " col " << c;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Stopping the producer: a reader destroyed or rewound in the middle of the data.
+TEST(Stata, RewindAndCloseMidParse) {
+    TempDir dir;
+    Fixture f;
+    const std::string path = dir.path("big.dta");
+    ASSERT_EQ(write_sample(f, path, 30000), "");
+    Status st;
+    auto reader = stata::open_stata_reader(path, f.ctx, st);
+    ASSERT_TRUE(reader);
+    Dictionary d;
+    ASSERT_TRUE(reader->read_dictionary(d, f.ctx));
+    RecordBatch b(d.vars.size(), 100);
+    ASSERT_EQ(reader->read(b, f.ctx, st), 100);
+    ASSERT_TRUE(reader->rewind(f.ctx));
+    int64_t total = 0;
+    for (int64_t n; (n = (b.clear(), reader->read(b, f.ctx, st))) > 0;) {
+        if (total == 0) { EXPECT_EQ(b.cell(0, 0).number, 0.0); }  // starts again at the first record
+        total += n;
+    }
+    EXPECT_TRUE(st) << st.message;
+    EXPECT_EQ(total, 30000);
+    ASSERT_TRUE(reader->rewind(f.ctx));
+    b.clear();
+    ASSERT_EQ(reader->read(b, f.ctx, st), 100);
+    reader.reset();  // the producer is blocked on a full queue here
+}
+
+// Damaged files: every cut and a run of corrupted bytes give an error or a clean result.
+TEST(Stata, TruncatedAndCorruptFilesFailCleanly) {
+    TempDir dir;
+    Fixture f;
+    const std::string path = dir.path("good.dta");
+    ASSERT_EQ(write_sample(f, path, 40, 13), "");
+    const std::string good = text_test::slurp(path);
+    int errors = 0;
+    for (size_t cut = 0; cut < good.size(); cut += 7) {
+        const std::string p = dir.file("cut.dta", good.substr(0, cut));
+        ReadResult r = read_all(p);
+        if (!r.status) {
+            ++errors;
+            EXPECT_NE(r.status.message.find("cut.dta"), std::string::npos) << r.status.message;
+        }
+    }
+    EXPECT_GT(errors, 0);
+    // Header cut short: a clear message.
+    ReadResult half = read_all(dir.file("half.dta", good.substr(0, 100)));
+    EXPECT_FALSE(half.status);
+    EXPECT_FALSE(half.status.message.empty());
+
+    for (size_t at = 0; at + 4 <= good.size(); at += 13) {
+        std::string bad = good;
+        for (size_t k = 0; k < 4; ++k) bad[at + k] = static_cast<char>(0xFF - k * 37);
+        read_all(dir.file("bad.dta", bad));  // must not crash; the sanitizer build checks memory
+    }
+    ReadResult missing = read_all(dir.path("none.dta"));
+    EXPECT_FALSE(missing.status);
+}
+
+// pandas (the Debian python3-pandas under /usr/bin/python3) as an independent reader and writer.
+bool have_pandas() { return std::system("/usr/bin/python3 -c 'import pandas' >/dev/null 2>&1") == 0; }
+
+std::string run_python(const std::string &script, const TempDir &dir) {
+    const std::string py = dir.file("check.py", script);
+    const std::string out = dir.path("py.out");
+    const int rc = std::system(("/usr/bin/python3 " + py + " > " + out + " 2>&1").c_str());
+    std::string text = text_test::slurp(out);
+    return rc == 0 ? text : "FAILED: " + text;
+}
+
+TEST(Stata, PandasReadsOurFile) {
+    if (!have_pandas()) GTEST_SKIP() << "pandas is not installed";
+    TempDir dir;
+    Fixture f;
+    const std::string path = dir.path("ours.dta");
+    ASSERT_EQ(write_sample(f, path, 12), "");
+    const std::string got = run_python(
+        "import pandas as pd\n"
+        "p = '" + path + "'\n"
+        "df = pd.read_stata(p, convert_missing=True, convert_categoricals=False)\n"
+        "print(list(df.columns))\n"
+        "print(df['id'].tolist())\n"
+        "print([str(v) for v in df['score'].tolist()])\n"
+        "print(df['born'].iloc[3].strftime('%Y-%m-%d'), df['stamp'].iloc[2].strftime('%Y-%m-%d %H:%M'))\n"
+        "print(repr(df['city'].iloc[1]), len(df['note'].iloc[5]))\n"
+        "r = pd.io.stata.StataReader(p)\n"
+        "r.read()\n"
+        "print(r.value_labels()['agree'])\n",
+        dir);
+    EXPECT_EQ(got,
+              "['id', 'score', 'q1', 'q2', 'bad_name', 'if_', 'born', 'stamp', 'city', 'note']\n"
+              "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]\n"
+              "['0.0', '0.25', '0.5', '.', '1.0', '1.25', '1.5', '1.75', '2.0', '2.25', '.a', '2.75']\n"
+              "1960-01-04 2020-01-01 12:02\n"
+              "'Oslo' 45\n"
+              "{1: 'No', 2: 'Yes', 2147483625: 'Refused'}\n");  // .d as pandas sees it
+}
+
+TEST(Stata, WeReadPandasFile) {
+    if (!have_pandas()) GTEST_SKIP() << "pandas is not installed";
+    TempDir dir;
+    const std::string path = dir.path("theirs.dta");
+    ASSERT_EQ(run_python("import pandas as pd, numpy as np, datetime as dt\n"
+                         "df = pd.DataFrame({'n': [1.5, np.nan, -3.0], 'k': np.array([1, 2, 3], dtype=np.int16),\n"
+                         "  's': ['x', 'hello', ''], 'd': [dt.datetime(1960,1,1), dt.datetime(2000,2,29), dt.datetime(1899,12,30)]})\n"
+                         "df.to_stata('" + path + "', write_index=False, convert_dates={'d': 'td'},\n"
+                         "  value_labels={'k': {1: 'one', 3: 'three'}}, version=118)\n",
+                         dir),
+              "");
+    ReadResult in = read_all(path);
+    ASSERT_TRUE(in.status) << in.status.message;
+    ASSERT_EQ(in.rows, 3);
+    ASSERT_EQ(in.dict.vars.size(), 4u);
+    const RecordBatch &b = in.batches[0];
+    EXPECT_EQ(b.cell(0, 0).number, 1.5);
+    EXPECT_EQ(b.cell(1, 0).missing, kSysMissing);
+    EXPECT_EQ(b.cell(2, 1).number, 3.0);
+    EXPECT_EQ(b.string(1, 2), "hello");
+    EXPECT_EQ(in.dict.vars[3].target_type, kTDate);
+    EXPECT_EQ(b.cell(0, 3).number, 21916.0);
+    EXPECT_EQ(b.cell(1, 3).number, 36585.0);
+    EXPECT_EQ(b.cell(2, 3).number, 0.0);
+    const LabelSet *ls = in.dict.labels_of(in.dict.vars[1]);
+    ASSERT_NE(ls, nullptr);
+    ASSERT_EQ(ls->labels.size(), 2u);
+    EXPECT_EQ(ls->labels[1].label, "three");
+}
+
+// Text of releases before 118 is in the input's character set (the file does not declare one);
+// release 118 is UTF-8.
+TEST(Stata, CharacterSets) {
+    for (int version : {12, 14}) {
+        SCOPED_TRACE(version);
+        TempDir dir;
+        Fixture f;
+        f.options.set_code(77, version);
+        Dictionary d;
+        d.vars.push_back(var("city", kTString, 10));
+        d.vars[0].label = "Ort \xC3\xBC";
+        const std::string path = dir.path("cs.dta");
+        auto w = stata::make_stata_writer();
+        ASSERT_TRUE(w->open(path, d, f.ctx));
+        RecordBatch b(1, 1);
+        b.set_string(b.add_row(), 0, "Z\xC3\xBCrich");
+        ASSERT_TRUE(w->write(b, {0}, f.ctx));
+        ASSERT_TRUE(w->finish(f.ctx));
+        f.files.close_all();
+        ReadResult in = read_all(path);
+        ASSERT_TRUE(in.status) << in.status.message;
+        ASSERT_EQ(in.rows, 1);
+        EXPECT_EQ(in.batches[0].string(0, 0), "Z\xC3\xBCrich");
+        EXPECT_EQ(in.dict.vars[0].label, "Ort \xC3\xBC");
+    }
+}
+
+// Values beyond what a release or a declared type holds: long strings become strL where the
+// release has it and are cut (with a warning) where it has not; integers out of a declared
+// type's range widen the stored type instead of wrapping.
+TEST(Stata, LongStringsAndWideNumbers) {
+    const struct {
+        int version;
+        size_t kept;
+        size_t warnings;
+    } cases[] = {{10, 244, 1}, {12, 244, 1}, {13, 3000, 0}, {14, 3000, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        TempDir dir;
+        Fixture f;
+        f.options.set_code(77, c.version);
+        Dictionary d;
+        d.vars.push_back(var("text", kTString, 3000));
+        d.vars.push_back(var("small", kTByte));
+        d.vars.push_back(var("mid", kTInt));
+        const std::string path = dir.path("long.dta");
+        auto w = stata::make_stata_writer();
+        ASSERT_TRUE(w->open(path, d, f.ctx));
+        RecordBatch b(3, 2);
+        size_t row = b.add_row();
+        b.set_string(row, 0, std::string(3000, 'x'));
+        b.set_number(row, 1, 200);
+        b.set_number(row, 2, 2.5);
+        row = b.add_row();
+        b.set_string(row, 0, "short");
+        b.set_number(row, 1, -5);
+        b.set_number(row, 2, 70000);
+        ASSERT_TRUE(w->write(b, {0, 1, 2}, f.ctx));
+        ASSERT_TRUE(w->finish(f.ctx));
+        f.files.close_all();
+        EXPECT_EQ(f.warnings.size(), c.warnings);
+        ReadResult in = read_all(path);
+        ASSERT_TRUE(in.status) << in.status.message;
+        ASSERT_EQ(in.rows, 2);
+        const RecordBatch &got = in.batches[0];
+        EXPECT_EQ(got.string(0, 0).size(), c.kept);
+        EXPECT_EQ(got.string(1, 0), "short");
+        EXPECT_EQ(got.cell(0, 1).number, 200.0);
+        EXPECT_EQ(got.cell(1, 1).number, -5.0);
+        EXPECT_EQ(got.cell(0, 2).number, 2.5);
+        EXPECT_EQ(got.cell(1, 2).number, 70000.0);
+    }
+}
+
+TEST(Stata, NamesAndReleases) {
+    const struct {
+        const char *in, *out;
+    } names[] = {{"ok_1", "ok_1"}, {"1abc", "_1abc"}, {"a b-c", "a_b_c"}, {"in", "in_"}, {"", "_"},
+                 {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz012345"}};
+    for (const auto &n : names) EXPECT_EQ(stata::stata_name(n.in), n.out) << n.in;
+    EXPECT_EQ(stata::stata_release(12), 115);
+    EXPECT_EQ(stata::stata_release(13), 117);
+    EXPECT_EQ(stata::stata_release(10), 114);
+}
+
+}  // namespace
