@@ -205,6 +205,17 @@ int list_input_parts(std::vector<input_part> &parts)
     return static_cast<int>(parts.size());
 }
 
+file_list *list_wildcard_inputs(void)
+{
+    file_list *list = list_files(copy_request.input_file, nullptr, 1);
+    if (list == nullptr || list->count == 0) {
+        qx_message("Sorry, no files found for spec: %s", copy_request.input_file, QX_MSG_ERROR);
+        free_file_list(list);
+        return nullptr;
+    }
+    return list;
+}
+
 int run_batch_transfer(void)
 {
     char pattern[COPY_TEXT_SIZE] = "";
@@ -213,12 +224,9 @@ int run_batch_transfer(void)
     if (!copy_request.quiet_given)
         quiet_level = 0;
 
-    file_list *list = list_files(copy_request.input_file, nullptr, 1);
-    if (list == nullptr || list->count == 0) {
-        qx_message("Sorry, no files found for spec: %s", copy_request.input_file, QX_MSG_ERROR);
-        free_file_list(list);
+    file_list *list = list_wildcard_inputs();
+    if (list == nullptr)
         return -1;
-    }
 
     const std::string in_folder = folder_of(copy_request.input_file);
     const std::string out_folder = folder_of(copy_request.output_file);

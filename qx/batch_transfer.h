@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "dir_listing.h"
+
 /* Runs the batch that copy_request describes. -1 when no file matches or a file cannot be
  * opened to list its parts (after an error message); 0 otherwise, also when some transfers
  * failed (each failure is reported and counted). */
@@ -42,6 +44,11 @@ int match_part_name(const char *name, const char *pattern);
 /* Turns pattern to upper case, in place, and rewrites each run of '*' and '?' as its '?'
  * characters followed by one '*' when the run held a '*'. */
 void normalize_part_pattern(char *pattern);
+
+/* The files that copy_request's input wildcard names, sorted, opened later by their real names;
+ * NULL after "Sorry, no files found for spec: %s" (counted) when there are none. The caller frees
+ * the list. Shared by the batch transfer and the wildcard compare. */
+file_list *list_wildcard_inputs(void);
 
 /* Longest output base name made by the batch, in bytes. */
 #define SAFE_NAME_MAX 255

@@ -554,12 +554,9 @@ int compare_wildcards(int mode)
     if (!copy_request.quiet_given)
         quiet_level = 0;
 
-    file_list *list = list_files(copy_request.input_file, nullptr, 1);
-    if (list == nullptr || list->count == 0) {
-        qx_message("Sorry, no files found for spec: %s", copy_request.input_file, QX_MSG_ERROR);
-        free_file_list(list);
+    file_list *list = list_wildcard_inputs();
+    if (list == nullptr)
         return -1;
-    }
 
     const std::string in_folder = folder_of(copy_request.input_file);
     const std::string out_folder = folder_of(copy_request.output_file);
