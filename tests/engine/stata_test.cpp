@@ -56,6 +56,7 @@ Dictionary sample_dictionary() {
     d.vars.push_back(var("stamp", kTDateTime));
     d.vars.push_back(var("city", kTString, 10));
     d.vars.push_back(var("note", kTString, 100));
+    d.vars.push_back(var("clock", kTTime));
     d.vars[1].label = "Test score";
     d.vars[2].label_set = d.vars[3].label_set = 0;
     LabelSet ls{"agree", false, {}};
@@ -80,6 +81,7 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
     b.set_number(row, 7, 43831.5 + r / 1440.0);  // 2020-01-01 12:00, one minute per row
     b.set_string(row, 8, r % 2 ? "Oslo" : "");
     b.set_string(row, 9, std::string(40 + r % 50, static_cast<char>('a' + r % 26)));
+    b.set_number(row, 10, static_cast<double>(r * 7 % 86400) / 86400.0);  // a time of day, whole seconds
 }
 
 std::string write_sample(Fixture &f, const std::string &path, int64_t rows, int version = 0) {
@@ -144,13 +146,14 @@ TEST(Stata, RoundTripKeepsValuesMissingLabelsAndDates) {
         ASSERT_EQ(in.rows, rows);
         EXPECT_EQ(in.dict.case_count, rows);
         EXPECT_EQ(in.dict.label, "Survey");
-        ASSERT_EQ(in.dict.vars.size(), 10u);
+        ASSERT_EQ(in.dict.vars.size(), 11u);
         EXPECT_EQ(in.dict.vars[4].name, "bad_name");
         EXPECT_EQ(in.dict.vars[5].name, "if_");
         EXPECT_EQ(in.dict.vars[1].label, "Test score");
         EXPECT_EQ(in.dict.vars[6].target_type, kTDate);
         EXPECT_EQ(in.dict.vars[7].target_type, kTDateTime);
         EXPECT_EQ(in.dict.vars[8].target_type, kTString);
+        EXPECT_EQ(in.dict.vars[10].target_type, kTTime);
 
         // One label set shared by q1 and q2, with its missing-value label.
         ASSERT_GE(in.dict.vars[2].label_set, 0);
@@ -164,19 +167,19 @@ TEST(Stata, RoundTripKeepsValuesMissingLabelsAndDates) {
             if (vl.label == "Refused") saw_refused = vl.missing == kMissingA + 3;
         EXPECT_TRUE(saw_refused);
 
-        RecordBatch expect(10, 1);
+        RecordBatch expect(11, 1);
         int64_t r = 0;
         for (const RecordBatch &b : in.batches) {
             for (size_t row = 0; row < b.rows(); ++row, ++r) {
                 expect.clear();
                 fill_row(expect, expect.add_row(), r);
-                for (size_t c = 0; c < 10; ++c) {
+                for (size_t c = 0; c < 11; ++c) {
                     const Cell &got = b.cell(row, c), &want = expect.cell(0, c);
                     ASSERT_EQ(got.missing, want.missing) << "row " << r << " col " << c;
                     if (want.missing != kPresent) continue;
-                    if (c >= 8) {
+                    if (c == 8 || c == 9) {
                         ASSERT_EQ(b.string(row, c), expect.string(0, c)) << "row " << r;
-                    } else if (c == 7) {
+                    } else if (c == 7 || c == 10) {
                         ASSERT_NEAR(got.number, want.number, 1e-6) << "row " << r;
                     } else {
                         ASSERT_EQ(got.number, want.number) << "row " << r << " col " << c;
@@ -276,7 +279,7 @@ TEST(Stata, PandasReadsOurFile) {
         "print(r.value_labels()['agree'])\n",
         dir);
     EXPECT_EQ(got,
-              "['id', 'score', 'q1', 'q2', 'bad_name', 'if_', 'born', 'stamp', 'city', 'note']\n"
+              "['id', 'score', 'q1', 'q2', 'bad_name', 'if_', 'born', 'stamp', 'city', 'note', 'clock']\n"
               "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]\n"
               "['0.0', '0.25', '0.5', '.', '1.0', '1.25', '1.5', '1.75', '2.0', '2.25', '.a', '2.75']\n"
               "1960-01-04 2020-01-01 12:02\n"

@@ -1,6 +1,9 @@
 // The readstat adapter: a metadata pass on the caller's thread, the data pass on a producer thread.
 #include "formats/readstat/readstat_source.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,7 +19,121 @@ Status readstat_status(int error, const std::string &path, const std::string &de
     return Status::error(code, msg);
 }
 
+double to_engine_value(ColumnKind kind, double v) {
+    switch (kind) {
+        case ColumnKind::Days1960: return v + kDay1960;
+        case ColumnKind::Millis1960: return v / kMillisPerDay + kDay1960;
+        case ColumnKind::Seconds1960: return v / kSecondsPerDay + kDay1960;
+        case ColumnKind::Seconds1582: return v / kSecondsPerDay + kDay1582;
+        case ColumnKind::TimeSeconds: return v / kSecondsPerDay;
+        case ColumnKind::TimeMillis: return v / kMillisPerDay;
+        default: return v;
+    }
+}
+
+double from_engine_value(ColumnKind kind, double v) {
+    // Dates are whole days; the rest is rounded to the unit the file counts in.
+    switch (kind) {
+        case ColumnKind::Days1960: return std::floor(v) - kDay1960;
+        case ColumnKind::Millis1960: return std::round((v - kDay1960) * kMillisPerDay);
+        case ColumnKind::Seconds1960: return std::round((v - kDay1960) * kSecondsPerDay);
+        case ColumnKind::Seconds1582: return std::round((v - kDay1582) * kSecondsPerDay);
+        case ColumnKind::TimeSeconds: return std::round(v * kSecondsPerDay);
+        case ColumnKind::TimeMillis: return std::round(v * kMillisPerDay);
+        default: return v;
+    }
+}
+
+void prune_empty_label_sets(Dictionary &dict) {
+    std::vector<int> index(dict.label_sets.size(), -1);
+    std::vector<LabelSet> kept;
+    for (size_t i = 0; i < dict.label_sets.size(); ++i) {
+        if (dict.label_sets[i].labels.empty()) continue;
+        index[i] = static_cast<int>(kept.size());
+        kept.push_back(std::move(dict.label_sets[i]));
+    }
+    dict.label_sets = std::move(kept);
+    for (Variable &v : dict.vars) {
+        if (v.label_set < 0) continue;
+        v.label_set = static_cast<size_t>(v.label_set) < index.size() ? index[static_cast<size_t>(v.label_set)] : -1;
+        if (v.label_set < 0) v.source_type &= ~kVValueLabel;
+    }
+}
+
 namespace {
+
+// The parts of a file that readstat is to see as one file, read with pread.
+struct SegmentReader {
+    std::vector<Segment> segments;
+    int fd = -1;
+    int64_t size = 0;  // of the parts together
+    int64_t pos = 0;   // in the parts together
+
+    static int open(const char *path, void *io) {
+        auto *r = static_cast<SegmentReader *>(io);
+        r->fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        r->pos = 0;
+        return r->fd;
+    }
+    static int close(void *io) {
+        auto *r = static_cast<SegmentReader *>(io);
+        const int rc = r->fd >= 0 ? ::close(r->fd) : 0;
+        r->fd = -1;
+        return rc;
+    }
+    static readstat_off_t seek(readstat_off_t offset, readstat_io_flags_t whence, void *io) {
+        auto *r = static_cast<SegmentReader *>(io);
+        int64_t base = 0;
+        if (whence == READSTAT_SEEK_CUR) base = r->pos;
+        else if (whence == READSTAT_SEEK_END) base = r->size;
+        const int64_t target = base + static_cast<int64_t>(offset);
+        if (target < 0 || target > r->size) return -1;
+        r->pos = target;
+        return static_cast<readstat_off_t>(target);
+    }
+    static ssize_t read(void *buf, size_t nbyte, void *io) {
+        auto *r = static_cast<SegmentReader *>(io);
+        auto *out = static_cast<char *>(buf);
+        size_t done = 0;
+        int64_t start = 0;  // of the current part in the parts together
+        for (const Segment &s : r->segments) {
+            if (done == nbyte) break;
+            const int64_t end = start + s.length;
+            if (r->pos < end) {
+                const int64_t within = r->pos - start;
+                const size_t want = static_cast<size_t>(std::min<int64_t>(end - r->pos, static_cast<int64_t>(nbyte - done)));
+                const ssize_t got = ::pread(r->fd, out + done, want, s.offset + within);
+                if (got < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+                done += static_cast<size_t>(got);
+                r->pos += got;
+                if (static_cast<size_t>(got) < want) break;  // the file is shorter than its parts say
+            }
+            start = end;
+        }
+        return static_cast<ssize_t>(done);
+    }
+    static readstat_error_t update(long, readstat_progress_handler progress, void *user_ctx, void *io) {
+        auto *r = static_cast<SegmentReader *>(io);
+        if (progress == nullptr || r->size <= 0) return READSTAT_OK;
+        return progress(static_cast<double>(r->pos) / static_cast<double>(r->size), user_ctx) == READSTAT_HANDLER_OK
+                   ? READSTAT_OK
+                   : READSTAT_ERROR_USER_ABORT;
+    }
+};
+
+// Sets the parser to read only the given parts of the file through `io`; nothing when there are none.
+void use_segments(readstat_parser_t *parser, const std::vector<Segment> &segments, SegmentReader &io) {
+    if (segments.empty()) return;
+    io.segments = segments;
+    io.size = 0;
+    for (const Segment &s : segments) io.size += s.length;
+    readstat_set_open_handler(parser, &SegmentReader::open);
+    readstat_set_close_handler(parser, &SegmentReader::close);
+    readstat_set_seek_handler(parser, &SegmentReader::seek);
+    readstat_set_read_handler(parser, &SegmentReader::read);
+    readstat_set_update_handler(parser, &SegmentReader::update);
+    readstat_set_io_ctx(parser, &io);
+}
 
 // The engine's missing code for a readstat missing value: system missing, or .a to .z.
 uint8_t missing_code(readstat_value_t value) {
@@ -33,7 +150,7 @@ const char *safe(const char *s) { return s != nullptr ? s : ""; }
 
 struct LayoutPass {
     SourceLayout *layout = nullptr;
-    size_t label_name_field = 9;  // bytes of a variable's label-set name in the file's release
+    size_t label_name_limit = 256;  // bytes of a variable's label-set name at most
     std::map<std::string, int> sets;  // label-set name -> index
     std::string error;
 
@@ -47,19 +164,48 @@ struct LayoutPass {
     }
 };
 
-bool starts_with(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
-
 int on_metadata(readstat_metadata_t *md, void *ctx) {
     auto *pass = static_cast<LayoutPass *>(ctx);
     Dictionary &d = pass->layout->dict;
     d.case_count = readstat_get_row_count(md);
     d.label = safe(readstat_get_file_label(md));
     d.encoding = safe(readstat_get_file_encoding(md));
-    const int release = readstat_get_file_format_version(md);
-    pass->label_name_field = release >= 118 ? 129 : release >= 110 ? 33 : 9;
     const int nvars = readstat_get_var_count(md);
     if (nvars > 0 && nvars < 1000000) d.vars.reserve(static_cast<size_t>(nvars));
     return READSTAT_HANDLER_OK;
+}
+
+// A readstat value as a number of the engine, or a string; false for a missing value.
+bool value_of(readstat_value_t value, double &number, std::string &text) {
+    if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
+        text = safe(readstat_string_value(value));
+        return true;
+    }
+    if (missing_code(value) != kPresent) return false;
+    number = readstat_double_value(value);
+    return std::isfinite(number);
+}
+
+// The user-missing values the file declares: discrete values (lo equal to hi) and one range.
+void read_user_missing(readstat_variable_t *var, Variable &v) {
+    const int n = readstat_variable_get_missing_ranges_count(var);
+    for (int i = 0; i < n; ++i) {
+        double lo = 0, hi = 0;
+        std::string slo, shi;
+        if (!value_of(readstat_variable_get_missing_range_lo(var, i), lo, slo) ||
+            !value_of(readstat_variable_get_missing_range_hi(var, i), hi, shi))
+            continue;
+        UserMissing &um = v.user_missing;
+        if (is_string_type(v.target_type)) {
+            if (um.n_values < 3) um.strings[um.n_values++] = slo;
+        } else if (lo == hi) {
+            if (um.n_values < 3) um.values[um.n_values++] = lo;
+        } else if (!um.has_range) {
+            um.has_range = true;
+            um.low = lo;
+            um.high = hi;
+        }
+    }
 }
 
 int on_variable(int, readstat_variable_t *var, const char *val_labels, void *ctx) {
@@ -76,37 +222,27 @@ int on_variable(int, readstat_variable_t *var, const char *val_labels, void *ctx
         v.source_type = kVString;
         v.target_type = kTString;
         const size_t w = readstat_variable_get_storage_width(var);
-        if (type == READSTAT_TYPE_STRING_REF || w == 0 || w > 2045) {
-            v.width = 2045;  // strL: the declared width says nothing about the longest value
+        if (type == READSTAT_TYPE_STRING_REF || w == 0 || w > 32767) {
+            v.width = 2045;  // a long-string reference: the declared width says nothing of the longest value
             v.width_from_data = true;
         } else {
             v.width = static_cast<int>(w);
         }
     } else {
-        std::string f = v.format;
-        if (starts_with(f, "%td") || starts_with(f, "%d") || starts_with(f, "%-td") || starts_with(f, "%-d")) {
-            kind = ColumnKind::Days1960;
-            v.source_type = kVDate;
-            v.target_type = kTDate;
-        } else if (starts_with(f, "%tc") || starts_with(f, "%tC") || starts_with(f, "%-tc") || starts_with(f, "%-tC")) {
-            kind = ColumnKind::Millis1960;
-            v.source_type = kVDateTime;
-            v.target_type = kTDateTime;
-        } else {
-            v.source_type = kVNumber;
-            switch (type) {
-                case READSTAT_TYPE_INT8: v.target_type = kTByte; break;
-                case READSTAT_TYPE_INT16: v.target_type = kTInt; break;
-                case READSTAT_TYPE_INT32: v.target_type = kTLong; break;
-                case READSTAT_TYPE_FLOAT: v.target_type = kTFloat; break;
-                default: v.target_type = kTDouble; break;
-            }
+        v.source_type = kVNumber;
+        switch (type) {
+            case READSTAT_TYPE_INT8: v.target_type = kTByte; break;
+            case READSTAT_TYPE_INT16: v.target_type = kTInt; break;
+            case READSTAT_TYPE_INT32: v.target_type = kTLong; break;
+            case READSTAT_TYPE_FLOAT: v.target_type = kTFloat; break;
+            default: v.target_type = kTDouble; break;
         }
         const int dw = readstat_variable_get_display_width(var);
         if (dw > 0 && dw < 256) v.width = dw;
     }
+    read_user_missing(var, v);
     // The label-set name is a field of the file that a damaged file may leave unterminated.
-    const size_t set_name_len = val_labels != nullptr ? strnlen(val_labels, pass->label_name_field) : 0;
+    const size_t set_name_len = val_labels != nullptr ? strnlen(val_labels, pass->label_name_limit) : 0;
     if (set_name_len > 0) {
         v.label_set = pass->set_index(std::string(val_labels, set_name_len));
         v.source_type |= kVValueLabel;
@@ -193,9 +329,7 @@ struct ReadstatSource::Producer {
                     b.set_missing(row, c, m);
                     break;
                 }
-                double v = readstat_double_value(value);
-                if (p->self->kinds_[c] == ColumnKind::Days1960) v += kDay1960;
-                else if (p->self->kinds_[c] == ColumnKind::Millis1960) v = v / kMillisPerDay + kDay1960;
+                const double v = to_engine_value(p->self->kinds_[c], readstat_double_value(value));
                 if (std::isfinite(v)) b.set_number(row, c, v);
                 break;
             }
@@ -223,8 +357,11 @@ Status ReadstatSource::read_layout(SourceLayout &layout) {
     layout = SourceLayout{};
     LayoutPass pass;
     pass.layout = &layout;
+    pass.label_name_limit = label_name_limit_;
     readstat_parser_t *parser = readstat_parser_init();
     if (parser == nullptr) return Status::error(kErrInternal, "Out of memory");
+    SegmentReader io;
+    use_segments(parser, segments_, io);
     readstat_set_metadata_handler(parser, on_metadata);
     readstat_set_variable_handler(parser, on_variable);
     readstat_set_value_label_handler(parser, on_value_label);
@@ -273,7 +410,9 @@ void ReadstatSource::run() {
     p.batch = std::make_unique<RecordBatch>(kinds_.size(), batch_rows());
     readstat_parser_t *parser = readstat_parser_init();
     readstat_error_t rc = READSTAT_ERROR_MALLOC;
+    SegmentReader io;
     if (parser != nullptr) {
+        use_segments(parser, segments_, io);
         // readstat builds the variables its value handler receives only when a variable handler is set.
         readstat_set_variable_handler(parser, &Producer::on_variable);
         readstat_set_value_handler(parser, &Producer::on_value);

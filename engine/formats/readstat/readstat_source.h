@@ -22,12 +22,35 @@
 
 namespace qxe::rstat {
 
-// How the values of one column reach the batch.
-enum class ColumnKind { Number, String, Days1960, Millis1960 };
+// How the values of one column reach the batch. The file's numbers are turned into the engine's
+// day values (days since 30 December 1899, the time of day as the fraction) by their kind.
+enum class ColumnKind {
+    Number,
+    String,
+    Days1960,     // days since 1 January 1960 (Stata and SAS dates)
+    Millis1960,   // milliseconds since 1 January 1960 (Stata datetimes)
+    Seconds1960,  // seconds since 1 January 1960 (SAS datetimes)
+    Seconds1582,  // seconds since 14 October 1582 (SPSS dates and datetimes)
+    TimeSeconds,  // seconds since midnight (SAS and SPSS times)
+    TimeMillis,   // milliseconds since midnight (Stata times of day)
+};
 
-// The engine's day value of 1 January 1960, the origin of the statistical packages' dates.
+// The engine's day value of 1 January 1960, the origin of the SAS and Stata dates.
 inline constexpr double kDay1960 = 21916.0;
+// The engine's day value of 14 October 1582, the origin of the SPSS dates.
+inline constexpr double kDay1582 = -115859.0;
+inline constexpr double kSecondsPerDay = 86400.0;
 inline constexpr double kMillisPerDay = 86400000.0;
+
+// A file's number of the given kind as an engine value (and back: from_engine_value).
+double to_engine_value(ColumnKind kind, double v);
+double from_engine_value(ColumnKind kind, double v);
+
+// A part of the file that readstat is to see; the parts, one after another, are the file it parses.
+struct Segment {
+    int64_t offset = 0;
+    int64_t length = 0;
+};
 
 // One readstat parse function (readstat_parse_dta and its siblings).
 using ParseFunction = readstat_error_t (*)(readstat_parser_t *parser, const char *path, void *user_ctx);
@@ -53,6 +76,12 @@ public:
     // The character set of the file's text (an iconv name) when the file does not declare one.
     void set_file_encoding(std::string encoding) { encoding_ = std::move(encoding); }
 
+    // The longest label-set name a variable of this file can name (a damaged file may leave the
+    // field unterminated); the default suits every format whose names end in a NUL.
+    void set_label_name_limit(size_t limit) { label_name_limit_ = limit; }
+    // Parse only these parts of the file, as if they were the whole file (a member of a library).
+    void set_segments(std::vector<Segment> segments) { segments_ = std::move(segments); }
+
     // The metadata pass: variables, labels, formats, value labels and the case count.
     Status read_layout(SourceLayout &layout);
     // Starts (or restarts) the data pass for the given column kinds.
@@ -73,6 +102,8 @@ private:
     std::string path_;
     ParseFunction parse_;
     std::string encoding_;
+    size_t label_name_limit_ = 256;
+    std::vector<Segment> segments_;
     std::vector<ColumnKind> kinds_;
 
     mutable std::mutex mu_;
@@ -88,6 +119,9 @@ private:
     std::unique_ptr<RecordBatch> current_;  // batch being handed out to the consumer
     size_t current_row_ = 0;
 };
+
+// Drops the label sets that hold no labels and the variables' links to them.
+void prune_empty_label_sets(Dictionary &dict);
 
 // Status for a readstat error code, with the file named.
 Status readstat_status(int error, const std::string &path, const std::string &detail);

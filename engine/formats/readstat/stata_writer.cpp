@@ -1,8 +1,5 @@
 // Stata writer. A Stata file declares its record count before the records, so rows are spooled
 // to a private temporary file while they arrive and the file is written by readstat at finish.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <set>
 
 #include "formats/readstat/readstat_source.h"
+#include "formats/readstat/row_spool.h"
 #include "formats/readstat/stata_driver.h"
 #include "core/transcoder.h"
 #include "options/option_values.h"
@@ -47,10 +45,6 @@ ssize_t write_out(const void *data, size_t len, void *ctx) {
 
 class StataWriter : public Writer {
 public:
-    ~StataWriter() override {
-        if (spool_ != nullptr) std::fclose(spool_);
-    }
-
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         dict_ = dict;  // a copy: the columns point into it until finish
         version_ = ctx.options != nullptr ? stata_spss_version(*ctx.options, kStataFormat) : 12;
@@ -80,22 +74,8 @@ public:
             columns_.push_back(std::move(c));
         }
 
-        // The spool: an unlinked temporary file beside the output, else in TMPDIR.
-        std::vector<std::string> dirs;
-        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-        dirs.push_back(parent.empty() ? std::string(".") : parent.string());
-        const char *tmp = std::getenv("TMPDIR");
-        dirs.push_back(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
-        for (const std::string &d : dirs) {
-            std::string tmpl = d + "/.qxspool-XXXXXX";
-            const int fd = ::mkstemp(tmpl.data());
-            if (fd < 0) continue;
-            ::unlink(tmpl.c_str());
-            spool_ = ::fdopen(fd, "w+b");
-            if (spool_ == nullptr) ::close(fd);
-            else break;
-        }
-        if (spool_ == nullptr) return Status::error(kErrWrite, "Cannot create a temporary file for " + path);
+        Status st = spool_.open(path);
+        if (!st) return st;
 
         std::string error;
         out_ = ctx.files->create(path, error);
@@ -106,7 +86,7 @@ public:
 
     Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
         (void)ctx;
-        if (spool_ == nullptr) return Status::error(kErrInternal, "The Stata output is not open");
+        if (!spool_.is_open()) return Status::error(kErrInternal, "The Stata output is not open");
         const size_t n = std::min(columns.size(), columns_.size());
         for (size_t r = 0; r < batch.rows(); ++r) {
             for (size_t i = 0; i < n; ++i) {
@@ -114,11 +94,8 @@ public:
                 const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
                 if (col.is_string) {
                     std::string_view s = cell.missing == kPresent ? batch.string(cell) : std::string_view();
-                    const uint32_t len = static_cast<uint32_t>(s.size());
                     col.max_len = std::max(col.max_len, s.size());
-                    if (std::fwrite(&len, sizeof len, 1, spool_) != 1 ||
-                        (len > 0 && std::fwrite(s.data(), 1, len, spool_) != len))
-                        return spool_error();
+                    if (!spool_.put_string(s)) return spool_error();
                 } else {
                     uint8_t m = cell.missing;
                     double v = cell.number;
@@ -130,8 +107,7 @@ public:
                         col.max = col.any ? std::max(col.max, v) : v;
                         col.any = true;
                     }
-                    if (std::fwrite(&m, 1, 1, spool_) != 1 || std::fwrite(&v, sizeof v, 1, spool_) != 1)
-                        return spool_error();
+                    if (!spool_.put_number(m, v)) return spool_error();
                 }
             }
             ++rows_;
@@ -140,8 +116,8 @@ public:
     }
 
     Status finish(DriverContext &ctx) override {
-        if (spool_ == nullptr || out_ == nullptr) return Status::error(kErrInternal, "The Stata output is not open");
-        if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) return spool_error();
+        if (!spool_.is_open() || out_ == nullptr) return Status::error(kErrInternal, "The Stata output is not open");
+        if (!spool_.rewind()) return spool_error();
         readstat_writer_t *w = readstat_writer_init();
         if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
         Status st = write_file(w, ctx);
@@ -166,9 +142,9 @@ private:
     // as milliseconds since 1960.
     static double to_stata(const Variable &v, double x) {
         switch (v.target_type) {
-            case kTDate: return std::floor(x) - rstat::kDay1960;
-            case kTDateTime: return std::round((x - rstat::kDay1960) * rstat::kMillisPerDay);
-            case kTTime: return std::round((x - std::floor(x)) * rstat::kMillisPerDay);
+            case kTDate: return rstat::from_engine_value(rstat::ColumnKind::Days1960, x);
+            case kTDateTime: return rstat::from_engine_value(rstat::ColumnKind::Millis1960, x);
+            case kTTime: return rstat::from_engine_value(rstat::ColumnKind::TimeMillis, x - std::floor(x));
             default: return x;
         }
     }
@@ -193,7 +169,7 @@ private:
         return release_ >= 118 || transcoder_.identity() ? utf8_cut(s, limit) : std::min(s.size(), limit);
     }
 
-    Status spool_error() const { return Status::error(kErrWrite, "Cannot write the temporary file for " + path_); }
+    Status spool_error() const { return rstat::RowSpool::failure(path_); }
 
     Status fail(readstat_error_t rc, const std::string &what) const {
         return Status::error(rc == READSTAT_ERROR_WRITE ? kErrWrite : kErrGeneral,
@@ -319,23 +295,20 @@ private:
         if (std::find(strl.begin(), strl.end(), true) != strl.end()) {
             for (int64_t r = 0; r < rows_; ++r) {
                 for (size_t i = 0; i < columns_.size(); ++i) {
-                    if (columns_[i].is_string) {
-                        uint32_t len = 0;
-                        if (std::fread(&len, sizeof len, 1, spool_) != 1) return spool_error();
-                        text.resize(len);
-                        if (len > 0 && std::fread(text.data(), 1, len, spool_) != len) return spool_error();
-                        if (strl[i]) {
-                            const std::string value = encode(text, counter(&EncodingCounters::output_data));
-                            readstat_string_ref_t *ref = readstat_add_string_ref(w, value.c_str());
-                            if (ref == nullptr) return Status::error(kErrInternal, "Out of memory");
-                            refs.push_back(ref);
-                        }
-                    } else if (std::fseek(spool_, 9, SEEK_CUR) != 0) {
+                    if (columns_[i].is_string && !strl[i]) {
+                        if (!spool_.skip_string()) return spool_error();
+                    } else if (columns_[i].is_string) {
+                        if (!spool_.get_string(text)) return spool_error();
+                        const std::string value = encode(text, counter(&EncodingCounters::output_data));
+                        readstat_string_ref_t *ref = readstat_add_string_ref(w, value.c_str());
+                        if (ref == nullptr) return Status::error(kErrInternal, "Out of memory");
+                        refs.push_back(ref);
+                    } else if (!spool_.skip_number()) {
                         return spool_error();
                     }
                 }
             }
-            if (std::fseek(spool_, 0, SEEK_SET) != 0) return spool_error();
+            if (!spool_.rewind()) return spool_error();
         }
         size_t next_ref = 0;
 
@@ -347,10 +320,7 @@ private:
             for (size_t i = 0; i < columns_.size(); ++i) {
                 const Column &c = columns_[i];
                 if (c.is_string) {
-                    uint32_t len = 0;
-                    if (std::fread(&len, sizeof len, 1, spool_) != 1) return spool_error();
-                    text.resize(len);
-                    if (len > 0 && std::fread(text.data(), 1, len, spool_) != len) return spool_error();
+                    if (!spool_.get_string(text)) return spool_error();
                     if (strl[i]) {
                         if (next_ref >= refs.size()) return spool_error();
                         rc = readstat_insert_string_ref(w, vars[i], refs[next_ref++]);
@@ -362,8 +332,7 @@ private:
                 } else {
                     uint8_t m = 0;
                     double v = 0.0;
-                    if (std::fread(&m, 1, 1, spool_) != 1 || std::fread(&v, sizeof v, 1, spool_) != 1)
-                        return spool_error();
+                    if (!spool_.get_number(m, v)) return spool_error();
                     if (m >= kMissingA && m <= kMissingZ && release_ >= 113)
                         rc = readstat_insert_tagged_missing_value(w, vars[i], static_cast<char>('a' + m - kMissingA));
                     else if (m != kPresent)
@@ -393,7 +362,7 @@ private:
 
     Dictionary dict_;
     std::vector<Column> columns_;
-    std::FILE *spool_ = nullptr;
+    rstat::RowSpool spool_;
     std::FILE *out_ = nullptr;
     std::string path_;
     int64_t rows_ = 0;

@@ -1,0 +1,43 @@
+// A private temporary file that holds a writer's records until the output can be written: the
+// formats written through readstat declare their record count (and some their string widths)
+// before the records. Strings are kept as length and bytes, numbers as missing code and value.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "formats/driver.h"
+
+namespace qxe::rstat {
+
+class RowSpool {
+public:
+    RowSpool() = default;
+    ~RowSpool();
+    RowSpool(const RowSpool &) = delete;
+    RowSpool &operator=(const RowSpool &) = delete;
+
+    // Creates the spool, unlinked at once, beside `output_path`, else in TMPDIR or /tmp.
+    Status open(const std::string &output_path);
+    bool is_open() const { return file_ != nullptr; }
+
+    bool put_string(std::string_view s);
+    bool put_number(uint8_t missing, double value);
+
+    // Back to the first value, for reading.
+    bool rewind();
+    bool get_string(std::string &s);
+    bool get_number(uint8_t &missing, double &value);
+    bool skip_string();
+    bool skip_number();
+
+    // The error for a failed spool operation of the output `path`.
+    static Status failure(const std::string &path);
+
+private:
+    std::FILE *file_ = nullptr;
+};
+
+}  // namespace qxe::rstat
