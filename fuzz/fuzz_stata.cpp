@@ -1,5 +1,5 @@
-// Fuzz target for Stata input: the bytes become a file that goes through the readstat adapter's
-// metadata pass and data pass (producer thread, bounded queue), every record being pulled.
+// Fuzz target for Stata input: the bytes become a file that goes through the Stata reader (the
+// readstat adapter's metadata pass and data pass on its producer thread), every record pulled.
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/readstat/readstat_source.h"
 #include "formats/readstat/stata_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -17,14 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool written = size == 0 || ::write(fd, data, size) == static_cast<ssize_t>(size);
     ::close(fd);
     if (written) {
-        qxe::rstat::ReadstatSource source(path, readstat_parse_dta);
-        qxe::rstat::SourceLayout layout;
-        if (qxe::stata::check_stata_strls(path) && source.read_layout(layout) && source.start(layout.kinds)) {
-            qxe::RecordBatch batch(layout.kinds.size(), 1000);
-            qxe::Status st;
+        qxe::DriverContext ctx;
+        qxe::Status st;
+        auto reader = qxe::stata::open_stata_reader(path, ctx, st);
+        qxe::Dictionary dict;
+        if (reader && reader->read_dictionary(dict, ctx)) {
+            qxe::RecordBatch batch(dict.vars.size(), 1000);
             for (int guard = 0; guard < 100000; ++guard) {
                 batch.clear();
-                if (source.read(batch, st) <= 0) break;
+                if (reader->read(batch, ctx, st) <= 0) break;
                 for (size_t r = 0; r < batch.rows(); ++r)
                     for (size_t c = 0; c < batch.width(); ++c) (void)batch.string(r, c).size();
             }

@@ -151,6 +151,7 @@ const char *safe(const char *s) { return s != nullptr ? s : ""; }
 struct LayoutPass {
     SourceLayout *layout = nullptr;
     size_t label_name_limit = 256;  // bytes of a variable's label-set name at most
+    ReadstatSource::LabelNameLimit limit_of_version = nullptr;
     std::map<std::string, int> sets;  // label-set name -> index
     std::string error;
 
@@ -170,6 +171,8 @@ int on_metadata(readstat_metadata_t *md, void *ctx) {
     d.case_count = readstat_get_row_count(md);
     d.label = safe(readstat_get_file_label(md));
     d.encoding = safe(readstat_get_file_encoding(md));
+    if (pass->limit_of_version != nullptr)
+        pass->label_name_limit = pass->limit_of_version(readstat_get_file_format_version(md));
     const int nvars = readstat_get_var_count(md);
     if (nvars > 0 && nvars < 1000000) d.vars.reserve(static_cast<size_t>(nvars));
     return READSTAT_HANDLER_OK;
@@ -357,7 +360,7 @@ Status ReadstatSource::read_layout(SourceLayout &layout) {
     layout = SourceLayout{};
     LayoutPass pass;
     pass.layout = &layout;
-    pass.label_name_limit = label_name_limit_;
+    pass.limit_of_version = label_name_limit_;
     readstat_parser_t *parser = readstat_parser_init();
     if (parser == nullptr) return Status::error(kErrInternal, "Out of memory");
     SegmentReader io;

@@ -76,9 +76,11 @@ public:
     // The character set of the file's text (an iconv name) when the file does not declare one.
     void set_file_encoding(std::string encoding) { encoding_ = std::move(encoding); }
 
-    // The longest label-set name a variable of this file can name (a damaged file may leave the
-    // field unterminated); the default suits every format whose names end in a NUL.
-    void set_label_name_limit(size_t limit) { label_name_limit_ = limit; }
+    // The longest label-set name a variable can name, by the file-format version readstat reports
+    // (a damaged file may leave the field unterminated); without it, 256 bytes, which suits every
+    // format whose names end in a NUL within their field.
+    using LabelNameLimit = size_t (*)(int file_format_version);
+    void set_label_name_limit(LabelNameLimit limit) { label_name_limit_ = limit; }
     // Parse only these parts of the file, as if they were the whole file (a member of a library).
     void set_segments(std::vector<Segment> segments) { segments_ = std::move(segments); }
 
@@ -102,7 +104,7 @@ private:
     std::string path_;
     ParseFunction parse_;
     std::string encoding_;
-    size_t label_name_limit_ = 256;
+    LabelNameLimit label_name_limit_ = nullptr;
     std::vector<Segment> segments_;
     std::vector<ColumnKind> kinds_;
 

@@ -10,6 +10,9 @@
 namespace qxe::stata {
 namespace {
 
+// The field that names a variable's label set: 9 bytes before release 110, 33 before 118, then 129.
+size_t stata_label_name_limit(int release) { return release >= 118 ? 129 : release >= 110 ? 33 : 9; }
+
 bool starts_with(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
 // Stata's dates, datetimes and times are numbers told apart by their display formats: %td days
@@ -56,8 +59,7 @@ public:
         }
         const int release = stata_file_release(head, n);
         if (release > 0 && release < 118 && !ctx.input_charset.empty()) source_.set_file_encoding(ctx.input_charset);
-        // The field that names a variable's label set: 9 bytes before release 110, 33 before 118.
-        source_.set_label_name_limit(release >= 118 || release == 0 ? 129 : release >= 110 ? 33 : 9);
+        source_.set_label_name_limit(stata_label_name_limit);
         Status st = check_stata_strls(path_);
         if (!st) return st;
         rstat::SourceLayout layout;
