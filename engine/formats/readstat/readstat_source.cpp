@@ -367,7 +367,7 @@ Status ReadstatSource::read_layout(SourceLayout &layout) {
     use_segments(parser, segments_, io);
     readstat_set_metadata_handler(parser, on_metadata);
     readstat_set_variable_handler(parser, on_variable);
-    readstat_set_value_label_handler(parser, on_value_label);
+    if (value_labels_) readstat_set_value_label_handler(parser, on_value_label);
     readstat_set_error_handler(parser, on_layout_error);
     if (!encoding_.empty()) readstat_set_file_character_encoding(parser, encoding_.c_str());
     const readstat_error_t rc = parse_(parser, path_.c_str(), &pass);
@@ -386,6 +386,8 @@ Status ReadstatSource::start(const std::vector<ColumnKind> &kinds) {
     queue_.clear();
     current_.reset();
     current_row_ = 0;
+    delivered_ = 0;
+    failed_ = Status::ok();
     started_ = true;
     try {
         thread_ = std::thread([this] { run(); });
@@ -439,7 +441,12 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
         error = Status::error(kErrInternal, "The dictionary has not been read");
         return -1;
     }
+    if (!failed_) {
+        error = failed_;
+        return -1;
+    }
     int64_t added = 0;
+    std::string text;
     while (!batch.full()) {
         if (!current_ || current_row_ >= current_->rows()) {
             std::unique_lock<std::mutex> lock(mu_);
@@ -462,16 +469,60 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
             const size_t row = batch.add_row();
             for (size_t c = 0; c < width; ++c) {
                 const Cell &cell = src.cell(current_row_, c);
-                if (cell.missing != kPresent) batch.set_missing(row, c, cell.missing);
-                else if (kinds_[c] == ColumnKind::String) batch.set_string(row, c, src.string(cell));
-                else batch.set_number(row, c, cell.number);
+                if (cell.missing != kPresent) {
+                    batch.set_missing(row, c, cell.missing);
+                } else if (kinds_[c] == ColumnKind::String) {
+                    const std::string_view s = src.string(cell);
+                    if (!check_text_ || find_invalid_utf8(s) == std::string_view::npos) {
+                        batch.set_string(row, c, s);
+                    } else if (valid_text(s, text, c, error)) {
+                        batch.set_string(row, c, text);
+                    } else {
+                        batch.pop_row();
+                        failed_ = error;
+                        return added > 0 ? added : -1;
+                    }
+                } else {
+                    batch.set_number(row, c, cell.number);
+                }
             }
             ++current_row_;
+            ++delivered_;
             ++added;
         }
         if (batch.arena_bytes() >= kBatchBytes) break;
     }
     return added;
+}
+
+// Replaces the bytes of `s` that are not UTF-8, one replacement for each, as the policy allows.
+bool ReadstatSource::valid_text(std::string_view s, std::string &out, size_t column, Status &error) {
+    out.clear();
+    while (!s.empty()) {
+        const size_t bad = find_invalid_utf8(s);
+        if (bad == std::string_view::npos) {
+            out.append(s);
+            break;
+        }
+        out.append(s.substr(0, bad));
+        if (text_counter_ != nullptr) ++*text_counter_;
+        const std::string where = "Cannot read " + path_ + ": the text in column " + std::to_string(column + 1) +
+                                  " of record " + std::to_string(delivered_ + 1) + " is not valid UTF-8";
+        if (!text_policy_.substitute) {
+            error = Status::error(kErrBadInput, where + " (the encoding option says stop)");
+            return false;
+        }
+        if (text_policy_.allowance != nullptr) {
+            if (*text_policy_.allowance <= 0) {
+                error = Status::error(kErrBadInput, where + " and the substitution limit is spent");
+                return false;
+            }
+            --*text_policy_.allowance;
+        }
+        out.push_back(text_policy_.replacement);
+        s.remove_prefix(bad + 1);
+    }
+    return true;
 }
 
 size_t ReadstatSource::batch_rows() const {

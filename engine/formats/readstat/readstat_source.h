@@ -18,6 +18,7 @@
 
 #include <readstat.h>
 
+#include "core/transcoder.h"
 #include "formats/driver.h"
 
 namespace qxe::rstat {
@@ -83,6 +84,18 @@ public:
     void set_label_name_limit(LabelNameLimit limit) { label_name_limit_ = limit; }
     // Parse only these parts of the file, as if they were the whole file (a member of a library).
     void set_segments(std::vector<Segment> segments) { segments_ = std::move(segments); }
+    // Text values must reach the engine as UTF-8, yet a file may hold other bytes where it declares
+    // UTF-8. Each byte outside a well-formed sequence becomes policy.replacement within the
+    // policy's allowance and is counted in *counter (may be NULL); when the policy stops, the read
+    // fails. `check` false passes the bytes unchanged. Until this is called, bad bytes become '?'.
+    void set_text_policy(bool check, SubstitutionPolicy policy, int *counter) {
+        check_text_ = check;
+        text_policy_ = policy;
+        text_counter_ = counter;
+    }
+    // Whether the metadata pass reads the value labels (on by default); off, the file's label
+    // section is not parsed at all.
+    void set_value_labels(bool on) { value_labels_ = on; }
 
     // The metadata pass: variables, labels, formats, value labels and the case count.
     Status read_layout(SourceLayout &layout);
@@ -100,11 +113,18 @@ public:
 private:
     void run();
     size_t batch_rows() const;
+    bool valid_text(std::string_view s, std::string &out, size_t column, Status &error);
 
     std::string path_;
     ParseFunction parse_;
     std::string encoding_;
     LabelNameLimit label_name_limit_ = nullptr;
+    bool value_labels_ = true;
+    bool check_text_ = true;
+    SubstitutionPolicy text_policy_;
+    int *text_counter_ = nullptr;
+    int64_t delivered_ = 0;  // records handed to the consumer since the data pass started
+    Status failed_;          // a text the policy refused; the read stays failed until restarted
     std::vector<Segment> segments_;
     std::vector<ColumnKind> kinds_;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/readstat/readstat_source.h"
+#include "options/option_ids.h"
 #include "formats/readstat/stata_driver.h"
 
 namespace qxe::stata {
@@ -64,6 +65,19 @@ public:
         if (!st) return st;
         rstat::SourceLayout layout;
         st = source_.read_layout(layout);
+        if (!st && release > 0 && release <= 105) {
+            // readstat reads the value labels of release 105 in the layout of later releases and
+            // fails on files that hold them in the earlier one. The data do not depend on them:
+            // read the file without its labels and say so.
+            source_.set_value_labels(false);
+            if (source_.read_layout(layout)) {
+                if (ctx.warn)
+                    ctx.warn("The value labels of " + path_ + " could not be read and were left out (" + st.message +
+                             ")");
+                st = Status::ok();
+            }
+            source_.set_value_labels(true);
+        }
         if (!st) return st;
         for (size_t i = 0; i < layout.kinds.size() && i < layout.dict.vars.size(); ++i)
             classify(layout.dict.vars[i], layout.kinds[i]);
@@ -80,7 +94,18 @@ public:
     }
 
     int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override {
-        (void)ctx;
+        // Text that is not UTF-8 (release 118 on declares it) is replaced under the encoding
+        // options and counted; option 70 passes the bytes unchanged.
+        SubstitutionPolicy policy;
+        bool check = true;
+        if (ctx.options != nullptr) {
+            check = ctx.options->value(kOptSkipEncoding) == 0;
+            policy.substitute = ctx.options->value(kOptOnEncError) == 1;
+            const int c = ctx.options->value(kOptSubstChar);
+            if (c > 0 && c < 0x80) policy.replacement = static_cast<char>(c);
+        }
+        if (ctx.counters != nullptr) policy.allowance = &ctx.counters->substitutions_left;
+        source_.set_text_policy(check, policy, ctx.counters != nullptr ? &ctx.counters->input_data : nullptr);
         if (batch.width() < kinds_.size()) {
             error = Status::error(kErrInternal, "The batch is narrower than the dictionary");
             return -1;
