@@ -59,8 +59,15 @@ struct DelimitedReader::Guess {
                 // The room the integer part needs, sign included; the decimals are added once
                 // the whole column is seen, so that 2.5 and 1000 make a width of 6 ("1000.0").
                 double whole = std::floor(std::fabs(v));
-                uint32_t digits = whole < 1.0 ? 1u : static_cast<uint32_t>(std::floor(std::log10(whole))) + 1u;
-                if (whole >= 1.0 && std::pow(10.0, digits - 1) > whole) --digits;  // log10 rounding
+                uint32_t digits = 1;
+                if (!std::isfinite(whole)) {
+                    digits = 3;  // "inf"
+                } else if (whole < 1e15) {
+                    for (uint64_t w = static_cast<uint64_t>(whole); w >= 10; w /= 10) ++digits;
+                } else {
+                    digits = static_cast<uint32_t>(std::floor(std::log10(whole))) + 1u;
+                    if (std::pow(10.0, digits - 1) > whole) --digits;  // log10 rounding
+                }
                 num_width = std::max(num_width, digits + (std::signbit(v) ? 1u : 0u));
                 return;
             }

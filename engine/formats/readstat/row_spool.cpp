@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -32,42 +34,86 @@ Status RowSpool::open(const std::string &output_path) {
             ::close(fd);
             continue;
         }
-        std::setvbuf(file_, nullptr, _IOFBF, 1u << 16);
+        block_.assign(1u << 18, 0);
+        pos_ = end_ = 0;
+        reading_ = false;
         return Status::ok();
     }
     return Status::error(kErrWrite, "Cannot create a temporary file for " + output_path);
 }
 
+bool RowSpool::flush_block() {
+    if (pos_ > 0 && std::fwrite(block_.data(), 1, pos_, file_) != pos_) return false;
+    pos_ = 0;
+    return true;
+}
+
+bool RowSpool::put_bytes(const void *data, size_t n) {
+    const char *p = static_cast<const char *>(data);
+    while (n > 0) {
+        if (pos_ == block_.size() && !flush_block()) return false;
+        const size_t k = std::min(n, block_.size() - pos_);
+        std::memcpy(block_.data() + pos_, p, k);
+        pos_ += k;
+        p += k;
+        n -= k;
+    }
+    return true;
+}
+
+bool RowSpool::get_bytes(void *data, size_t n) {
+    char *p = static_cast<char *>(data);
+    while (n > 0) {
+        if (pos_ == end_) {
+            end_ = std::fread(block_.data(), 1, block_.size(), file_);
+            pos_ = 0;
+            if (end_ == 0) return false;
+        }
+        const size_t k = std::min(n, end_ - pos_);
+        if (p != nullptr) {
+            std::memcpy(p, block_.data() + pos_, k);
+            p += k;
+        }
+        pos_ += k;
+        n -= k;
+    }
+    return true;
+}
+
 bool RowSpool::put_string(std::string_view s) {
     const uint32_t len = static_cast<uint32_t>(s.size());
-    return std::fwrite(&len, sizeof len, 1, file_) == 1 && (len == 0 || std::fwrite(s.data(), 1, len, file_) == len);
+    return put_bytes(&len, sizeof len) && put_bytes(s.data(), len);
 }
 
 bool RowSpool::put_number(uint8_t missing, double value) {
-    return std::fwrite(&missing, 1, 1, file_) == 1 && std::fwrite(&value, sizeof value, 1, file_) == 1;
+    return put_bytes(&missing, 1) && put_bytes(&value, sizeof value);
 }
 
 bool RowSpool::rewind() {
-    return file_ != nullptr && std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0;
+    if (file_ == nullptr) return false;
+    if (!reading_ && !flush_block()) return false;
+    reading_ = true;
+    pos_ = end_ = 0;
+    return std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0;
 }
 
 bool RowSpool::get_string(std::string &s) {
     uint32_t len = 0;
-    if (std::fread(&len, sizeof len, 1, file_) != 1) return false;
+    if (!get_bytes(&len, sizeof len)) return false;
     s.resize(len);
-    return len == 0 || std::fread(s.data(), 1, len, file_) == len;
+    return get_bytes(s.data(), len);
 }
 
 bool RowSpool::get_number(uint8_t &missing, double &value) {
-    return std::fread(&missing, 1, 1, file_) == 1 && std::fread(&value, sizeof value, 1, file_) == 1;
+    return get_bytes(&missing, 1) && get_bytes(&value, sizeof value);
 }
 
 bool RowSpool::skip_string() {
     uint32_t len = 0;
-    return std::fread(&len, sizeof len, 1, file_) == 1 && std::fseek(file_, static_cast<long>(len), SEEK_CUR) == 0;
+    return get_bytes(&len, sizeof len) && get_bytes(nullptr, len);
 }
 
-bool RowSpool::skip_number() { return std::fseek(file_, 1 + sizeof(double), SEEK_CUR) == 0; }
+bool RowSpool::skip_number() { return get_bytes(nullptr, 1 + sizeof(double)); }
 
 Status RowSpool::failure(const std::string &path) {
     return Status::error(kErrWrite, "Cannot write the temporary file for " + path);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/driver.h"
 
@@ -37,7 +38,16 @@ public:
     static Status failure(const std::string &path);
 
 private:
+    // Values pass through a block of memory; the file is read and written a block at a time.
+    bool put_bytes(const void *data, size_t n);
+    bool get_bytes(void *data, size_t n);
+    bool flush_block();
+
     std::FILE *file_ = nullptr;
+    std::vector<char> block_;
+    size_t pos_ = 0;       // next byte of the block to fill or to hand out
+    size_t end_ = 0;       // bytes of the block that hold data read from the file
+    bool reading_ = false;
 };
 
 }  // namespace qxe::rstat
