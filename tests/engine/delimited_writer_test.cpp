@@ -151,10 +151,11 @@ TEST(DelimitedWriter, NumbersWithoutNoiseAndMissingTexts) {
         const char *title;
         std::string missing;  // record 27
         const char *sys, *a, *underscore;
+        bool said;            // .a and ._ written as plain missing values, with a warning
     };
-    for (const Case &c : std::vector<Case>{{"none", "none", "", "", ""},
-                                           {"extended", "Extended", ".", ".a", "._"},
-                                           {"a text", "NA", "NA", "NA", "NA"}}) {
+    for (const Case &c : std::vector<Case>{{"none", "none", "", "", "", true},
+                                           {"extended", "Extended", ".", ".a", "._", false},
+                                           {"a text", "NA", "NA", "NA", "NA", true}}) {
         SCOPED_TRACE(c.title);
         FakeOptions opts;
         opts.set(27, c.missing).set(28, 0);
@@ -173,6 +174,10 @@ TEST(DelimitedWriter, NumbersWithoutNoiseAndMissingTexts) {
             }
         }
         EXPECT_EQ(w.text, expected);
+        EXPECT_EQ(w.warnings, c.said ? std::vector<std::string>{"2 special missing values (.a-.z, ._) were written as "
+                                                                "plain missing values (missing-value-wr extended keeps "
+                                                                "them)"}
+                                     : std::vector<std::string>{});
     }
     // Seventeen digits (or 0) give the shortest text that reads back exactly.
     WriteResult exact = write_file(dir.path("e.csv"), d, {{N(0.1 + 0.2), N(1)}}, FakeOptions().set(28, 0), "", 0);
@@ -224,6 +229,38 @@ TEST(DelimitedWriter, ValuesOutsideTheCalendarStayNumbers) {
     EXPECT_EQ(w.text, "-1000000,-1000000\n3000000,-693594\n");
     ASSERT_EQ(w.warnings.size(), 1u);
     EXPECT_EQ(w.warnings[0], "4 date values lay outside the calendar and were written as numbers");
+}
+
+// Text holds names and values: labels, value labels and user-missing declarations are left out,
+// and one warning says so.
+TEST(DelimitedWriter, WhatTextCannotHoldIsSaid) {
+    TempDir dir;
+    auto d = dict_of({var("a", qxe::kVNumber, qxe::kTDouble), var("b", qxe::kVNumber, qxe::kTDouble),
+                      var("c", qxe::kVString, qxe::kTString)});
+    d.vars[0].label = "First";
+    d.vars[0].label_set = d.vars[1].label_set = 0;
+    d.label_sets.push_back(qxe::LabelSet{"yn", false, {qxe::ValueLabel{false, 1, 0, "", "yes"}}});
+    d.vars[1].user_missing.n_values = 1;
+    struct Case {
+        const char *title;
+        bool file_label;
+        const char *said;
+    } cases[] = {
+        {"all of it", true,
+         "Delimited text cannot hold the data set label, the labels of 1 variables, the value labels of 2 variables "
+         "and the user-missing values of 1 variables; they were not written (the values are)"},
+        {"labels only", false,
+         "Delimited text cannot hold the labels of 1 variables, the value labels of 2 variables and the user-missing "
+         "values of 1 variables; they were not written (the values are)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        d.label = c.file_label ? "Survey" : "";
+        WriteResult w = write_file(dir.path("l.csv"), d, {{N(1), N(2), S("x")}}, FakeOptions());
+        ASSERT_TRUE(w.status) << w.status.message;
+        EXPECT_EQ(w.text, "\"a\",\"b\",\"c\"\n1,2,\"x\"\n");
+        EXPECT_EQ(w.warnings, std::vector<std::string>{c.said});
+    }
 }
 
 TEST(DelimitedWriter, CharacterSetsByteOrderMarkAndErrors) {

@@ -1,6 +1,7 @@
 // Stata files: our writer and reader against each other, against pandas, and against damaged input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -317,29 +318,34 @@ TEST(Stata, WeReadPandasFile) {
     EXPECT_EQ(ls->labels[1].label, "three");
 }
 
-// Text of releases before 118 is in the input's character set (the file does not declare one);
-// release 118 is UTF-8.
+// Text of releases before 118 is in the input's character set (the file does not declare one),
+// long strings (strL, from release 117) included; release 118 is UTF-8.
 TEST(Stata, CharacterSets) {
-    for (int version : {12, 14}) {
+    const std::string long_text = "Stra\xC3\x9F" "e " + std::string(40, 'x') + " \xE2\x82\xAC";  // ß, €
+    for (int version : {12, 13, 14}) {
         SCOPED_TRACE(version);
         TempDir dir;
         Fixture f;
         f.options.set_code(77, version);
         Dictionary d;
         d.vars.push_back(var("city", kTString, 10));
+        d.vars.push_back(var("long", kTString, 100));  // a strL from release 117 on
         d.vars[0].label = "Ort \xC3\xBC";
         const std::string path = dir.path("cs.dta");
         auto w = stata::make_stata_writer();
         ASSERT_TRUE(w->open(path, d, f.ctx));
-        RecordBatch b(1, 1);
-        b.set_string(b.add_row(), 0, "Z\xC3\xBCrich");
-        ASSERT_TRUE(w->write(b, {0}, f.ctx));
+        RecordBatch b(2, 1);
+        const size_t row = b.add_row();
+        b.set_string(row, 0, "Z\xC3\xBCrich");
+        b.set_string(row, 1, long_text);
+        ASSERT_TRUE(w->write(b, {0, 1}, f.ctx));
         ASSERT_TRUE(w->finish(f.ctx));
         f.files.close_all();
         ReadResult in = read_all(path);
         ASSERT_TRUE(in.status) << in.status.message;
         ASSERT_EQ(in.rows, 1);
         EXPECT_EQ(in.batches[0].string(0, 0), "Z\xC3\xBCrich");
+        EXPECT_EQ(in.batches[0].string(0, 1), long_text);
         EXPECT_EQ(in.dict.vars[0].label, "Ort \xC3\xBC");
     }
 }
@@ -389,6 +395,41 @@ TEST(Stata, LongStringsAndWideNumbers) {
         EXPECT_EQ(got.cell(0, 2).number, 2.5);
         EXPECT_EQ(got.cell(1, 2).number, 70000.0);
     }
+}
+
+// Doubles beyond Stata's largest are its missing codes: such a value is written as missing and
+// counted, and the rest of the output is written. A float target beyond the float range widens.
+TEST(Stata, NumbersBeyondStataRange) {
+    TempDir dir;
+    Fixture f;
+    Dictionary d;
+    d.vars.push_back(var("f", kTFloat));
+    d.vars.push_back(var("d", kTDouble));
+    const double rows[][2] = {{3e38, 1.5e308}, {-2.5, 8.98e307}, {1.0, -1e308}, {0.5, -HUGE_VAL}};
+    const std::string path = dir.path("range.dta");
+    auto w = stata::make_stata_writer();
+    ASSERT_TRUE(w->open(path, d, f.ctx));
+    RecordBatch b(2, 4);
+    for (const auto &row : rows) {
+        const size_t r = b.add_row();
+        b.set_number(r, 0, row[0]);
+        b.set_number(r, 1, row[1]);
+    }
+    ASSERT_TRUE(w->write(b, {0, 1}, f.ctx));
+    Status st = w->finish(f.ctx);
+    ASSERT_TRUE(st) << st.message;
+    f.files.close_all();
+    ASSERT_EQ(f.warnings.size(), 1u);
+    EXPECT_EQ(f.warnings[0].rfind("3 numbers beyond the range", 0), 0u) << f.warnings[0];
+    ReadResult in = read_all(path);
+    ASSERT_TRUE(in.status) << in.status.message;
+    ASSERT_EQ(in.rows, 4);
+    const RecordBatch &got = in.batches[0];
+    for (size_t r = 0; r < 4; ++r) EXPECT_EQ(got.cell(r, 0).number, rows[r][0]) << r;
+    EXPECT_EQ(got.cell(0, 1).missing, kSysMissing);
+    EXPECT_EQ(got.cell(1, 1).number, 8.98e307);
+    EXPECT_EQ(got.cell(2, 1).missing, kSysMissing);
+    EXPECT_EQ(got.cell(3, 1).missing, kSysMissing);
 }
 
 TEST(Stata, NamesAndReleases) {

@@ -63,6 +63,10 @@ private:
     std::string out_, converted_;
     int64_t records_ = 0;  // records written, for messages
     int64_t ms_hidden_ = 0, bad_dates_ = 0;
+    bool extended_missing_ = false;  // .a-.z and ._ are written as such
+    int64_t plain_missing_ = 0;      // special missing values written as plain missing
+
+    void report_dropped(const Dictionary &dict, DriverContext &ctx) const;
 
     bool needs_quote(std::string_view s) const {
         for (char c : s)
@@ -132,6 +136,7 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
     precision_ = ctx.text_precision;
 
     MissingText miss = MissingText::from_option(option_text(ctx, kOptWriteMissingValue, ""));
+    extended_missing_ = miss.mode == MissingText::kExtended;
     for (int code = 0; code < 30; ++code) {
         char room[3];
         std::string t(miss.text_for(static_cast<uint8_t>(code), room));
@@ -176,6 +181,7 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
         cols_.push_back(c);
         names_.push_back(v.name);
     }
+    report_dropped(dict, ctx);
 
     // UTF-8 output is written as it stands, without a check.
     OutputCharset cs;
@@ -231,6 +237,7 @@ Status DelimitedWriter::write(const RecordBatch &batch, const std::vector<int> &
             }
             double v = cell.number;
             if (cell.missing != kPresent || std::isnan(v)) {
+                if (cell.missing > kSysMissing && !extended_missing_) ++plain_missing_;
                 if (!col.as_string) out_ += missing_[cell.missing < 30 ? cell.missing : int{kSysMissing}];
                 continue;
             }
@@ -288,8 +295,34 @@ Status DelimitedWriter::finish(DriverContext &ctx) {
                                                   "does not show (add %N to it to keep them)");
         if (bad_dates_ > 0)
             ctx.warn(std::to_string(bad_dates_) + " date values lay outside the calendar and were written as numbers");
+        if (plain_missing_ > 0)
+            ctx.warn(std::to_string(plain_missing_) + " special missing values (.a-.z, ._) were written as plain "
+                                                      "missing values (missing-value-wr extended keeps them)");
     }
     return Status::ok();
+}
+
+// Text holds names and values only: what else the dictionary says is lost, and said once.
+void DelimitedWriter::report_dropped(const Dictionary &dict, DriverContext &ctx) const {
+    if (!ctx.warn) return;
+    int labels = 0, labelled = 0, declared = 0;
+    for (const Variable &v : dict.vars) {
+        if (!v.selected) continue;
+        labels += !v.label.empty();
+        const LabelSet *ls = dict.labels_of(v);
+        labelled += ls != nullptr && !ls->labels.empty();
+        declared += !v.user_missing.empty();
+    }
+    std::vector<std::string> parts;
+    if (!dict.label.empty()) parts.push_back("the data set label");
+    if (labels > 0) parts.push_back("the labels of " + std::to_string(labels) + " variables");
+    if (labelled > 0) parts.push_back("the value labels of " + std::to_string(labelled) + " variables");
+    if (declared > 0) parts.push_back("the user-missing values of " + std::to_string(declared) + " variables");
+    if (parts.empty()) return;
+    std::string text = "Delimited text cannot hold ";
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    ctx.warn(text + "; they were not written (the values are)");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 
+#include "core/transcoder.h"
+
 namespace qxe::rstat {
 
 Status readstat_status(int error, const std::string &path, const std::string &detail) {
@@ -288,6 +290,19 @@ struct ReadstatSource::Producer {
     std::unique_ptr<RecordBatch> batch;
     int last_obs = -1;
     std::string error_text;
+    Transcoder raw;         // the raw-text columns' set to UTF-8
+    std::string converted;  // the last raw text converted
+
+    // The text to store for column c: `s`, or its conversion when the column holds raw text.
+    std::string_view text_of(size_t c, std::string_view s) {
+        if (c >= self->raw_text_.size() || !self->raw_text_[c] || raw.identity()) return s;
+        if (std::all_of(s.begin(), s.end(), [](char ch) { return (ch & 0x80) == 0; })) return s;
+        converted.clear();
+        SubstitutionPolicy strict;
+        strict.substitute = false;  // bytes the set lacks stay as they are, for the consumer's check
+        std::string error;
+        return raw.convert(s, converted, strict, nullptr, error) ? std::string_view(converted) : s;
+    }
 
     // Hands the batch being filled to the consumer; false when asked to stop.
     bool hand_over() {
@@ -321,7 +336,7 @@ struct ReadstatSource::Producer {
             case ColumnKind::String: {
                 if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
                     const char *s = readstat_string_value(value);
-                    b.set_string(row, c, s != nullptr ? std::string_view(s) : std::string_view());
+                    b.set_string(row, c, p->text_of(c, s != nullptr ? std::string_view(s) : std::string_view()));
                 }
                 break;
             }
@@ -355,6 +370,22 @@ struct ReadstatSource::Producer {
 ReadstatSource::ReadstatSource(std::string path, ParseFunction parse) : path_(std::move(path)), parse_(parse) {}
 
 ReadstatSource::~ReadstatSource() { stop(); }
+
+Status ReadstatSource::set_raw_text(const std::vector<size_t> &columns, const std::string &charset) {
+    stop();  // the producer reads these settings
+    raw_text_.clear();
+    raw_charset_.clear();
+    if (columns.empty()) return Status::ok();
+    Transcoder probe;
+    std::string error;
+    if (!probe.open(charset, "", error)) return Status::error(kErrGeneral, "Cannot read " + path_ + ": " + error);
+    for (size_t c : columns) {
+        if (c >= raw_text_.size()) raw_text_.resize(c + 1, false);
+        raw_text_[c] = true;
+    }
+    raw_charset_ = charset;
+    return Status::ok();
+}
 
 Status ReadstatSource::read_layout(SourceLayout &layout) {
     layout = SourceLayout{};
@@ -413,6 +444,8 @@ void ReadstatSource::run() {
     Producer p;
     p.self = this;
     p.batch = std::make_unique<RecordBatch>(kinds_.size(), batch_rows());
+    std::string charset_error;
+    if (!raw_charset_.empty()) p.raw.open(raw_charset_, "", charset_error);  // known to open (set_raw_text)
     readstat_parser_t *parser = readstat_parser_init();
     readstat_error_t rc = READSTAT_ERROR_MALLOC;
     SegmentReader io;

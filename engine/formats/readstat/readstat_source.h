@@ -106,6 +106,11 @@ public:
     // Appends rows to batch; 0 at the end, negative on an error (message in `error`).
     int64_t read(RecordBatch &batch, Status &error);
     double progress() const;
+    // Columns whose text readstat hands over as the file holds it rather than in UTF-8 (the long
+    // strings of Stata release 117): the data pass converts them from `charset`. A value that is
+    // not text of that set is passed on unchanged. Fails when iconv does not know the set. Stops
+    // the data pass; start() runs it with these columns.
+    Status set_raw_text(const std::vector<size_t> &columns, const std::string &charset);
 
     // Used by the readstat handlers of the data pass.
     struct Producer;
@@ -127,6 +132,8 @@ private:
     Status failed_;          // a text the policy refused; the read stays failed until restarted
     std::vector<Segment> segments_;
     std::vector<ColumnKind> kinds_;
+    std::vector<bool> raw_text_;  // by column: converted from raw_charset_ (set_raw_text)
+    std::string raw_charset_;
 
     mutable std::mutex mu_;
     std::condition_variable cv_;

@@ -81,6 +81,16 @@ public:
         if (!st) return st;
         for (size_t i = 0; i < layout.kinds.size() && i < layout.dict.vars.size(); ++i)
             classify(layout.dict.vars[i], layout.kinds[i]);
+        // Release 117 holds long strings (strL) in the file's character set like its other texts,
+        // but readstat hands their bytes over unconverted.
+        std::vector<size_t> strls;
+        if (release == 117) {
+            for (size_t i = 0; i < layout.kinds.size() && i < layout.dict.vars.size(); ++i)
+                if (layout.kinds[i] == rstat::ColumnKind::String && layout.dict.vars[i].width_from_data)
+                    strls.push_back(i);  // only a strL has no declared width
+        }
+        st = source_.set_raw_text(strls, ctx.input_charset.empty() ? "WINDOWS-1252" : ctx.input_charset);
+        if (!st) return st;
         kinds_ = layout.kinds;
         dict = std::move(layout.dict);
         dict.name = std::filesystem::path(path_).stem().string();

@@ -32,6 +32,10 @@ struct Column {
 // Stata's ranges of the integer storage types (the rest of each range encodes missing values).
 bool fits(double lo, double hi, double min, double max) { return min >= lo && max <= hi; }
 
+// The largest float and double that Stata holds; larger magnitudes are its missing codes.
+constexpr double kLargestFloat = 1.70141173319e38;
+constexpr double kLargestDouble = 8.9884656743115795e307;
+
 size_t utf8_cut(std::string_view s, size_t limit) {
     if (s.size() <= limit) return s.size();
     size_t n = limit;
@@ -99,9 +103,19 @@ public:
                 } else {
                     uint8_t m = cell.missing;
                     double v = cell.number;
-                    if (m == kPresent && !std::isfinite(v)) m = kSysMissing;
+                    if (m == kPresent && !std::isfinite(v)) {
+                        m = kSysMissing;  // NaN is missing; an infinity is a number Stata cannot hold
+                        if (std::isinf(v)) ++out_of_range_;
+                    }
+                    if (m == kMissingUnderscore || (m >= kMissingA && m <= kMissingZ && release_ < 113)) ++plain_missing_;
                     if (m == kPresent) {
                         v = to_stata(*col.var, v);
+                        if (std::fabs(v) > kLargestDouble) {  // Stata's missing codes lie beyond
+                            m = kSysMissing;
+                            ++out_of_range_;
+                        }
+                    }
+                    if (m == kPresent) {
                         if (std::floor(v) != v) col.all_integer = false;
                         col.min = col.any ? std::min(col.min, v) : v;
                         col.max = col.any ? std::max(col.max, v) : v;
@@ -195,12 +209,17 @@ private:
         // Value-label sets: one readstat set per engine set used by a numeric variable.
         std::map<int, readstat_label_set_t *> sets;
         std::set<std::string> set_names;
-        int skipped_labels = 0;
+        int skipped_labels = 0, missing_labels = 0, text_labelled = 0, user_missing = 0;
         for (const Column &c : columns_) {
+            if (!c.var->user_missing.empty()) ++user_missing;
             const int idx = c.var->label_set;
-            if (c.is_string || idx < 0 || sets.count(idx) != 0) continue;
+            if (idx < 0 || sets.count(idx) != 0) continue;
             const LabelSet *ls = dict_.labels_of(*c.var);
-            if (ls == nullptr || ls->is_string) continue;
+            if (ls == nullptr) continue;
+            if (c.is_string || ls->is_string) {  // Stata labels numbers only
+                text_labelled += !ls->labels.empty();
+                continue;
+            }
             const std::string name = unique_name(stata_name(ls->name.empty() ? c.name : ls->name), set_names);
             readstat_label_set_t *set = readstat_add_label_set(w, READSTAT_TYPE_INT32, name.c_str());
             for (const ValueLabel &vl : ls->labels) {
@@ -211,6 +230,8 @@ private:
                            vl.number >= -2147483647.0 && vl.number <= 2147483620.0) {
                     readstat_label_int32_value(set, static_cast<int32_t>(vl.number),
                                                encode(vl.label, counter(&EncodingCounters::output_value_labels)).c_str());
+                } else if (vl.missing != kPresent) {
+                    ++missing_labels;  // ._, or .a-.z before release 113
                 } else {
                     ++skipped_labels;
                 }
@@ -220,7 +241,6 @@ private:
 
         std::vector<readstat_variable_t *> vars;
         std::vector<bool> strl;
-        int truncated_columns = 0;
         for (Column &c : columns_) {
             const Variable &v = *c.var;
             readstat_variable_t *rv = nullptr;
@@ -228,10 +248,7 @@ private:
             if (c.is_string) {
                 size_t width = std::max<size_t>({1, c.max_len, v.width > 0 ? static_cast<size_t>(v.width) : 1});
                 if (release_ >= 117 && width > static_cast<size_t>(strl_limit_) && c.max_len > 0) is_strl = true;
-                if (!is_strl && width > max_str()) {
-                    if (c.max_len > max_str()) ++truncated_columns;
-                    width = max_str();
-                }
+                if (!is_strl && width > max_str()) width = max_str();  // longer values are cut below
                 rv = is_strl ? readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING_REF, 0)
                              : readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING, width);
             } else {
@@ -247,7 +264,9 @@ private:
                     case kTLong:
                         if (whole && fits(-2147483647.0, 2147483620.0, c.min, c.max)) type = READSTAT_TYPE_INT32;
                         break;
-                    case kTFloat: type = READSTAT_TYPE_FLOAT; break;
+                    case kTFloat:
+                        if (fits(-kLargestFloat, kLargestFloat, c.min, c.max)) type = READSTAT_TYPE_FLOAT;
+                        break;
                     case kTDate:
                         if (fits(-2147483647.0, 2147483620.0, c.min, c.max)) type = READSTAT_TYPE_INT32;
                         break;
@@ -280,10 +299,23 @@ private:
         if (ctx.warn) {
             if (skipped_labels > 0)
                 ctx.warn(std::to_string(skipped_labels) + " value labels of numbers that are not whole were left out");
-            if (truncated_columns > 0)
-                ctx.warn(std::to_string(truncated_columns) + " string variables were cut to " +
-                         std::to_string(max_str()) + " bytes");
             if (cut_labels > 0) ctx.warn(std::to_string(cut_labels) + " labels were cut to 80 bytes");
+            if (missing_labels > 0)
+                ctx.warn(std::to_string(missing_labels) + " value labels of missing values that this Stata release "
+                                                          "cannot hold were left out");
+            if (text_labelled > 0)
+                ctx.warn("The text value labels of " + std::to_string(text_labelled) +
+                         " variables were left out: Stata labels numbers only");
+            if (user_missing > 0)
+                ctx.warn("The user-missing values of " + std::to_string(user_missing) +
+                         " variables were not declared: Stata has no user-missing values (the values are kept)");
+            if (out_of_range_ > 0)
+                ctx.warn(std::to_string(out_of_range_) + " numbers beyond the range of Stata's doubles (8.99e307) "
+                                                         "were written as system missing (.)");
+            if (plain_missing_ > 0)
+                ctx.warn(std::to_string(plain_missing_) + " missing values (._" +
+                         std::string(release_ < 113 ? ", .a-.z" : "") +
+                         ") that this Stata release cannot hold were written as system missing (.)");
         }
 
         if (rows_ > 2147483647) return Status::error(kErrNotSupported, "Too many records for a Stata file");
@@ -311,6 +343,8 @@ private:
             if (!spool_.rewind()) return spool_error();
         }
         size_t next_ref = 0;
+        // Columns with a value cut: measured in the file's bytes (a text may be shorter there).
+        std::vector<bool> cut_columns(columns_.size(), false);
 
         rc = readstat_begin_writing_dta(w, out_, static_cast<long>(rows_));
         if (rc != READSTAT_OK) return fail(rc, "header");
@@ -326,7 +360,9 @@ private:
                         rc = readstat_insert_string_ref(w, vars[i], refs[next_ref++]);
                     } else {
                         std::string value = encode(text, counter(&EncodingCounters::output_data));
-                        value.resize(cut(value, max_str()));
+                        const size_t keep = cut(value, max_str());
+                        if (keep != value.size()) cut_columns[i] = true;
+                        value.resize(keep);
                         rc = readstat_insert_string_value(w, vars[i], value.c_str());
                     }
                 } else {
@@ -346,6 +382,10 @@ private:
         }
         rc = readstat_end_writing(w);
         if (rc != READSTAT_OK) return fail(rc, "end of file");
+        const auto truncated_columns = std::count(cut_columns.begin(), cut_columns.end(), true);
+        if (truncated_columns > 0 && ctx.warn)
+            ctx.warn(std::to_string(truncated_columns) + " string variables were cut to " + std::to_string(max_str()) +
+                     " bytes");
         if (!encode_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_);
         return Status::ok();
     }
@@ -366,6 +406,8 @@ private:
     std::FILE *out_ = nullptr;
     std::string path_;
     int64_t rows_ = 0;
+    int64_t plain_missing_ = 0;  // missing codes written as system missing
+    int64_t out_of_range_ = 0;   // numbers too large for Stata, written as system missing
     int version_ = 12;
     int release_ = 115;
     int strl_limit_ = 32;
