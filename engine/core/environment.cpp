@@ -103,6 +103,7 @@ DriverContext Environment::make_context() {
     ctx.output_charset = output_charset_name(options());
     ctx.text_precision = text_precision > 0 ? text_precision : 15;
     ctx.write_schema = write_schema != 0;
+    ctx.out_byte_order = out_byte_order;
     ctx.warn = [this](const std::string &t) { warn(t); };
     ctx.info = [this](const std::string &t) { info(t); };
     return ctx;

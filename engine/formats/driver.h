@@ -88,6 +88,7 @@ struct DriverContext {
     std::string output_charset;   // iconv name for the output side, "" = UTF-8
     int text_precision = 15;      // significant digits of numbers written as text
     bool write_schema = false;    // QX_TxtWriteSchema: text outputs also write a QX schema beside the data
+    int out_byte_order = 0;       // QX_SetOutBtOrd: 1 high-low, 2 low-high, 0 the format's default
     std::function<void(const std::string &)> warn;  // a warning for the user
     std::function<void(const std::string &)> info;  // an information message
 };

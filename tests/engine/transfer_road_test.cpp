@@ -314,7 +314,7 @@ TEST(TransferRoad, OutputsNotBuiltYetFailClearlyAndWriteNothing) {
         const char *message;
     } cases[] = {
         {47, 0, "all.fix", "ASCII/Text File - Fixed Format (All Schemas) is not supported"},
-        {22, 0, "out.sav", "SPSS Data File is not supported"},
+        {16, 0, "out.syd", "Systat is not supported"},
         {46, 1, "out.qxs", "ASCII/Text File - Fixed Format (QX Schema) with SAS, SPSS or Stata programs is not supported"},
         {55, 7, "out.qxsd", "ASCII/Text File - Delimited (QX Schema) with SAS, SPSS or Stata programs is not supported"},
     };

@@ -116,7 +116,7 @@ TEST_F(CombineTest, FailuresAreReportedAndCounted)
         std::vector<std::string> words;
         const char *message;
     };
-    write_text(path("in/d.sav"), "not really\n");
+    write_text(path("in/d.syd"), "not really\n");
     // A file that fails in the middle of its records.
     std::filesystem::create_directory(path("bad"));
     write_text(path("bad/bad.qxsd"), "qx-schema 1\ndata \"bad.txt\"\nlayout delimited\n"
@@ -127,8 +127,8 @@ TEST_F(CombineTest, FailuresAreReportedAndCounted)
         {{"nofolder/*.csv", "out.csv"}, "No input files found: nofolder/*.csv"},
         {{"in/*.CSV", "out.csv"}, "No input files found: in/*.CSV"}, // names keep their case
         {{"in/*.csv", "out.csv", "-fz"}, "Cannot find reference file: z"},
-        {{"in/*.sav", "out.csv"}, "Cannot open input file in/d.sav"},
-        {{"in/*.csv", "out.sav"}, "Error opening output file: out.sav"},
+        {{"in/*.syd", "out.csv"}, "Cannot open input file in/d.syd"},
+        {{"in/*.csv", "out.syd"}, "Error opening output file: out.syd"},
         {{"bad/*.qxsd", "out.csv"}, "Error Reading: "},
     };
     for (const Case &c : cases) {

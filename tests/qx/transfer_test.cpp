@@ -312,18 +312,18 @@ TEST_F(TransferTest, BreakInTheRecordLoopCommitsWhatWasWritten)
 TEST_F(TransferTest, UnsupportedFormatsFailWithTheEngineText)
 {
     write_text(path("in.csv"), people_csv());
-    write_text(path("in.sav"), "not really spss");
+    write_text(path("in.syd"), "not really systat");
     {
         message_capture capture;
-        EXPECT_EQ(copy({"in.csv", "out.sav"}), -1);
+        EXPECT_EQ(copy({"in.csv", "out.syd"}), -1);
         EXPECT_NE(capture.text().find("is not supported\n"), std::string::npos) << capture.text();
         EXPECT_EQ(capture.errors(), 1) << capture.text();
-        EXPECT_FALSE(exists(path("out.sav")));
+        EXPECT_FALSE(exists(path("out.syd")));
     }
     {
         message_capture capture;
-        EXPECT_EQ(copy({"in.sav", "out.txt"}), -1);
-        EXPECT_NE(capture.text().find("Error opening input file: in.sav\nSPSS Data File is not supported\n"), std::string::npos)
+        EXPECT_EQ(copy({"in.syd", "out.txt"}), -1);
+        EXPECT_NE(capture.text().find("Error opening input file: in.syd\nSystat is not supported\n"), std::string::npos)
             << capture.text();
         EXPECT_EQ(capture.errors(), 2);
     }

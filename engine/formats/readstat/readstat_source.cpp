@@ -191,14 +191,22 @@ bool value_of(readstat_value_t value, double &number, std::string &text) {
     return std::isfinite(number);
 }
 
+// An end of a declared missing range; an open end (LOWEST, HIGHEST) is an infinity.
+bool range_end(readstat_value_t value, double &number, std::string &text) {
+    if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING || missing_code(value) != kPresent)
+        return value_of(value, number, text);
+    number = readstat_double_value(value);
+    return !std::isnan(number);
+}
+
 // The user-missing values the file declares: discrete values (lo equal to hi) and one range.
 void read_user_missing(readstat_variable_t *var, Variable &v) {
     const int n = readstat_variable_get_missing_ranges_count(var);
     for (int i = 0; i < n; ++i) {
         double lo = 0, hi = 0;
         std::string slo, shi;
-        if (!value_of(readstat_variable_get_missing_range_lo(var, i), lo, slo) ||
-            !value_of(readstat_variable_get_missing_range_hi(var, i), hi, shi))
+        if (!range_end(readstat_variable_get_missing_range_lo(var, i), lo, slo) ||
+            !range_end(readstat_variable_get_missing_range_hi(var, i), hi, shi))
             continue;
         UserMissing &um = v.user_missing;
         if (is_string_type(v.target_type)) {

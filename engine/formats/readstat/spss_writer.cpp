@@ -1,0 +1,345 @@
+// SPSS system file writer. The file declares its record count before the records, so rows are
+// spooled to a private temporary file while they arrive and readstat writes the file at finish.
+// Text is written as UTF-8 and the file says so; a name ending in .zsav gets zlib-compressed data,
+// any other name the classic row compression.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <map>
+
+#include "formats/readstat/readstat_source.h"
+#include "formats/readstat/row_spool.h"
+#include "formats/readstat/spss_driver.h"
+#include "formats/readstat/spss_formats.h"
+#include "formats/readstat/spss_missing.h"
+#include "options/option_ids.h"
+#include "options/option_values.h"
+
+namespace qxe::spss {
+namespace {
+
+constexpr size_t kMaxString = 32767;
+constexpr size_t kMaxFileLabel = 64;
+constexpr size_t kMaxVarLabel = 256;
+constexpr size_t kMaxValueLabel = 120;
+
+struct Column {
+    std::string name;
+    const Variable *var = nullptr;
+    bool is_string = false;
+    rstat::ColumnKind kind = rstat::ColumnKind::Number;
+    size_t max_len = 0;  // longest string value
+    size_t width = 0;    // of a string in the file
+    ExtendedMap extended;  // .a-.z back to the declared values (engine units)
+};
+
+size_t utf8_cut(std::string_view s, size_t limit) {
+    if (s.size() <= limit) return s.size();
+    size_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+std::string cut_text(const std::string &s, size_t limit, int &cut_count) {
+    const size_t keep = utf8_cut(s, limit);
+    if (keep != s.size()) ++cut_count;
+    return s.substr(0, keep);
+}
+
+ssize_t write_out(const void *data, size_t len, void *ctx) {
+    return std::fwrite(data, 1, len, static_cast<std::FILE *>(ctx)) == len ? static_cast<ssize_t>(len) : -1;
+}
+
+bool machine_is_big_endian() {
+    const uint16_t probe = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &probe, 1);
+    return first == 0;
+}
+
+bool ends_with_zsav(const std::string &path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char &ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return ext == ".zsav";
+}
+
+class SpssWriter : public Writer {
+public:
+    Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
+        // readstat writes the machine's own byte order only.
+        if ((ctx.out_byte_order == 1 && !machine_is_big_endian()) || (ctx.out_byte_order == 2 && machine_is_big_endian()))
+            return Status::error(kErrNotSupported, std::string("SPSS files in ") +
+                                                       (ctx.out_byte_order == 1 ? "high-low" : "low-high") +
+                                                       " byte order are not supported on this machine");
+        dict_ = dict;  // a copy: the columns point into it until finish
+        zsav_ = ends_with_zsav(path);
+        // Releases before 13 hold strings of 255 bytes at most.
+        const int version = ctx.options != nullptr ? stata_spss_version(*ctx.options, kSpssFormat) : 18;
+        max_string_ = version > 0 && version <= 12 ? 255 : kMaxString;
+        const bool by_label = ctx.options != nullptr && ctx.options->value(kOptMapMissLabels) != 0;
+        UniqueNames used(64);
+        for (const Variable &v : dict_.vars) {
+            Column c;
+            c.var = &v;
+            c.is_string = is_string_type(v.target_type);
+            c.kind = output_kind(v);
+            c.name = used.take(spss_name(v.name));
+            if (c.name != v.name && ctx.warn) ctx.warn("Variable " + v.name + " was renamed " + c.name + " for SPSS");
+            if (!c.is_string) c.extended = extended_map(v, dict_.labels_of(v), by_label);
+            columns_.push_back(std::move(c));
+        }
+        Status st = spool_.open(path);
+        if (!st) return st;
+        std::string error;
+        out_ = ctx.files->create(path, error);
+        if (out_ == nullptr) return Status::error(kErrWrite, error.empty() ? "Cannot create " + path : error);
+        path_ = path;
+        return Status::ok();
+    }
+
+    Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
+        (void)ctx;
+        if (!spool_.is_open()) return Status::error(kErrInternal, "The SPSS output is not open");
+        const size_t n = std::min(columns.size(), columns_.size());
+        for (size_t r = 0; r < batch.rows(); ++r) {
+            for (size_t i = 0; i < n; ++i) {
+                Column &col = columns_[i];
+                const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
+                if (col.is_string) {
+                    const std::string_view s = cell.missing == kPresent ? batch.string(cell) : std::string_view();
+                    col.max_len = std::max(col.max_len, s.size());
+                    if (!spool_.put_string(s)) return spool_error();
+                    continue;
+                }
+                uint8_t m = cell.missing;
+                double v = cell.number;
+                if (m == kPresent && !std::isfinite(v)) m = kSysMissing;
+                if (m >= kMissingA && m <= kMissingZ) {
+                    double declared = 0.0;
+                    if (col.extended.value_of(m, declared)) {
+                        m = kPresent;
+                        v = declared;
+                    } else {
+                        ++unmapped_;
+                        m = kSysMissing;
+                    }
+                } else if (m != kPresent && m != kSysMissing) {
+                    ++unmapped_;
+                    m = kSysMissing;
+                }
+                if (m == kPresent) v = file_value(col, v);
+                if (!spool_.put_number(m, v)) return spool_error();
+            }
+            ++rows_;
+        }
+        return Status::ok();
+    }
+
+    Status finish(DriverContext &ctx) override {
+        if (!spool_.is_open() || out_ == nullptr) return Status::error(kErrInternal, "The SPSS output is not open");
+        if (!spool_.rewind()) return spool_error();
+        readstat_writer_t *w = readstat_writer_init();
+        if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
+        Status st = write_file(w, ctx);
+        readstat_writer_free(w);
+        if (st && (std::fflush(out_) != 0 || std::ferror(out_))) st = Status::error(kErrWrite, "Cannot write " + path_);
+        return st;
+    }
+
+private:
+    // A present engine value as the file stores it: dates, datetimes and times in seconds.
+    static double file_value(const Column &c, double v) {
+        if (c.kind == rstat::ColumnKind::Number) return v;
+        const double x = rstat::from_engine_value(c.kind, v);
+        return std::isfinite(x) ? x : v;
+    }
+
+    Status spool_error() const { return rstat::RowSpool::failure(path_); }
+
+    Status fail(readstat_error_t rc, const std::string &what) const {
+        return Status::error(kErrWrite, "Cannot write " + path_ + " (" + what + "): " + readstat_error_message(rc));
+    }
+
+    // The declared missing values of a column: a range and one value, or up to three values; a
+    // string's values are their first 8 bytes, as the file holds them.
+    Status declare_missing(readstat_variable_t *rv, const Column &c, int &dropped) {
+        const UserMissing &um = c.var->user_missing;
+        if (um.empty()) return Status::ok();
+        readstat_error_t rc = READSTAT_OK;
+        if (c.is_string) {
+            for (int i = 0; i < um.n_values && i < 3 && rc == READSTAT_OK; ++i) {
+                // readstat keeps the pointer until the file is written.
+                kept_strings_.push_back(um.strings[i].substr(0, utf8_cut(um.strings[i], std::min<size_t>(8, c.width))));
+                rc = readstat_variable_add_missing_string_value(rv, kept_strings_.back().c_str());
+            }
+        } else {
+            int room = 3;
+            if (um.has_range) {
+                const double lo = um.low <= -1e300 ? -HUGE_VAL : file_value(c, um.low);
+                const double hi = um.high >= 1e300 ? HUGE_VAL : file_value(c, um.high);
+                rc = readstat_variable_add_missing_double_range(rv, lo, hi);
+                room = 1;
+            }
+            for (int i = 0; i < um.n_values && i < 3 && rc == READSTAT_OK; ++i) {
+                if (room-- <= 0) {
+                    ++dropped;
+                    continue;
+                }
+                rc = readstat_variable_add_missing_double_value(rv, file_value(c, um.values[i]));
+            }
+        }
+        return rc == READSTAT_OK ? Status::ok() : fail(rc, "missing values of " + c.name);
+    }
+
+    Status write_file(readstat_writer_t *w, DriverContext &ctx) {
+        readstat_error_t rc = readstat_set_data_writer(w, write_out);
+        if (rc != READSTAT_OK) return fail(rc, "setup");
+        rc = readstat_writer_set_compression(w, zsav_ ? READSTAT_COMPRESS_BINARY : READSTAT_COMPRESS_ROWS);
+        if (rc == READSTAT_OK) rc = readstat_writer_set_file_format_version(w, zsav_ ? 3 : 2);
+        if (rc != READSTAT_OK) return fail(rc, "setup");
+        int cut_labels = 0, cut_value_labels = 0, dropped_missing = 0, skipped_labels = 0, cut_strings = 0;
+        if (!dict_.label.empty()) {
+            rc = readstat_writer_set_file_label(w, cut_text(dict_.label, kMaxFileLabel, cut_labels).c_str());
+            if (rc != READSTAT_OK) return fail(rc, "file label");
+        }
+
+        // Label sets by the engine's set and the kind of values they label (a date's labels are in seconds).
+        std::map<std::pair<int, int>, readstat_label_set_t *> sets;
+        auto label_set_for = [&](const Column &c) -> readstat_label_set_t * {
+            const LabelSet *ls = dict_.labels_of(*c.var);
+            if (ls == nullptr || ls->is_string != c.is_string) return nullptr;
+            const auto key = std::make_pair(c.var->label_set, static_cast<int>(c.kind));
+            auto it = sets.find(key);
+            if (it != sets.end()) return it->second;
+            const std::string name = "labels" + std::to_string(sets.size());
+            readstat_label_set_t *set =
+                readstat_add_label_set(w, c.is_string ? READSTAT_TYPE_STRING : READSTAT_TYPE_DOUBLE, name.c_str());
+            std::vector<double> labelled;
+            for (const ValueLabel &vl : ls->labels) {
+                const std::string text = cut_text(vl.label, kMaxValueLabel, cut_value_labels);
+                if (c.is_string) {
+                    readstat_label_string_value(set, vl.string_value.c_str(), text.c_str());
+                    continue;
+                }
+                double value = vl.number;
+                if (vl.missing >= kMissingA && vl.missing <= kMissingZ) {
+                    // A code's label goes to the declared value it stands for, unless that has its own.
+                    if (!c.extended.value_of(vl.missing, value)) {
+                        ++skipped_labels;
+                        continue;
+                    }
+                    bool own = false;
+                    for (const ValueLabel &other : ls->labels)
+                        own = own || (other.missing == kPresent && !other.is_string && other.number == value);
+                    if (own) continue;
+                } else if (vl.missing != kPresent || vl.is_string) {
+                    ++skipped_labels;
+                    continue;
+                }
+                const double stored = file_value(c, value);
+                if (std::find(labelled.begin(), labelled.end(), stored) != labelled.end()) continue;
+                labelled.push_back(stored);
+                readstat_label_double_value(set, stored, text.c_str());
+            }
+            sets.emplace(key, set);
+            return set;
+        };
+
+        std::vector<readstat_variable_t *> vars;
+        for (Column &c : columns_) {
+            const Variable &v = *c.var;
+            readstat_variable_t *rv = nullptr;
+            if (c.is_string) {
+                size_t width = std::max<size_t>({1, c.max_len, v.width > 0 ? static_cast<size_t>(v.width) : 1});
+                if (width > max_string_) {
+                    if (c.max_len > max_string_) ++cut_strings;
+                    width = max_string_;
+                }
+                // readstat writes the labels of a string longer than 8 bytes with the width rounded
+                // up to whole 8-byte units (and stray bytes beyond the value): the variable is
+                // given that width so that the labels and the variable agree.
+                if (width > 8 && dict_.labels_of(v) != nullptr) width = std::min<size_t>((width + 7) / 8 * 8, max_string_);
+                c.width = width;
+                rv = readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING, width);
+                if (rv != nullptr) {
+                    readstat_variable_set_format(rv, print_format_for(v, static_cast<int>(width)).c_str());
+                    readstat_variable_set_measure(rv, READSTAT_MEASURE_NOMINAL);
+                }
+            } else {
+                rv = readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_DOUBLE, 0);
+                if (rv != nullptr) {
+                    readstat_variable_set_format(rv, print_format_for(v, 0).c_str());
+                    readstat_variable_set_measure(rv, READSTAT_MEASURE_SCALE);
+                }
+            }
+            if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
+            if (!v.label.empty()) readstat_variable_set_label(rv, cut_text(v.label, kMaxVarLabel, cut_labels).c_str());
+            if (readstat_label_set_t *set = label_set_for(c)) readstat_variable_set_label_set(rv, set);
+            Status st = declare_missing(rv, c, dropped_missing);
+            if (!st) return st;
+            vars.push_back(rv);
+        }
+        if (ctx.warn) {
+            if (unmapped_ > 0)
+                ctx.warn(std::to_string(unmapped_) +
+                         " special missing values (.a to .z, ._) were written as system missing: SPSS has no such values");
+            if (cut_strings > 0)
+                ctx.warn(std::to_string(cut_strings) + " string variables were cut to " + std::to_string(max_string_) + " bytes");
+            if (cut_labels > 0) ctx.warn(std::to_string(cut_labels) + " labels were cut to the length SPSS allows");
+            if (cut_value_labels > 0)
+                ctx.warn(std::to_string(cut_value_labels) + " value labels were cut to " + std::to_string(kMaxValueLabel) + " bytes");
+            if (skipped_labels > 0)
+                ctx.warn(std::to_string(skipped_labels) + " value labels of special missing values were left out");
+            if (dropped_missing > 0)
+                ctx.warn(std::to_string(dropped_missing) +
+                         " user-missing values were left out: SPSS keeps a range and one value at most");
+        }
+        if (rows_ > 2147483647) return Status::error(kErrNotSupported, "Too many records for an SPSS file");
+
+        rc = readstat_begin_writing_sav(w, out_, static_cast<long>(rows_));
+        if (rc != READSTAT_OK) return fail(rc, "header");
+        std::string text;
+        for (int64_t r = 0; r < rows_; ++r) {
+            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return fail(rc, "record");
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                const Column &c = columns_[i];
+                if (c.is_string) {
+                    if (!spool_.get_string(text)) return spool_error();
+                    text.resize(utf8_cut(text, c.width));
+                    rc = readstat_insert_string_value(w, vars[i], text.c_str());
+                } else {
+                    uint8_t m = 0;
+                    double v = 0.0;
+                    if (!spool_.get_number(m, v)) return spool_error();
+                    rc = m != kPresent ? readstat_insert_missing_value(w, vars[i]) : readstat_insert_double_value(w, vars[i], v);
+                }
+                if (rc != READSTAT_OK) return fail(rc, "variable " + c.name);
+            }
+            if ((rc = readstat_end_row(w)) != READSTAT_OK) return fail(rc, "record");
+        }
+        rc = readstat_end_writing(w);
+        if (rc != READSTAT_OK) return fail(rc, "end of file");
+        return Status::ok();
+    }
+
+    Dictionary dict_;
+    std::vector<Column> columns_;
+    rstat::RowSpool spool_;
+    std::FILE *out_ = nullptr;
+    std::string path_;
+    int64_t rows_ = 0;
+    int64_t unmapped_ = 0;
+    bool zsav_ = false;
+    size_t max_string_ = kMaxString;
+    std::deque<std::string> kept_strings_;  // texts readstat points to while it writes
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> make_spss_writer() { return std::make_unique<SpssWriter>(); }
+
+}  // namespace qxe::spss
