@@ -34,13 +34,15 @@ double to_engine_value(ColumnKind kind, double v) {
 }
 
 double from_engine_value(ColumnKind kind, double v) {
-    // Dates are whole days; the rest is rounded to the unit the file counts in.
+    // Dates are whole days; the rest is rounded to the millisecond (files that count seconds hold
+    // them as doubles, so the fraction is kept; a day value carries no finer time reliably).
+    const auto to_millis = [](double x) { return std::round(x * 1000.0) / 1000.0; };
     switch (kind) {
         case ColumnKind::Days1960: return std::floor(v) - kDay1960;
         case ColumnKind::Millis1960: return std::round((v - kDay1960) * kMillisPerDay);
-        case ColumnKind::Seconds1960: return std::round((v - kDay1960) * kSecondsPerDay);
-        case ColumnKind::Seconds1582: return std::round((v - kDay1582) * kSecondsPerDay);
-        case ColumnKind::TimeSeconds: return std::round(v * kSecondsPerDay);
+        case ColumnKind::Seconds1960: return to_millis((v - kDay1960) * kSecondsPerDay);
+        case ColumnKind::Seconds1582: return to_millis((v - kDay1582) * kSecondsPerDay);
+        case ColumnKind::TimeSeconds: return to_millis(v * kSecondsPerDay);
         case ColumnKind::TimeMillis: return std::round(v * kMillisPerDay);
         default: return v;
     }
