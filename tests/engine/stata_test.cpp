@@ -113,8 +113,9 @@ struct ReadResult {
     int64_t rows = 0;
 };
 
-ReadResult read_all(const std::string &path) {
+ReadResult read_all(const std::string &path, const std::string &charset = "") {
     Fixture f;
+    f.ctx.input_charset = charset;
     ReadResult out;
     auto reader = stata::open_stata_reader(path, f.ctx, out.status);
     if (!reader) return out;
@@ -347,6 +348,11 @@ TEST(Stata, CharacterSets) {
         EXPECT_EQ(in.batches[0].string(0, 0), "Z\xC3\xBCrich");
         EXPECT_EQ(in.batches[0].string(0, 1), long_text);
         EXPECT_EQ(in.dict.vars[0].label, "Ort \xC3\xBC");
+        // The input character set by the user's name for it, as the option records hold it;
+        // "system" (the default) reads the releases that name no set as Windows Latin 1.
+        ReadResult named = read_all(path, version == 12 ? " cp1252 " : "system");
+        ASSERT_TRUE(named.status) << named.status.message;
+        EXPECT_EQ(named.batches[0].string(0, 1), long_text);
     }
 }
 

@@ -1,7 +1,10 @@
 // Stata (engine format 14): the driver's factories and the shared helpers.
 #include "formats/readstat/stata_driver.h"
 
+#include <cctype>
 #include <cstring>
+
+#include "core/transcoder.h"
 
 namespace qxe::stata {
 
@@ -24,6 +27,14 @@ int stata_file_release(const unsigned char *head, size_t n) {
         return release;
     }
     return looks_like_stata(head, n) ? head[0] : 0;
+}
+
+std::string stata_legacy_charset(const std::string &user_name) {
+    std::string n;
+    for (char c : user_name)
+        if (!std::isspace(static_cast<unsigned char>(c))) n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n.empty() || n == "system") return "WINDOWS-1252";
+    return Transcoder::canonical_name(user_name);
 }
 
 int stata_release(int version) {

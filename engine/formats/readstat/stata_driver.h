@@ -24,6 +24,10 @@ int stata_file_release(const unsigned char *head, size_t n);
 // Refuses a Stata 13+ file whose long strings (strL) are not each ended by a NUL in their block.
 Status check_stata_strls(const std::string &path);
 
+// The character set of the texts of a file before release 118, which does not name it: the one the
+// user named, else ("" or "system") Windows Latin 1, the set those releases were written in.
+std::string stata_legacy_charset(const std::string &user_name);
+
 // The file-format release written for a Stata version (13 -> 117, 12 -> 115, ...).
 int stata_release(int version);
 // A name Stata accepts: letters, digits and '_', not starting with a digit, at most 32 bytes,

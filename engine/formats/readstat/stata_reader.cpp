@@ -59,7 +59,8 @@ public:
             std::fclose(f);
         }
         const int release = stata_file_release(head, n);
-        if (release > 0 && release < 118 && !ctx.input_charset.empty()) source_.set_file_encoding(ctx.input_charset);
+        const std::string charset = stata_legacy_charset(ctx.input_charset);
+        if (release > 0 && release < 118) source_.set_file_encoding(charset);
         source_.set_label_name_limit(stata_label_name_limit);
         Status st = check_stata_strls(path_);
         if (!st) return st;
@@ -89,7 +90,7 @@ public:
                 if (layout.kinds[i] == rstat::ColumnKind::String && layout.dict.vars[i].width_from_data)
                     strls.push_back(i);  // only a strL has no declared width
         }
-        st = source_.set_raw_text(strls, ctx.input_charset.empty() ? "WINDOWS-1252" : ctx.input_charset);
+        st = source_.set_raw_text(strls, charset);
         if (!st) return st;
         kinds_ = layout.kinds;
         dict = std::move(layout.dict);

@@ -61,7 +61,7 @@ public:
         // set, else Windows Latin 1 (what readers assume); 118 and later hold UTF-8.
         if (release_ < 118 && !(ctx.options != nullptr && ctx.options->value(70) != 0)) {
             std::string error;
-            const std::string target = ctx.output_charset.empty() ? "WINDOWS-1252" : ctx.output_charset;
+            const std::string target = stata_legacy_charset(ctx.output_charset);
             if (!transcoder_.open("", target, error)) return Status::error(kErrGeneral, error);
         }
         counters_ = ctx.counters;
