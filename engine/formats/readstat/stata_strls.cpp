@@ -61,7 +61,9 @@ Status check_stata_strls(const std::string &path) {
     const auto *map = reinterpret_cast<const unsigned char *>(tag_text.data() + map_at + 5);
     const uint64_t strls = decode(map + 10 * 8, 8, msf);
     const uint64_t labels = decode(map + 11 * 8, 8, msf);
-    if (strls > labels || labels > static_cast<uint64_t>(size)) return damaged;
+    if (labels > static_cast<uint64_t>(size))
+        return Status::error(kErrBadInput, "Cannot read " + path + ": the file is cut short or damaged (its map points past its end)");
+    if (strls > labels) return damaged;
 
     if (std::fseek(file.f, static_cast<long>(strls), SEEK_SET) != 0) return damaged;
     unsigned char tag[7];
