@@ -106,6 +106,15 @@ DriverContext Environment::make_context() {
     ctx.out_byte_order = out_byte_order;
     ctx.warn = [this](const std::string &t) { warn(t); };
     ctx.info = [this](const std::string &t) { info(t); };
+    ctx.input_path = in_path_;
+    ctx.output_path = out_path_;
+    // A question that is not asked: an existing file is overwritten (kind 1); a missing formats
+    // file is passed over as the information filter's field [1] says (kind 2).
+    ctx.ask = [this](int kind, const std::string &name, int what) {
+        const int fallback =
+            kind == 1 || (kind == 2 && info_filter_fields != nullptr && info_filter_fields[1] != 0) ? 1 : 0;
+        return ask(kind, name, what, fallback);
+    };
     return ctx;
 }
 

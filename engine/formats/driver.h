@@ -91,6 +91,12 @@ struct DriverContext {
     int out_byte_order = 0;       // QX_SetOutBtOrd: 1 high-low, 2 low-high, 0 the format's default
     std::function<void(const std::string &)> warn;  // a warning for the user
     std::function<void(const std::string &)> info;  // an information message
+    // The transfer's input and output as the user named them ("" when not open), for the
+    // %ipath%, %iname%, %opath% and %oname% macros of file names in the settings.
+    std::string input_path, output_path;
+    // Asks the user a yes/no question of the engine's kinds (1 a file exists, `what` 2 for a SAS
+    // program file; 2 a SAS formats file is missing): 1 yes, 0 no. Empty: the answer is no.
+    std::function<int(int kind, const std::string &name, int what)> ask;
 };
 
 class Reader {
