@@ -1,35 +1,8 @@
-// Fuzz target for Stata input: the bytes become a file that goes through the readstat adapter's
-// metadata pass and data pass (producer thread, bounded queue), every record being pulled.
-#include <unistd.h>
-
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <string>
-
-#include "formats/readstat/readstat_source.h"
-#include "formats/readstat/stata_driver.h"
+// Fuzz target for Stata files: engine format 14 through its driver (read_through_driver.h), so the
+// reader's own checks (the long strings, the length of label-set names by release) stand before
+// readstat as they do in a transfer.
+#include "read_through_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    char path[] = "/tmp/qx-fuzz-stata-XXXXXX";
-    const int fd = ::mkstemp(path);
-    if (fd < 0) return 0;
-    const bool written = size == 0 || ::write(fd, data, size) == static_cast<ssize_t>(size);
-    ::close(fd);
-    if (written) {
-        qxe::rstat::ReadstatSource source(path, readstat_parse_dta);
-        qxe::rstat::SourceLayout layout;
-        if (qxe::stata::check_stata_strls(path) && source.read_layout(layout) && source.start(layout.kinds)) {
-            qxe::RecordBatch batch(layout.kinds.size(), 1000);
-            qxe::Status st;
-            for (int guard = 0; guard < 100000; ++guard) {
-                batch.clear();
-                if (source.read(batch, st) <= 0) break;
-                for (size_t r = 0; r < batch.rows(); ++r)
-                    for (size_t c = 0; c < batch.width(); ++c) (void)batch.string(r, c).size();
-            }
-        }
-    }
-    ::unlink(path);
-    return 0;
+    return qx_fuzz::read_through_driver(14, data, size);
 }

@@ -54,10 +54,13 @@ public:
             n = std::fread(head, 1, sizeof head, f);
             std::fclose(f);
         }
-        const int release = stata_file_release(head, n);
+        // readstat takes the release of a file without tags from its first byte whatever the
+        // bytes after it say; a release it could take that we do not know gets the shortest field.
+        int release = stata_file_release(head, n);
+        if (release == 0 && n > 0 && head[0] != '<') release = head[0];
         if (release > 0 && release < 118 && !ctx.input_charset.empty()) source_.set_file_encoding(ctx.input_charset);
         // The field that names a variable's label set: 9 bytes before release 110, 33 before 118.
-        source_.set_label_name_limit(release >= 118 || release == 0 ? 129 : release >= 110 ? 33 : 9);
+        source_.set_label_name_limit(release >= 118 ? 129 : release >= 110 ? 33 : 9);
         Status st = check_stata_strls(path_);
         if (!st) return st;
         rstat::SourceLayout layout;

@@ -52,6 +52,7 @@ public:
         release_ = stata_release(version_);
         strl_limit_ = ctx.options != nullptr ? ctx.options->value(110) : 32;
         if (strl_limit_ <= 0) strl_limit_ = 2045;
+        preserve_sets_ = ctx.options != nullptr && ctx.options->value(kOptPreserveTagSets) != 0;
 
         // Releases before 118 hold text in a character set the file does not name: the output's
         // set, else Windows Latin 1 (what readers assume); 118 and later hold UTF-8.
@@ -192,19 +193,31 @@ private:
             readstat_writer_set_file_label(w, file_label.c_str());
         }
 
-        // Value-label sets: one readstat set per engine set used by a numeric variable.
-        std::map<int, readstat_label_set_t *> sets;
+        // Value-label sets of the numeric variables. When tags and sets are preserved (record
+        // 63), one readstat set per engine set, under its own name and shared as in the input,
+        // with the labels of .a to .z; otherwise every labelled variable gets a set of its own,
+        // named after the variable, without those labels.
+        std::vector<readstat_label_set_t *> column_sets(columns_.size(), nullptr);
+        std::map<int, readstat_label_set_t *> shared;
         std::set<std::string> set_names;
-        int skipped_labels = 0;
-        for (const Column &c : columns_) {
+        int skipped_labels = 0, untagged_labels = 0;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const Column &c = columns_[i];
             const int idx = c.var->label_set;
-            if (c.is_string || idx < 0 || sets.count(idx) != 0) continue;
+            if (c.is_string || idx < 0) continue;
+            if (preserve_sets_ && shared.count(idx) != 0) {
+                column_sets[i] = shared[idx];
+                continue;
+            }
             const LabelSet *ls = dict_.labels_of(*c.var);
             if (ls == nullptr || ls->is_string) continue;
-            const std::string name = unique_name(stata_name(ls->name.empty() ? c.name : ls->name), set_names);
+            const std::string base = preserve_sets_ && !ls->name.empty() ? ls->name : c.name;
+            const std::string name = unique_name(stata_name(base), set_names);
             readstat_label_set_t *set = readstat_add_label_set(w, READSTAT_TYPE_INT32, name.c_str());
             for (const ValueLabel &vl : ls->labels) {
-                if (vl.missing >= kMissingA && vl.missing <= kMissingZ && release_ >= 113) {
+                if (vl.missing >= kMissingA && vl.missing <= kMissingZ && !preserve_sets_) {
+                    ++untagged_labels;
+                } else if (vl.missing >= kMissingA && vl.missing <= kMissingZ && release_ >= 113) {
                     readstat_label_tagged_value(set, static_cast<char>('a' + vl.missing - kMissingA),
                                                 encode(vl.label, counter(&EncodingCounters::output_value_labels)).c_str());
                 } else if (vl.missing == kPresent && !vl.is_string && std::floor(vl.number) == vl.number &&
@@ -215,13 +228,15 @@ private:
                     ++skipped_labels;
                 }
             }
-            sets[idx] = set;
+            column_sets[i] = set;
+            if (preserve_sets_) shared[idx] = set;
         }
 
         std::vector<readstat_variable_t *> vars;
         std::vector<bool> strl;
         int truncated_columns = 0;
-        for (Column &c : columns_) {
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            Column &c = columns_[i];
             const Variable &v = *c.var;
             readstat_variable_t *rv = nullptr;
             bool is_strl = false;
@@ -263,8 +278,7 @@ private:
                          v.format.back() != 's' && v.format.rfind("%t", 0) != 0 && v.format.rfind("%d", 0) != 0)
                     fmt = (own = v.format).c_str();
                 if (fmt != nullptr) readstat_variable_set_format(rv, fmt);
-                auto it = sets.find(v.label_set);
-                if (it != sets.end()) readstat_variable_set_label_set(rv, it->second);
+                if (column_sets[i] != nullptr) readstat_variable_set_label_set(rv, column_sets[i]);
             }
             if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
             if (!v.label.empty()) {
@@ -280,6 +294,9 @@ private:
         if (ctx.warn) {
             if (skipped_labels > 0)
                 ctx.warn(std::to_string(skipped_labels) + " value labels of numbers that are not whole were left out");
+            if (untagged_labels > 0)
+                ctx.warn(std::to_string(untagged_labels) +
+                         " value labels of the missing values .a to .z were left out (value-label tags are not preserved)");
             if (truncated_columns > 0)
                 ctx.warn(std::to_string(truncated_columns) + " string variables were cut to " +
                          std::to_string(max_str()) + " bytes");
@@ -369,6 +386,7 @@ private:
     int version_ = 12;
     int release_ = 115;
     int strl_limit_ = 32;
+    bool preserve_sets_ = false;  // record 63: value-label set names, sharing and tags kept
     Transcoder transcoder_;
     SubstitutionPolicy policy_;
     EncodingCounters *counters_ = nullptr;
