@@ -4,6 +4,7 @@
 # are missing.
 #   fuzz/build.sh                       -fsanitize=fuzzer,address,undefined
 #   QX_FUZZ_SANITIZERS=fuzzer,memory fuzz/build.sh
+#   QX_FUZZ_JOBS=3 fuzz/build.sh         at most 3 compilers at a time (default: one per CPU)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -11,7 +12,7 @@ cd "$root"
 bash scripts/install-packages.sh clang libclang-rt-14-dev
 
 sanitizers=${QX_FUZZ_SANITIZERS:-fuzzer,address,undefined}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QX_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S fuzz -B build-fuzz \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \

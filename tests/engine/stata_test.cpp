@@ -138,6 +138,7 @@ TEST(Stata, RoundTripKeepsValuesMissingLabelsAndDates) {
         SCOPED_TRACE(version);
         TempDir dir;
         Fixture f;
+        f.options.set(63, 1);  // value-label sets and tags preserved
         const std::string path = dir.path("out.dta");
         const int64_t rows = 9000;  // more than two of the reader's batches
         ASSERT_EQ(write_sample(f, path, rows, version), "");
@@ -265,6 +266,7 @@ TEST(Stata, PandasReadsOurFile) {
     if (!have_pandas()) GTEST_SKIP() << "pandas is not installed";
     TempDir dir;
     Fixture f;
+    f.options.set(63, 1);
     const std::string path = dir.path("ours.dta");
     ASSERT_EQ(write_sample(f, path, 12), "");
     const std::string got = run_python(
@@ -436,6 +438,40 @@ TEST(Stata, NumbersBeyondStataRange) {
     EXPECT_EQ(got.cell(1, 1).number, 8.98e307);
     EXPECT_EQ(got.cell(2, 1).missing, kSysMissing);
     EXPECT_EQ(got.cell(3, 1).missing, kSysMissing);
+}
+
+// Record 63 on: the input's label sets keep their names and sharing and the labels of .a to .z.
+// Off (the default): each labelled variable has a set of its own, named after it, and the labels
+// of .a to .z are left out with a warning; the missing values themselves stay.
+TEST(Stata, ValueLabelSetsAndTagsFollowTheOption) {
+    const struct {
+        int preserve;
+        const char *q1_set, *q2_set;
+        size_t labels, warnings;
+    } cases[] = {{1, "agree", "agree", 3, 2}, {0, "q1", "q2", 2, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.preserve);
+        TempDir dir;
+        Fixture f;
+        f.options.set(63, c.preserve);
+        const std::string path = dir.path("sets.dta");
+        ASSERT_EQ(write_sample(f, path, 10), "");
+        EXPECT_EQ(f.warnings.size(), c.warnings);  // the two renames, and the labels left out
+        ReadResult in = read_all(path);
+        ASSERT_TRUE(in.status) << in.status.message;
+        const LabelSet *q1 = in.dict.labels_of(in.dict.vars[2]), *q2 = in.dict.labels_of(in.dict.vars[3]);
+        ASSERT_NE(q1, nullptr);
+        ASSERT_NE(q2, nullptr);
+        EXPECT_EQ(q1->name, c.q1_set);
+        EXPECT_EQ(q2->name, c.q2_set);
+        EXPECT_EQ(q1 == q2, c.preserve == 1);
+        for (const LabelSet *ls : {q1, q2}) {
+            ASSERT_EQ(ls->labels.size(), c.labels);
+            EXPECT_EQ(ls->labels[0].label, "No");
+            EXPECT_EQ(ls->labels[1].label, "Yes");
+        }
+        EXPECT_EQ(in.batches[0].cell(4, 2).missing, kMissingA + 3);  // .d stays a missing value
+    }
 }
 
 TEST(Stata, NamesAndReleases) {

@@ -58,7 +58,10 @@ public:
             n = std::fread(head, 1, sizeof head, f);
             std::fclose(f);
         }
-        const int release = stata_file_release(head, n);
+        // readstat takes the release of a file without tags from its first byte whatever the
+        // bytes after it say.
+        int release = stata_file_release(head, n);
+        if (release == 0 && n > 0 && head[0] != '<') release = head[0];
         const std::string charset = stata_legacy_charset(ctx.input_charset);
         if (release > 0 && release < 118) source_.set_file_encoding(charset);
         source_.set_label_name_limit(stata_label_name_limit);

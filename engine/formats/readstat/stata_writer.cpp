@@ -52,6 +52,7 @@ public:
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         dict_ = dict;  // a copy: the columns point into it until finish
         version_ = ctx.options != nullptr ? stata_spss_version(*ctx.options, kStataFormat) : 12;
+        preserve_sets_ = ctx.options != nullptr && ctx.options->value(kOptPreserveTagSets) != 0;
         if (version_ <= 0) version_ = 12;
         release_ = stata_release(version_);
         strl_limit_ = ctx.options != nullptr ? ctx.options->value(110) : 32;
@@ -206,24 +207,37 @@ private:
             readstat_writer_set_file_label(w, file_label.c_str());
         }
 
-        // Value-label sets: one readstat set per engine set used by a numeric variable.
-        std::map<int, readstat_label_set_t *> sets;
+        // Value-label sets of the numeric variables. When tags and sets are preserved (record
+        // 63), one readstat set per engine set, under its own name and shared as in the input,
+        // with the labels of .a to .z; otherwise every labelled variable gets a set of its own,
+        // named after the variable, without those labels.
+        std::vector<readstat_label_set_t *> column_sets(columns_.size(), nullptr);
+        std::map<int, readstat_label_set_t *> shared;
         std::set<std::string> set_names;
-        int skipped_labels = 0, missing_labels = 0, text_labelled = 0, user_missing = 0;
-        for (const Column &c : columns_) {
+        std::set<int> text_sets;
+        int skipped_labels = 0, missing_labels = 0, untagged_labels = 0, text_labelled = 0, user_missing = 0;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const Column &c = columns_[i];
             if (!c.var->user_missing.empty()) ++user_missing;
             const int idx = c.var->label_set;
-            if (idx < 0 || sets.count(idx) != 0) continue;
+            if (idx < 0) continue;
+            if (preserve_sets_ && shared.count(idx) != 0) {
+                column_sets[i] = shared[idx];
+                continue;
+            }
             const LabelSet *ls = dict_.labels_of(*c.var);
             if (ls == nullptr) continue;
             if (c.is_string || ls->is_string) {  // Stata labels numbers only
-                text_labelled += !ls->labels.empty();
+                if (!ls->labels.empty() && text_sets.insert(idx).second) ++text_labelled;
                 continue;
             }
-            const std::string name = unique_name(stata_name(ls->name.empty() ? c.name : ls->name), set_names);
+            const std::string base = preserve_sets_ && !ls->name.empty() ? ls->name : c.name;
+            const std::string name = unique_name(stata_name(base), set_names);
             readstat_label_set_t *set = readstat_add_label_set(w, READSTAT_TYPE_INT32, name.c_str());
             for (const ValueLabel &vl : ls->labels) {
-                if (vl.missing >= kMissingA && vl.missing <= kMissingZ && release_ >= 113) {
+                if (vl.missing >= kMissingA && vl.missing <= kMissingZ && !preserve_sets_) {
+                    ++untagged_labels;
+                } else if (vl.missing >= kMissingA && vl.missing <= kMissingZ && release_ >= 113) {
                     readstat_label_tagged_value(set, static_cast<char>('a' + vl.missing - kMissingA),
                                                 encode(vl.label, counter(&EncodingCounters::output_value_labels)).c_str());
                 } else if (vl.missing == kPresent && !vl.is_string && std::floor(vl.number) == vl.number &&
@@ -236,12 +250,14 @@ private:
                     ++skipped_labels;
                 }
             }
-            sets[idx] = set;
+            column_sets[i] = set;
+            if (preserve_sets_) shared[idx] = set;
         }
 
         std::vector<readstat_variable_t *> vars;
         std::vector<bool> strl;
-        for (Column &c : columns_) {
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            Column &c = columns_[i];
             const Variable &v = *c.var;
             readstat_variable_t *rv = nullptr;
             bool is_strl = false;
@@ -282,8 +298,7 @@ private:
                          v.format.back() != 's' && v.format.rfind("%t", 0) != 0 && v.format.rfind("%d", 0) != 0)
                     fmt = (own = v.format).c_str();
                 if (fmt != nullptr) readstat_variable_set_format(rv, fmt);
-                auto it = sets.find(v.label_set);
-                if (it != sets.end()) readstat_variable_set_label_set(rv, it->second);
+                if (column_sets[i] != nullptr) readstat_variable_set_label_set(rv, column_sets[i]);
             }
             if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
             if (!v.label.empty()) {
@@ -299,6 +314,9 @@ private:
         if (ctx.warn) {
             if (skipped_labels > 0)
                 ctx.warn(std::to_string(skipped_labels) + " value labels of numbers that are not whole were left out");
+            if (untagged_labels > 0)
+                ctx.warn(std::to_string(untagged_labels) +
+                         " value labels of the missing values .a to .z were left out (value-label tags are not preserved)");
             if (cut_labels > 0) ctx.warn(std::to_string(cut_labels) + " labels were cut to 80 bytes");
             if (missing_labels > 0)
                 ctx.warn(std::to_string(missing_labels) + " value labels of missing values that this Stata release "
@@ -408,6 +426,7 @@ private:
     int64_t rows_ = 0;
     int64_t plain_missing_ = 0;  // missing codes written as system missing
     int64_t out_of_range_ = 0;   // numbers too large for Stata, written as system missing
+    bool preserve_sets_ = false;  // record 63: value-label set names, sharing and tags kept
     int version_ = 12;
     int release_ = 115;
     int strl_limit_ = 32;
