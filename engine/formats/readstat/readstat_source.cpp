@@ -135,12 +135,13 @@ void use_segments(readstat_parser_t *parser, const std::vector<Segment> &segment
     readstat_set_io_ctx(parser, &io);
 }
 
-// The engine's missing code for a readstat missing value: system missing, or .a to .z.
+// The engine's missing code for a readstat missing value: system missing, .a to .z, or SAS ._.
 uint8_t missing_code(readstat_value_t value) {
     if (readstat_value_is_tagged_missing(value)) {
         const char tag = readstat_value_tag(value);
         if (tag >= 'a' && tag <= 'z') return static_cast<uint8_t>(kMissingA + (tag - 'a'));
         if (tag >= 'A' && tag <= 'Z') return static_cast<uint8_t>(kMissingA + (tag - 'A'));
+        if (tag == '_') return kMissingUnderscore;  // SAS ._
         return kSysMissing;
     }
     return readstat_value_is_system_missing(value) ? kSysMissing : kPresent;
