@@ -1,0 +1,333 @@
+// SAS transport writer: one member per file, named after the file. A transport member declares
+// its string widths before its records, so rows are spooled to a private temporary file while
+// they arrive and the file is written by readstat at finish.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/transcoder.h"
+#include "formats/readstat/readstat_source.h"
+#include "formats/readstat/row_spool.h"
+#include "formats/readstat/sas_formats.h"
+#include "formats/readstat/xport_driver.h"
+#include "options/option_ids.h"
+
+namespace qxe::xport {
+namespace {
+
+// The largest magnitude an IBM hexadecimal double holds, and the smallest that is not zero.
+constexpr double kLargestIbm = 7.2370055773322621e75;
+constexpr double kSmallestIbm = 5.397605346934028e-79;
+
+struct Column {
+    std::string name;
+    const Variable *var = nullptr;
+    bool is_string = false;
+    rstat::ColumnKind kind = rstat::ColumnKind::Number;
+    size_t max_len = 0;  // longest string value, in the file's character set
+};
+
+size_t utf8_cut(std::string_view s, size_t limit) {
+    if (s.size() <= limit) return s.size();
+    size_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+ssize_t write_out(const void *data, size_t len, void *ctx) {
+    return std::fwrite(data, 1, len, static_cast<std::FILE *>(ctx)) == len ? static_cast<ssize_t>(len) : -1;
+}
+
+std::string number_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// `name`, or with a '_' added when it is one of SAS's automatic variables or variable lists,
+// which a data set cannot hold (readstat refuses the first three).
+std::string unreserved(const std::string &name) {
+    static const char *const kReserved[] = {"_N_", "_ERROR_", "_ALL_", "_NUMERIC_", "_CHARACTER_"};
+    std::string upper = name;
+    for (char &ch : upper)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    for (const char *r : kReserved)
+        if (upper == r) return name + "_";
+    return name;
+}
+
+class XportWriter : public Writer {
+public:
+    Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
+        dict_ = dict;  // a copy: the columns point into it until finish
+        path_ = path;
+        const std::string version_text = ctx.options != nullptr ? ctx.options->text(kOptOutVersion) : std::string();
+        version_ = xport_version(version_text);
+        if (version_ == 0)
+            return Status::error(kErrGeneral, "Unknown SAS transport version \"" + version_text +
+                                                  "\": give 5 (the default) or 8");
+        max_string_ = version_ == 8 ? 32767 : 200;
+        name_limit_ = version_ == 8 ? 32 : 8;
+
+        // The file names no character set: the output's set, else Windows Latin 1.
+        if (!(ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0)) {
+            std::string error;
+            if (!transcoder_.open("", xport_charset(ctx.output_charset), error)) return Status::error(kErrGeneral, error);
+        }
+        counters_ = ctx.counters;
+        if (ctx.counters != nullptr) policy_.allowance = &ctx.counters->substitutions_left;
+        warn_ = ctx.warn;
+
+        sas::SasNameTable names(name_limit_);
+        int labelled = 0;
+        for (const Variable &v : dict_.vars) {
+            Column c;
+            c.var = &v;
+            c.is_string = is_string_type(v.target_type);
+            c.name = names.add(unreserved(sas::sas_name(v.name, name_limit_)));
+            if (c.name != v.name && ctx.warn)
+                ctx.warn("Variable " + v.name + " was renamed " + c.name + " for the SAS transport file");
+            if (!c.is_string) {
+                switch (v.target_type) {
+                    case kTDate: c.kind = rstat::ColumnKind::Days1960; break;
+                    case kTDateTime: c.kind = rstat::ColumnKind::Seconds1960; break;
+                    case kTTime: c.kind = rstat::ColumnKind::TimeSeconds; break;
+                    default: break;
+                }
+            }
+            const LabelSet *ls = dict_.labels_of(v);
+            if (ls != nullptr && !ls->labels.empty()) ++labelled;
+            columns_.push_back(std::move(c));
+        }
+        if (labelled > 0 && ctx.warn)
+            ctx.warn("A SAS transport file holds no value labels: the labels of " + std::to_string(labelled) +
+                     " variables were left out");
+        dataset_ = xport_dataset_name(path, version_);
+
+        Status st = spool_.open(path);
+        if (!st) return st;
+        std::string error;
+        out_ = ctx.files->create(path, error);
+        if (out_ == nullptr) return Status::error(kErrWrite, error.empty() ? "Cannot create " + path : error);
+        return Status::ok();
+    }
+
+    Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
+        (void)ctx;
+        if (!spool_.is_open()) return Status::error(kErrInternal, "The SAS transport output is not open");
+        const size_t n = std::min(columns.size(), columns_.size());
+        std::string text;
+        for (size_t r = 0; r < batch.rows(); ++r) {
+            for (size_t i = 0; i < n; ++i) {
+                Column &col = columns_[i];
+                const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
+                if (col.is_string) {
+                    text = cell.missing == kPresent ? encode(batch.string(cell), counter(&EncodingCounters::output_data))
+                                                    : std::string();
+                    if (!encode_error_.empty()) return encode_failure();
+                    col.max_len = std::max(col.max_len, text.size());
+                    if (!spool_.put_string(text)) return spool_error();
+                } else {
+                    uint8_t m = cell.missing;
+                    double v = cell.number;
+                    if (m == kPresent && !std::isfinite(v)) m = kSysMissing;
+                    if (m == kPresent) {
+                        v = to_sas(col, v);
+                        if (std::fabs(v) > kLargestIbm)
+                            return Status::error(kErrWrite, "Cannot write " + path_ + ": the value " + number_text(v) +
+                                                                " of variable " + col.name +
+                                                                " is beyond what a SAS transport file holds (7.2E+75)");
+                        if (v != 0.0 && std::fabs(v) < kSmallestIbm) {
+                            v = 0.0;
+                            ++underflows_;
+                        }
+                    }
+                    if (!spool_.put_number(m, v)) return spool_error();
+                }
+            }
+            ++rows_;
+        }
+        return Status::ok();
+    }
+
+    Status finish(DriverContext &ctx) override {
+        (void)ctx;
+        if (!spool_.is_open() || out_ == nullptr) return Status::error(kErrInternal, "The SAS transport output is not open");
+        if (!spool_.rewind()) return spool_error();
+        readstat_writer_t *w = readstat_writer_init();
+        if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
+        Status st = write_file(w);
+        readstat_writer_free(w);
+        if (st && (std::fflush(out_) != 0 || std::ferror(out_))) st = Status::error(kErrWrite, "Cannot write " + path_);
+        return st;
+    }
+
+private:
+    // A present engine value as SAS stores it: dates as days since 1960, datetimes as seconds
+    // since 1960, times as seconds since midnight.
+    static double to_sas(const Column &c, double x) {
+        if (c.kind == rstat::ColumnKind::TimeSeconds) return rstat::from_engine_value(c.kind, x - std::floor(x));
+        return rstat::from_engine_value(c.kind, x);
+    }
+
+    // Text in the file's character set; problems are counted in *counter (may be NULL).
+    std::string encode(std::string_view text, int *counter) {
+        if (transcoder_.identity() || text.empty()) return std::string(text);
+        std::string out, error;
+        int problems = 0;
+        if (!transcoder_.convert(text, out, policy_, &problems, error)) {
+            if (encode_error_.empty()) encode_error_ = error.empty() ? "a character could not be converted" : error;
+            out.clear();
+        }
+        if (counter != nullptr) *counter += problems;
+        return out;
+    }
+    int *counter(int EncodingCounters::*field) const { return counters_ != nullptr ? &(counters_->*field) : nullptr; }
+    // The length of `s` cut to `limit` bytes without splitting a character of a UTF-8 file.
+    size_t cut(std::string_view s, size_t limit) const {
+        const bool utf8 = transcoder_.identity() || transcoder_.to() == "UTF-8";
+        return utf8 ? utf8_cut(s, limit) : std::min(s.size(), limit);
+    }
+
+    Status spool_error() const { return rstat::RowSpool::failure(path_); }
+    Status encode_failure() const { return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_); }
+
+    Status fail(readstat_error_t rc, const std::string &what) const {
+        return Status::error(rc == READSTAT_ERROR_WRITE ? kErrWrite : kErrGeneral,
+                             "Cannot write " + path_ + ": " + what + ": " + readstat_error_message(rc));
+    }
+
+    Status write_file(readstat_writer_t *w) {
+        readstat_set_data_writer(w, write_out);
+        readstat_error_t rc = readstat_writer_set_file_format_version(w, static_cast<uint8_t>(version_));
+        if (rc != READSTAT_OK) return fail(rc, "version " + std::to_string(version_));
+        readstat_writer_set_table_name(w, dataset_.c_str());
+        // Labels hold 40 bytes; version 8 keeps variable labels of up to 256 bytes (the SAS limit)
+        // in a section of its own.
+        const size_t file_label_limit = 40;
+        const size_t label_limit = version_ == 8 ? 256 : 40;
+        int cut_labels = 0;
+        std::string file_label;
+        if (!dict_.label.empty()) {
+            file_label = encode(dict_.label, counter(&EncodingCounters::output_labels));
+            const size_t keep = cut(file_label, file_label_limit);
+            cut_labels += keep != file_label.size();
+            file_label.resize(keep);
+            readstat_writer_set_file_label(w, file_label.c_str());
+        }
+
+        std::vector<readstat_variable_t *> vars;
+        int cut_columns = 0;
+        for (Column &c : columns_) {
+            const Variable &v = *c.var;
+            readstat_variable_t *rv = nullptr;
+            if (c.is_string) {
+                size_t width = std::max<size_t>({1, c.max_len, v.width > 0 ? static_cast<size_t>(v.width) : 1});
+                if (width > max_string_) {
+                    if (c.max_len > max_string_) ++cut_columns;
+                    width = max_string_;
+                }
+                rv = readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING, width);
+            } else {
+                rv = readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_DOUBLE, 0);
+                const std::string format = number_format(v);
+                if (rv != nullptr && !format.empty()) readstat_variable_set_format(rv, format.c_str());
+            }
+            if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
+            if (!v.label.empty()) {
+                std::string label = encode(v.label, counter(&EncodingCounters::output_labels));
+                const size_t keep = cut(label, label_limit);
+                cut_labels += keep != label.size();
+                label.resize(keep);
+                readstat_variable_set_label(rv, label.c_str());
+            }
+            vars.push_back(rv);
+        }
+        if (!encode_error_.empty()) return encode_failure();
+        if (warn_) {
+            if (cut_columns > 0)
+                warn_(std::to_string(cut_columns) + " string variables were cut to " + std::to_string(max_string_) +
+                      " bytes");
+            if (cut_labels > 0)
+                warn_(std::to_string(cut_labels) + " labels were cut to " + std::to_string(label_limit) + " bytes" +
+                      (label_limit != file_label_limit && !file_label.empty() ? " (the data set label to 40)" : ""));
+            if (underflows_ > 0)
+                warn_(std::to_string(underflows_) + " numbers too small for a SAS transport file (below 5.4E-79) were written as 0");
+        }
+
+        rc = readstat_begin_writing_xport(w, out_, static_cast<long>(rows_));
+        if (rc != READSTAT_OK) return fail(rc, "header");
+        std::string text;
+        for (int64_t r = 0; r < rows_; ++r) {
+            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return fail(rc, "record");
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                const Column &c = columns_[i];
+                if (c.is_string) {
+                    if (!spool_.get_string(text)) return spool_error();
+                    text.resize(cut(text, max_string_));
+                    rc = readstat_insert_string_value(w, vars[i], text.c_str());
+                } else {
+                    uint8_t m = 0;
+                    double v = 0.0;
+                    if (!spool_.get_number(m, v)) return spool_error();
+                    if (m >= kMissingA && m <= kMissingZ)
+                        rc = readstat_insert_tagged_missing_value(w, vars[i], static_cast<char>('A' + m - kMissingA));
+                    else if (m == kMissingUnderscore)
+                        rc = readstat_insert_tagged_missing_value(w, vars[i], '_');
+                    else if (m != kPresent)
+                        rc = readstat_insert_missing_value(w, vars[i]);
+                    else
+                        rc = readstat_insert_double_value(w, vars[i], v);
+                }
+                if (rc != READSTAT_OK) return fail(rc, "variable " + c.name);
+            }
+            if ((rc = readstat_end_row(w)) != READSTAT_OK) return fail(rc, "record");
+        }
+        rc = readstat_end_writing(w);
+        if (rc != READSTAT_OK) return fail(rc, "end of file");
+        return Status::ok();
+    }
+
+    // The display format of a numeric output variable: the date, datetime and time formats by
+    // target type; else the input's format when it is one of the SAS formats for plain numbers
+    // (a format SAS does not know would keep SAS from opening the data set).
+    static std::string number_format(const Variable &v) {
+        if (is_date_kind(v.target_type)) return sas::sas_format_for(v.target_type, v.width, v.decimals);
+        if (v.format.empty() || v.format[0] == '%' || v.format[0] == '$') return {};
+        static const char *const kKnown[] = {"", "BEST", "COMMA", "COMMAX", "DOLLAR", "DOLLARX", "E", "EURO", "EUROX",
+                                             "F", "NUMX", "PERCENT", "PERCENTN", "Z"};
+        const sas::SasFormat f = sas::parse_sas_format(v.format);
+        if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char *k) { return f.name == k; }) ==
+            std::end(kKnown))
+            return {};
+        if (f.width <= 0) return f.name.empty() ? std::string() : f.name + ".";
+        return f.name + std::to_string(f.width) + "." + (f.decimals > 0 ? std::to_string(f.decimals) : "");
+    }
+
+    Dictionary dict_;
+    std::vector<Column> columns_;
+    rstat::RowSpool spool_;
+    std::FILE *out_ = nullptr;
+    std::string path_;
+    std::string dataset_;
+    int64_t rows_ = 0;
+    int version_ = 5;
+    size_t max_string_ = 200;
+    size_t name_limit_ = 8;
+    int64_t underflows_ = 0;
+    Transcoder transcoder_;
+    SubstitutionPolicy policy_;
+    EncodingCounters *counters_ = nullptr;
+    std::function<void(const std::string &)> warn_;
+    std::string encode_error_;  // the first conversion that could not substitute
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> make_xport_writer() { return std::make_unique<XportWriter>(); }
+
+}  // namespace qxe::xport
