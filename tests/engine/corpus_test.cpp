@@ -239,8 +239,12 @@ const FormatDriver *driver_for(int code) { return DriverRegistry::instance().fin
 
 // Opens `path`, chooses `member` (when not empty) and reads everything. `row_limit` stops a reader
 // that keeps delivering records past anything the file can hold.
-ReadOutcome read_file(const FormatDriver &drv, const std::string &path, const std::string &member, int64_t row_limit) {
+// The expected values of SPSS files hold user-missing values as the values stored, so SPSS files
+// are read with them as ordinary values (record 7 "none") unless `spss_values` is false.
+ReadOutcome read_file(const FormatDriver &drv, const std::string &path, const std::string &member, int64_t row_limit,
+                      bool spss_values = true) {
     Context c;
+    if (spss_values && (drv.code == 22 || drv.code == 13)) c.options.set(7, 2);
     ReadOutcome out;
     std::unique_ptr<Reader> reader = drv.open_reader(path, c.ctx, out.status);
     if (reader && out.status && !member.empty()) out.status = reader->select_member(member);
@@ -368,6 +372,67 @@ TEST_P(CorpusFile, ReadsTheExpectedValues) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFile, testing::ValuesIn(corpus_files({"sas", "xport", "spss", "stata"})),
                          test_name);
+
+// ---- user-missing values ---------------------------------------------------------------------
+
+bool declared_missing(const UserMissing &um, double v) {
+    for (int k = 0; k < um.n_values; ++k)
+        if (um.values[k] == v) return true;
+    return um.has_range && v >= um.low && v <= um.high;
+}
+
+bool declared_missing(const UserMissing &um, std::string_view text) {
+    for (int k = 0; k < um.n_values; ++k)
+        if (rtrim(um.strings[k]) == rtrim(text)) return true;
+    return false;
+}
+
+// Read with the default settings, every value an SPSS file declares missing is system missing (a
+// blank string) and every other value is as stored; the declarations and the stored values come
+// from reading the file with user-missing values as ordinary values.
+TEST(CorpusSpss, DeclaredMissingValuesAreMissingByDefault) {
+    int declared_cells = 0;
+    for (const std::string &file : corpus_files({"spss"})) {
+        SCOPED_TRACE(file);
+        const std::string path = (kCorpus / file).string();
+        const FormatDriver *drv = driver_for(format_code(path));
+        ASSERT_NE(drv, nullptr);
+        const ReadOutcome stored = read_file(*drv, path, "", 1000000);
+        const ReadOutcome plain = read_file(*drv, path, "", 1000000, false);
+        ASSERT_TRUE(stored.status && plain.status) << stored.status.message << plain.status.message;
+        ASSERT_EQ(stored.rows, plain.rows);
+        ASSERT_EQ(stored.dict.vars.size(), plain.dict.vars.size());
+        int differences = 0;
+        for (size_t bi = 0; bi < stored.batches.size() && bi < plain.batches.size(); ++bi) {
+            const RecordBatch &s = stored.batches[bi], &p = plain.batches[bi];
+            ASSERT_EQ(s.rows(), p.rows());
+            for (size_t row = 0; row < s.rows(); ++row) {
+                for (size_t col = 0; col < stored.dict.vars.size(); ++col) {
+                    const Variable &v = stored.dict.vars[col];
+                    const Cell &sc = s.cell(row, col), &pc = p.cell(row, col);
+                    const bool text = is_string_type(v.target_type);
+                    const bool declared =
+                        sc.missing == kPresent && (text ? declared_missing(v.user_missing, s.string(sc))
+                                                        : declared_missing(v.user_missing, sc.number));
+                    declared_cells += declared;
+                    bool same;
+                    if (declared) {
+                        same = text ? pc.missing != kPresent || rtrim(p.string(pc)).empty() : pc.missing == kSysMissing;
+                    } else if (text) {
+                        same = pc.missing == sc.missing && (sc.missing != kPresent || s.string(sc) == p.string(pc));
+                    } else {
+                        same = pc.missing == sc.missing && (sc.missing != kPresent || sc.number == pc.number);
+                    }
+                    if (!same && ++differences <= 5)
+                        ADD_FAILURE() << "batch " << bi << ", record " << row << ", " << v.input_name
+                                      << (declared ? ": a declared missing value was delivered"
+                                                   : ": a value changed by the default reading");
+                }
+            }
+        }
+    }
+    EXPECT_GT(declared_cells, 0) << "no file of the corpus holds a declared missing value";
+}
 
 // ---- text that is not UTF-8 ------------------------------------------------------------------
 

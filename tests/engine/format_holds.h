@@ -19,7 +19,8 @@ namespace format_holds {
 using namespace qxe;
 
 // The characters a format's text can hold.
-enum class Charset { kUtf8, kWindows1252, kLatin1, kAscii };
+// kPrintableUtf8: UTF-8 without control characters (a file of text lines): they become blanks.
+enum class Charset { kUtf8, kPrintableUtf8, kWindows1252, kLatin1, kAscii };
 
 // How a format spells a variable name.
 enum class NameRule {
@@ -52,6 +53,7 @@ struct FormatHolds {
     NameRule name_rule = NameRule::kWord;
     size_t name_bytes = 0;                   // 0: any length
     bool unicode_names = false;              // bytes beyond ASCII count as letters
+    bool upper_case_names = false;           // names are stored in upper case (not a rename)
     const char *const *reserved = kNoReserved;  // words that are no names (NULL-terminated)
     bool reserved_any_case = false;          // ... in any case ("to" as "TO")
     // Labels.
@@ -81,9 +83,10 @@ struct FormatHolds {
 
 // One row per format. Stata three times: release 118 (UTF-8, long strings), release 117 (long
 // strings in Windows-1252) and the writer's default release 115 (Windows-1252, strings of 244
-// bytes); SAS transport as version 5; delimited text
-// twice: with extended missing texts and ISO dates (what it can hold at best) and with the option
-// table's defaults.
+// bytes); SAS transport as version 5; SPSS portable with names in upper case and text beyond the
+// portable characters as UTF-8 bytes (as other writers of the format do), control characters
+// blanked to keep the file's lines; delimited text twice: with extended missing texts and ISO
+// dates (what it can hold at best) and with the option table's defaults.
 inline constexpr FormatHolds kFormats[] = {
     {.tag = "stata", .code = 14, .extension = "dta", .version = 14,
      .name_bytes = 32, .reserved = kStataReserved,
@@ -121,11 +124,12 @@ inline constexpr FormatHolds kFormats[] = {
      .user_missing = true,
      .string_bytes = 32767},
     {.tag = "por", .code = 13, .extension = "por",
-     .name_rule = NameRule::kSpss, .name_bytes = 8, .reserved = kSpssReserved, .reserved_any_case = true,
+     .name_rule = NameRule::kSpss, .name_bytes = 8, .upper_case_names = true, .reserved = kSpssReserved,
+     .reserved_any_case = true,
      .var_label_bytes = 255,
      .numeric_value_labels = true, .string_value_labels = true,
      .user_missing = true,
-     .string_bytes = 255, .charset = Charset::kAscii},
+     .string_bytes = 255, .charset = Charset::kPrintableUtf8},
     {.tag = "csv", .code = 18, .extension = "csv",
      .name_rule = NameRule::kAny, .unicode_names = true,
      .extended_missing = true, .underscore_missing = true,
@@ -148,9 +152,18 @@ inline bool same_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The name a format stores for `name` when it holds it.
+inline std::string name_stored(const FormatHolds &f, std::string name) {
+    if (f.upper_case_names)
+        for (char &c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
 // True when the format holds `name` as it stands.
 inline bool name_fits(const FormatHolds &f, const std::string &name) {
     if (name.empty() || (f.name_bytes != 0 && name.size() > f.name_bytes)) return false;
+    if (name_stored(f, name) != name) return false;
     for (const char *const *r = f.reserved; *r != nullptr; ++r)
         if (f.reserved_any_case ? same_nocase(name, *r) : name == *r) return false;
     if (f.name_rule == NameRule::kAny) return true;
@@ -191,6 +204,7 @@ inline bool charset_holds(Charset cs, uint32_t cp) {
                                                  0x0153, 0x017E, 0x0178};
     switch (cs) {
         case Charset::kUtf8: return true;
+        case Charset::kPrintableUtf8: return cp >= 0x20 && cp != 0x7F;
         case Charset::kAscii: return cp < 0x80;
         case Charset::kLatin1: return cp <= 0xFF;
         case Charset::kWindows1252:
@@ -213,7 +227,11 @@ inline std::string project_text(std::string_view s, Charset cs, size_t limit, bo
         const size_t n = std::min(utf8_size(static_cast<unsigned char>(s[i])), s.size() - i);
         std::string_view ch = s.substr(i, n);
         size_t cost = n;
-        if (cs != Charset::kUtf8) {
+        if (cs == Charset::kPrintableUtf8 && !charset_holds(cs, utf8_code(ch))) {
+            ch = " ";  // a control character: one byte, one blank
+            cost = 1;
+            if (replaced != nullptr) *replaced = true;
+        } else if (cs != Charset::kUtf8 && cs != Charset::kPrintableUtf8) {
             cost = 1;
             if (!charset_holds(cs, utf8_code(ch))) {
                 ch = "?";

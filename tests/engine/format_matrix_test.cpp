@@ -372,10 +372,12 @@ void check_stage(const FormatHolds &f, const std::vector<std::string> &names_in,
         const std::string &name = got.dict.vars[c].name;
         EXPECT_TRUE(name_fits(f, name)) << name;
         EXPECT_TRUE(seen.insert(name).second) << "twice: " << name;
-        if (name_fits(f, names_in[c])) {
-            EXPECT_EQ(name, names_in[c]);
+        // A format that stores names in upper case holds "id" as "ID": the same name, no rename.
+        const std::string stored = name_stored(f, names_in[c]);
+        if (name_fits(f, stored)) {
+            EXPECT_EQ(name, stored);
         }
-        if (name != names_in[c]) {
+        if (name != stored) {
             renamed = true;
             EXPECT_TRUE(mentions(writer.warnings, {names_in[c].c_str()})) << "no warning renames " << names_in[c];
         }

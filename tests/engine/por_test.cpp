@@ -275,17 +275,14 @@ std::vector<double> random_doubles(size_t n) {
 TEST(Por, NumbersComeBackExactly) {
     const double cases[] = {0.1, -0.1, 1.0 / 3, M_PI, 1e20, -2.5e-10, 9007199254740993.0 * 2, 1e300,
                             123456789.123, 0.30852942692773094, 671530.2078397393, 1.7976931348623157e308,
-                            42, -7, 0.5, 9007199254740991.0, 1e-20};
+                            42, -7, 0.5, 9007199254740991.0, 1e-20,
+                            // powers of 30 beyond the normal doubles scale these
+                            1e-300, -1e-305, 2.2250738585072014e-308, 4e-320, 4.9406564584124654e-324};
     for (double x : cases) {
         const std::string text = por::format_number(x);
         double back = 0;
         ASSERT_TRUE(por::parse_number(text, back)) << text;
         EXPECT_EQ(back, x) << text;
-    }
-    for (double tiny : {1e-300, 4e-320}) {  // a reader scales these by subnormal powers of 30
-        double back = 0;
-        ASSERT_TRUE(por::parse_number(por::format_number(tiny), back));
-        EXPECT_NEAR(back, tiny, tiny * 0.05);
     }
     int inexact = 0;
     for (double x : random_doubles(20000)) {

@@ -70,6 +70,17 @@ long double power30l(int k) {
     return k >= -400 && k <= 400 ? table[static_cast<size_t>(k + 400)] : std::pow(30.0L, static_cast<long double>(k));
 }
 
+// num * 30^k. Where 30^k is no normal double (k < -208 or k > 208) the product is taken in long
+// double: a subnormal power would lose the digits of the smallest numbers (1e-300 read back as
+// 1.0000000000006e-300). Elsewhere it is the plain product other readers compute.
+double scale30(double num, long k) {
+    if (k == 0) return num;
+    const double p = k >= -400 && k <= 400 ? power30(static_cast<int>(k)) : 0.0;
+    if (std::isnormal(p)) return num * p;
+    const int clamped = static_cast<int>(std::clamp<long>(k, -100000, 100000));
+    return static_cast<double>(static_cast<long double>(num) * power30l(clamped));
+}
+
 // What a reader makes of the digits of n followed by `zeros` zeros with a point `places` from the
 // right (`places` < 0: an exponent of -places): the digits summed in binary floating point, then
 // scaled by 30^-places.
@@ -83,7 +94,7 @@ double read_back(Wide n, int zeros, int places) {
     double num = 0.0;
     while (count > 0) num = num * 30.0 + static_cast<double>(digits[--count]);
     for (int i = 0; i < zeros; ++i) num *= 30.0;
-    return places != 0 ? num * power30(-places) : num;
+    return scale30(num, -places);
 }
 
 // `digits` with a point `places` digits from the right, or an exponent of -places when places < 0.
@@ -201,7 +212,7 @@ bool parse_number(const std::string &text, double &value) {
     }
     if (i != text.size()) return false;
     const long scale = exponent - places;
-    value = scale != 0 ? num * power30(static_cast<int>(std::clamp<long>(scale, -100000, 100000))) : num;
+    value = scale30(num, scale);
     if (negative) value = -value;
     return std::isfinite(value);
 }

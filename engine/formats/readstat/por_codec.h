@@ -34,10 +34,12 @@ uint32_t code_character(int code);
 // large numbers, an exponent. Chosen so that a reader which sums the digits in binary floating
 // point and scales by a power of 30, as the common readers do, gets `value` back exactly; for the
 // rare value that no short form gives back exactly, the nearest one (an error of one unit in the
-// last place; more for subnormal numbers).
+// last place; more for subnormal numbers). Below about 1e-290 the power of 30 is no normal double
+// and those readers lose digits; parse_number scales such numbers in long double and gets them
+// back exactly.
 std::string format_number(double value);
-// Parses what format_number writes (and what other writers write), as those readers do. False
-// when `text` is no number.
+// Parses what format_number writes (and what other writers write), as those readers do, except
+// for scales beyond the normal doubles (see above). False when `text` is no number.
 bool parse_number(const std::string &text, double &value);
 
 // Reads the logical characters of a portable file: lines are 80 characters, shorter lines are
