@@ -39,7 +39,8 @@ inline constexpr const char *kNoReserved[] = {nullptr};
 
 inline constexpr double kDoubleMax = 1.7976931348623157e308;
 inline constexpr double kStataMax = 8.9884656743115795e307;  // larger doubles are Stata's missing codes
-inline constexpr double kIbmMax = 7.2370055773322621e75;      // transport files hold IBM floating point
+// Transport files hold IBM floating point; readstat writes magnitudes below 2^249 of its range.
+inline constexpr double kIbmMax = 0x1.fffffffffffffp248;
 inline constexpr double kIbmMin = 5.397605346934028e-79;
 
 // One format; what a row leaves out it does not hold.
@@ -70,6 +71,7 @@ struct FormatHolds {
     // Numbers: magnitudes outside [smallest, largest] are not held.
     double largest = kDoubleMax;
     double smallest = 0.0;
+    bool tiny_to_zero = false;               // magnitudes below `smallest` become 0 (else missing)
     // Dates and times: the finest part of a second kept by date-times and times.
     double seconds_step = 0.001;
     // Text.
@@ -83,10 +85,10 @@ struct FormatHolds {
 
 // One row per format. Stata three times: release 118 (UTF-8, long strings), release 117 (long
 // strings in Windows-1252) and the writer's default release 115 (Windows-1252, strings of 244
-// bytes); SAS transport as version 5; SPSS portable with names in upper case and text beyond the
-// portable characters as UTF-8 bytes (as other writers of the format do), control characters
-// blanked to keep the file's lines; delimited text twice: with extended missing texts and ISO
-// dates (what it can hold at best) and with the option table's defaults.
+// bytes); SAS transport as version 5 (Windows-1252 text); SPSS portable with names in upper case
+// and text beyond the portable characters as UTF-8 bytes (as other writers of the format do),
+// control characters blanked to keep the file's lines; delimited text twice: with extended
+// missing texts and ISO dates (what it can hold at best) and with the option table's defaults.
 inline constexpr FormatHolds kFormats[] = {
     {.tag = "stata", .code = 14, .extension = "dta", .version = 14,
      .name_bytes = 32, .reserved = kStataReserved,
@@ -114,8 +116,8 @@ inline constexpr FormatHolds kFormats[] = {
      .name_bytes = 8, .reserved = kSasReserved, .reserved_any_case = true,
      .var_label_bytes = 40, .file_label_bytes = 40,
      .extended_missing = true, .underscore_missing = true,
-     .largest = kIbmMax, .smallest = kIbmMin,
-     .string_bytes = 200, .charset = Charset::kLatin1},
+     .largest = kIbmMax, .smallest = kIbmMin, .tiny_to_zero = true,
+     .string_bytes = 200, .charset = Charset::kWindows1252},
     {.tag = "sav", .code = 22, .extension = "sav",
      .name_rule = NameRule::kSpss, .name_bytes = 64, .unicode_names = true, .reserved = kSpssReserved,
      .reserved_any_case = true,

@@ -107,7 +107,7 @@ Table sample() {
     d.vars[kQ2].source_type |= kVValueLabel;
     d.vars[kSex].label_set = 1;
 
-    const double extremes[] = {1e307, -1e307, 1.5e308, 1e-300, 9007199254740992.0, -0.0, 1.0 / 3.0, 0.1};
+    const double extremes[] = {1e307, -1e307, 1.5e308, 1e-300, 9007199254740992.0, -0.0, 1.0 / 3.0, 0.1, 5e75};
     const double dates[] = {day_of(1582, 10, 15), day_of(1899, 12, 30), day_of(1960, 1, 1), day_of(1800, 2, 28),
                             day_of(2099, 12, 31), day_of(2000, 2, 29)};
     const char *const cities[] = {"Oslo", "Z\xC3\xBCrich", "\xE6\x9D\xB1\xE4\xBA\xAC", "S\xC3\xA3o Paulo",
@@ -166,6 +166,7 @@ struct Side {
         if (*f.missing_text != '\0') options.set(27, f.missing_text).set(17, f.missing_text);
         if (f.iso_dates) options.set(12, "").set(13, "").set(14, "");
         options.set(7, 2);  // user-missing values are read as the values they are (declarations kept)
+        options.set(63, 1);  // value-label sets and the labels of tagged missing values kept
         counters.substitutions_left = 1000000;
         ctx.options = &options;
         ctx.files = &files;
@@ -308,7 +309,7 @@ Table project(const FormatHolds &f, const Table &in, Losses &loss) {
                 continue;
             }
             if (!number_fits(f, v.number)) {
-                v = miss(kSysMissing);
+                v = f.tiny_to_zero && std::fabs(v.number) < f.smallest ? num(0.0) : miss(kSysMissing);
                 loss.numbers = true;
                 continue;
             }

@@ -504,18 +504,31 @@ TEST(Xport, CharacterSets) {
     }
 }
 
-// What a transport file cannot hold: numbers beyond the IBM range fail the output with the
-// variable named; long strings are cut with a warning; an unknown version is refused.
+// What a transport file cannot hold: numbers beyond the IBM range are written as system missing
+// with a warning that names the first; long strings are cut with a warning; an unknown version is
+// refused.
 TEST(Xport, LimitsOfTheFormat) {
     TempDir dir;
     {
         Fixture f;
         Dictionary d;
         d.vars.push_back(var("big", kTDouble));
-        const std::string msg = write_file(f, dir.path("big.xpt"), d, 1, [](RecordBatch &b, size_t row, int64_t) {
-            b.set_number(row, 0, 1e300);
-        });
-        EXPECT_NE(msg.find("variable big"), std::string::npos) << msg;
+        const std::string path = dir.path("big.xpt");
+        ASSERT_EQ(write_file(f, path, d, 3, [](RecordBatch &b, size_t row, int64_t r) {
+                      // 2^249 and beyond come back infinite from readstat's writer.
+                      b.set_number(row, 0, r == 0 ? 1e300 : r == 1 ? 9.0e74 : -0x1p249);
+                  }),
+                  "");
+        ASSERT_EQ(f.warnings.size(), 1u);
+        EXPECT_NE(f.warnings[0].find("2 numbers too large"), std::string::npos) << f.warnings[0];
+        EXPECT_NE(f.warnings[0].find("variable big"), std::string::npos) << f.warnings[0];
+        ReadResult in = read_all(path);
+        ASSERT_TRUE(in.status) << in.status.message;
+        ASSERT_EQ(in.rows, 3);
+        EXPECT_EQ(in.batches[0].cell(0, 0).missing, kSysMissing);
+        EXPECT_EQ(in.batches[0].cell(1, 0).missing, kPresent);
+        EXPECT_EQ(in.batches[0].cell(1, 0).number, 9.0e74);
+        EXPECT_EQ(in.batches[0].cell(2, 0).missing, kSysMissing);
     }
     {
         Fixture f;
@@ -541,6 +554,58 @@ TEST(Xport, LimitsOfTheFormat) {
         d.vars.push_back(var("x", kTDouble));
         const std::string msg = write_file(f, dir.path("v7.xpt"), d, 1, fill_numbers);
         EXPECT_NE(msg.find("version"), std::string::npos) << msg;
+    }
+}
+
+// Headers whose timestamps are not ddMMMyy:hh:mm:ss (readstat reads memory it never set on a NUL
+// there) and files that end inside a record are refused before readstat sees them; a record cut
+// off would otherwise be lost without a word.
+TEST(Xport, DamagedTimestampsAndCutRecordsAreErrors) {
+    TempDir dir;
+    Fixture f;
+    Dictionary two;
+    two.vars.push_back(var("n", kTDouble));
+    two.vars.push_back(var("s", kTString, 12));
+    const std::string a = dir.path("a.xpt"), b = dir.path("b.xpt");
+    ASSERT_EQ(write_file(f, a, two, 30, fill_numbers), "");
+    ASSERT_EQ(write_file(f, b, sample_dictionary(), 20, fill_row), "");
+    const std::string good = text_test::slurp(join_libraries(dir, {a, b}));
+    const size_t second = good.find("HEADER RECORD*******MEMBER", 240 + 80);
+    ASSERT_NE(second, std::string::npos);
+    auto with = [&](size_t at, std::string bytes) {
+        std::string s = good;
+        s.replace(at, bytes.size(), bytes);
+        return s;
+    };
+    struct Case {
+        const char *what;
+        std::string bytes;
+        const char *error;  // "" when the file reads
+    };
+    const Case cases[] = {
+        {"as written", good, ""},
+        {"a blank for the day's first digit", with(80 + 64, " 1JAN26:10:00:00"), ""},
+        {"library created stamp starts with a NUL", with(80 + 64, std::string(1, '\0')), "library header's timestamps"},
+        {"library modified stamp starts with a NUL", with(160, std::string(1, '\0')), "library header's timestamps"},
+        {"library modified stamp of blanks", with(160, std::string(16, ' ')), "library header's timestamps"},
+        {"library modified stamp without colons", with(160, "01JAN26 10 00 00"), "library header's timestamps"},
+        {"first member's created stamp", with(240 + 2 * 80 + 64, "01JAN2610:00:00 "), "member A has timestamps"},
+        {"second member's modified stamp", with(second + 3 * 80, std::string(1, '\0')), "member B has timestamps"},
+        {"the last 100 bytes cut off", good.substr(0, good.size() - 100), "cut short"},
+        {"cut inside the last record", good.substr(0, good.size() - 80 - 3), "cut short"},
+        {"one byte too many", good + "x", "cut short"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadResult r = read_all(dir.file("damaged.xpt", c.bytes), "B");
+        if (*c.error == '\0') {
+            EXPECT_TRUE(r.status) << r.status.message;
+            EXPECT_EQ(r.rows, 20);
+        } else {
+            EXPECT_FALSE(r.status);
+            EXPECT_NE(r.status.message.find(c.error), std::string::npos) << r.status.message;
+            EXPECT_NE(r.status.message.find("damaged.xpt"), std::string::npos) << r.status.message;
+        }
     }
 }
 

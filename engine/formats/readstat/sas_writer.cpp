@@ -199,7 +199,9 @@ public:
         }
 
         SasNameTable names(32);
+        int user_missing = 0;
         for (const Variable &v : dict_.vars) {
+            user_missing += !v.user_missing.empty();
             Column c;
             c.var = &v;
             c.is_string = is_string_type(v.target_type);
@@ -207,6 +209,9 @@ public:
             if (c.name != v.name && ctx.warn) ctx.warn("Variable " + v.name + " was renamed " + c.name + " for SAS");
             columns_.push_back(std::move(c));
         }
+        if (user_missing > 0 && ctx.warn)
+            ctx.warn("The user-missing values of " + std::to_string(user_missing) +
+                     " variables were not declared: SAS has no user-missing values (the values are kept)");
 
         if (ctx.options != nullptr && ctx.options->value(kRecordWriteProcFormat) != 0) {
             std::string spec = ctx.options->text(kRecordProcFormatFile);

@@ -89,6 +89,26 @@ bool is_padding(const char *p, size_t n, bool nul_too) {
     return true;
 }
 
+// True for a timestamp as the format writes it: ddMMMyy:hh:mm:ss in printable ASCII (a blank
+// may stand for the first digit of the day). readstat reads text it never set when one is not.
+bool is_timestamp(const char *p) {
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    auto letter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
+    if (!(digit(p[0]) || p[0] == ' ') || !digit(p[1])) return false;
+    if (!letter(p[2]) || !letter(p[3]) || !letter(p[4]) || !digit(p[5]) || !digit(p[6])) return false;
+    for (int at : {7, 10, 13})
+        if (p[at] != ':' || !digit(p[at + 1]) || !digit(p[at + 2])) return false;
+    return true;
+}
+
+// Checks the created and modified timestamps that follow a header: the last 16 bytes of the
+// record at `created` and the first 16 of the next one.
+bool timestamps_ok(const File &file, int64_t created) {
+    char rec[2 * kRecordLength];
+    return file.read_at(created, rec, sizeof rec) && is_timestamp(rec + kRecordLength - 16) &&
+           is_timestamp(rec + kRecordLength);
+}
+
 // Reads the descriptor of the member whose header record is at `offset`, up to its OBS header.
 // Fills everything but the record count; false with a reason when it does not read in full.
 bool read_descriptor(const File &file, int version, int64_t offset, XportMember &m, std::string &why) {
@@ -268,11 +288,20 @@ Status scan_xport_library(const std::string &path, XportLibrary &library) {
     library.version = header_name(rec) == "LIBV8" ? 8 : 5;
     if (file.size() < kLibraryHeaderLength) return bad("the file ends inside its library header");
     if (file.size() < kLibraryHeaderLength + kRecordLength) return bad("the library holds no members");
+    if (!timestamps_ok(file, kRecordLength))
+        return bad("the library header's timestamps are not of the form ddMMMyy:hh:mm:ss");
+    // The member's: in its first two descriptor records.
+    auto member_stamps = [&](const XportMember &m) {
+        return timestamps_ok(file, m.offset + 2 * kRecordLength)
+                   ? Status::ok()
+                   : bad("the header of member " + m.name + " has timestamps not of the form ddMMMyy:hh:mm:ss");
+    };
 
     XportMember member;
     std::string why;
     if (!read_descriptor(file, library.version, kLibraryHeaderLength, member, why))
         return bad("the first member is damaged: " + why);
+    if (Status st = member_stamps(member); !st) return st;
 
     // Look for the next member header at every 80-byte boundary after the data begin.
     const char *member_name = library.version == 8 ? "MEMBV8" : "MEMBER";
@@ -291,6 +320,7 @@ Status scan_xport_library(const std::string &path, XportLibrary &library) {
                 if (may_end_at(file, member, at + off) &&
                     read_descriptor(file, library.version, at + off, candidate, why)) {
                     next = at + off;
+                    if (Status st = member_stamps(candidate); !st) return st;
                     if (!count_rows(file, member, next)) return Status::error(kErrNoAccess, "Cannot read " + path);
                     library.members.push_back(std::move(member));
                     member = std::move(candidate);
@@ -302,6 +332,11 @@ Status scan_xport_library(const std::string &path, XportLibrary &library) {
         }
         if (next < 0) break;
     }
+    // A library is whole 80-byte records and its last member ends as the others do (whole records
+    // and padding): anything else was cut short, and its last record would be lost unsaid.
+    if (file.size() % kRecordLength != 0 || !may_end_at(file, member, file.size()))
+        return bad("the file does not end with whole records (" + std::to_string(file.size()) + " bytes, member " +
+                   member.name + "): it was cut short or damaged");
     if (!count_rows(file, member, file.size())) return Status::error(kErrNoAccess, "Cannot read " + path);
     library.members.push_back(std::move(member));
     return Status::ok();

@@ -59,7 +59,9 @@ struct XportLibrary {
 bool looks_like_xport(const unsigned char *head, size_t n);
 
 // Finds every member of the library at `path`. Fails with a message naming the file when it is
-// no transport library or its first member's descriptor is damaged.
+// no transport library, its first member's descriptor is damaged, a timestamp of the library or
+// of a member header is not ddMMMyy:hh:mm:ss, or the file does not end with whole records (cut
+// short).
 Status scan_xport_library(const std::string &path, XportLibrary &library);
 
 // Checks that the names and labels of the member's variable records are text in `charset` ("" =

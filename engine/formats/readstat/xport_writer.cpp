@@ -19,8 +19,10 @@
 namespace qxe::xport {
 namespace {
 
-// The largest magnitude an IBM hexadecimal double holds, and the smallest that is not zero.
-constexpr double kLargestIbm = 7.2370055773322621e75;
+// An IBM hexadecimal double holds magnitudes up to 7.2E+75, but readstat writes those from 2^249
+// (9.05E+74) on as its largest value, which reads back as infinite: that is the limit here. The
+// smallest magnitude that is not zero is 16^-65.
+constexpr double kLargestWritten = 0x1.fffffffffffffp248;  // just below 2^249
 constexpr double kSmallestIbm = 5.397605346934028e-79;
 
 struct Column {
@@ -83,8 +85,9 @@ public:
         warn_ = ctx.warn;
 
         sas::SasNameTable names(name_limit_);
-        int labelled = 0;
+        int labelled = 0, user_missing = 0;
         for (const Variable &v : dict_.vars) {
+            user_missing += !v.user_missing.empty();
             Column c;
             c.var = &v;
             c.is_string = is_string_type(v.target_type);
@@ -106,6 +109,9 @@ public:
         if (labelled > 0 && ctx.warn)
             ctx.warn("A SAS transport file holds no value labels: the labels of " + std::to_string(labelled) +
                      " variables were left out");
+        if (user_missing > 0 && ctx.warn)
+            ctx.warn("The user-missing values of " + std::to_string(user_missing) +
+                     " variables were not declared: SAS has no user-missing values (the values are kept)");
         dataset_ = xport_dataset_name(path, version_);
 
         Status st = spool_.open(path);
@@ -137,11 +143,12 @@ public:
                     if (m == kPresent && !std::isfinite(v)) m = kSysMissing;
                     if (m == kPresent) {
                         v = to_sas(col, v);
-                        if (std::fabs(v) > kLargestIbm)
-                            return Status::error(kErrWrite, "Cannot write " + path_ + ": the value " + number_text(v) +
-                                                                " of variable " + col.name +
-                                                                " is beyond what a SAS transport file holds (7.2E+75)");
-                        if (v != 0.0 && std::fabs(v) < kSmallestIbm) {
+                        if (std::fabs(v) > kLargestWritten) {
+                            // Kept as system missing; the first such value is named at finish.
+                            if (overflows_++ == 0) first_overflow_ = number_text(v) + " of variable " + col.name;
+                            m = kSysMissing;
+                            v = 0.0;
+                        } else if (v != 0.0 && std::fabs(v) < kSmallestIbm) {
                             v = 0.0;
                             ++underflows_;
                         }
@@ -255,6 +262,9 @@ private:
             if (cut_labels > 0)
                 warn_(std::to_string(cut_labels) + " labels were cut to " + std::to_string(label_limit) + " bytes" +
                       (label_limit != file_label_limit && !file_label.empty() ? " (the data set label to 40)" : ""));
+            if (overflows_ > 0)
+                warn_(std::to_string(overflows_) + " numbers too large for a SAS transport file (9.05E+74 or more) "
+                      "were written as system missing (.), the first " + first_overflow_);
             if (underflows_ > 0)
                 warn_(std::to_string(underflows_) + " numbers too small for a SAS transport file (below 5.4E-79) were written as 0");
         }
@@ -319,6 +329,8 @@ private:
     size_t max_string_ = 200;
     size_t name_limit_ = 8;
     int64_t underflows_ = 0;
+    int64_t overflows_ = 0;
+    std::string first_overflow_;  // the first number too large, and its variable
     Transcoder transcoder_;
     SubstitutionPolicy policy_;
     EncodingCounters *counters_ = nullptr;
