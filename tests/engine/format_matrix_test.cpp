@@ -429,7 +429,7 @@ void check_stage(const FormatHolds &f, const std::vector<std::string> &names_in,
 
     // Every loss reported: a warning for each kind, a count for characters.
     const std::vector<std::string> &said = writer.warnings;
-    EXPECT_TRUE(!(loss.labels || loss.value_labels) || mentions(said, {"label"})) << "labels lost quietly";
+    EXPECT_TRUE(!(loss.labels || loss.value_labels) || mentions(said, {"label"})) << "labels lost quietly; the writer said " << ::testing::PrintToString(said);
     EXPECT_TRUE(!loss.missing || mentions(said, {"missing"})) << "missing values lost quietly";
     EXPECT_TRUE(!loss.strings || mentions(said, {"string", "cut", "truncat"})) << "strings cut quietly";
     EXPECT_TRUE(!loss.seconds || mentions(said, {"second"})) << "fractions of seconds lost quietly";

@@ -365,6 +365,8 @@ private:
         if (skipped > 0)
             warnings_.push_back(std::to_string(skipped) + " value labels of missing values were left out");
         if (cut_labels > 0) warnings_.push_back(std::to_string(cut_labels) + " labels were cut to 255 bytes");
+        if (!dict_.label.empty())
+            warnings_.push_back("The data set label was left out: an SPSS portable file has no place for it");
     }
 
     Dictionary dict_;
