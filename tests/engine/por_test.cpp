@@ -14,37 +14,12 @@
 #include "qxengn32.h"
 #include "formats/readstat/por_driver.h"
 #include "formats/readstat/readstat_source.h"
-#include "text_test_fakes.h"
+#include "stat_file_test_support.h"
 
 namespace {
 
 using namespace qxe;
-using text_test::Files;
-using text_test::Options;
-using text_test::TempDir;
-
-struct Fixture {
-    Options options;
-    Files files;
-    EncodingCounters counters;
-    std::vector<std::string> warnings;
-    DriverContext ctx;
-    Fixture() {
-        ctx.options = &options;
-        ctx.files = &files;
-        ctx.counters = &counters;
-        ctx.warn = [this](const std::string &w) { warnings.push_back(w); };
-    }
-};
-
-Variable var(const std::string &name, int target, int width = 8) {
-    Variable v;
-    v.input_name = v.name = name;
-    v.target_type = target;
-    v.source_type = target == kTString ? kVString : kVNumber;
-    v.width = width;
-    return v;
-}
+using namespace stat_file_test;
 
 // Names that need renaming, a shared label set with a label on a missing code, user-missing
 // declarations, dates, times, accented text and long strings.
@@ -101,78 +76,29 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
     b.set_number(row, 10, static_cast<double>(r * 7 % 86400) / 86400.0);
 }
 
-std::string write_dict(Fixture &f, const std::string &path, const Dictionary &d, int64_t rows,
-                       void (*fill)(RecordBatch &, size_t, int64_t)) {
-    std::vector<int> cols;
-    for (size_t i = 0; i < d.vars.size(); ++i) cols.push_back(static_cast<int>(i));
-    auto w = por::make_por_writer();
-    Status st = w->open(path, d, f.ctx);
-    if (!st) return st.message;
-    RecordBatch b(d.vars.size(), 1000);
-    for (int64_t r = 0; r < rows; ++r) {
-        fill(b, b.add_row(), r);
-        if (b.full() || r + 1 == rows) {
-            if (!(st = w->write(b, cols, f.ctx))) return st.message;
-            b.clear();
-        }
-    }
-    st = w->finish(f.ctx);
-    f.files.close_all();
-    return st.message;
+std::string write_dict(Fixture &f, const std::string &path, const Dictionary &d, int64_t rows, RowFiller fill) {
+    return write_rows(*por::make_por_writer(), f, path, d, rows, fill);
 }
 
 std::string write_sample(Fixture &f, const std::string &path, int64_t rows) {
     return write_dict(f, path, sample_dictionary(), rows, fill_row);
 }
 
-struct ReadResult {
-    Dictionary dict;
-    std::vector<RecordBatch> batches;
-    Status status;
-    int64_t rows = 0;
-};
-
 ReadResult read_all(const std::string &path, Fixture *with = nullptr) {
     Fixture own;
     Fixture &f = with != nullptr ? *with : own;
     ReadResult out;
     auto reader = por::open_por_reader(path, f.ctx, out.status);
-    if (!reader) return out;
-    if (!(out.status = reader->read_dictionary(out.dict, f.ctx))) return out;
-    for (;;) {
-        RecordBatch b(out.dict.vars.size(), 3000);
-        const int64_t n = reader->read(b, f.ctx, out.status);
-        if (n <= 0) {
-            if (n < 0 && out.status) out.status = Status::error(kErrGeneral, "negative read without a message");
-            break;
-        }
-        out.rows += n;
-        out.batches.push_back(std::move(b));
-    }
+    if (reader) read_records(*reader, f.ctx, out);
     return out;
 }
 
 // The cell of row r (over all batches).
 const Cell &cell_at(const ReadResult &in, int64_t r, size_t c, std::string_view *text = nullptr) {
-    for (const RecordBatch &b : in.batches) {
-        if (r < static_cast<int64_t>(b.rows())) {
-            if (text != nullptr) *text = b.string(static_cast<size_t>(r), c);
-            return b.cell(static_cast<size_t>(r), c);
-        }
-        r -= static_cast<int64_t>(b.rows());
-    }
-    static Cell none;
-    return none;
-}
-
-// PSPP (the Debian pspp package) as an independent reader and writer.
-bool have_pspp() { return std::system("pspp --version >/dev/null 2>&1") == 0; }
-
-std::string run(const std::string &command, const TempDir &dir) {
-    const std::string out = dir.path("cmd.out");
-    const int rc = std::system((command + " > " + out + " 2>&1").c_str());
-    const std::string text = text_test::slurp(out);
-    return rc == 0 ? text : "FAILED: " + text;
+    size_t row = 0;
+    const RecordBatch *b = in.batch_of(r, row);
+    if (b != nullptr && text != nullptr) *text = b->string(row, c);
+    return in.cell(r, c);
 }
 
 TEST(Por, RoundTripKeepsValuesMissingLabelsAndDates) {
@@ -306,18 +232,8 @@ TEST(Por, RewindAndCloseMidRead) {
     Status st;
     auto reader = por::open_por_reader(path, f.ctx, st);
     ASSERT_TRUE(reader);
-    Dictionary d;
-    ASSERT_TRUE(reader->read_dictionary(d, f.ctx));
-    RecordBatch b(d.vars.size(), 100);
-    ASSERT_EQ(reader->read(b, f.ctx, st), 100);
-    ASSERT_TRUE(reader->rewind(f.ctx));
-    int64_t total = 0;
-    for (int64_t n; (n = (b.clear(), reader->read(b, f.ctx, st))) > 0;) {
-        if (total == 0) { EXPECT_EQ(b.cell(0, 0).number, 0.0); }
-        total += n;
-    }
-    EXPECT_TRUE(st) << st.message;
-    EXPECT_EQ(total, 9000);
+    RecordBatch b;
+    ASSERT_NO_FATAL_FAILURE(expect_rewind_reads_all_again(*reader, f.ctx, 9000, b));
     EXPECT_EQ(reader->read(b, f.ctx, st), 0);  // stays at the end
 }
 

@@ -17,48 +17,24 @@
 #include "api_test_support.h"
 #include "formats/readstat/sas_driver.h"
 #include "qxengn32.h"
-#include "text_test_fakes.h"
+#include "stat_file_test_support.h"
 
 namespace {
 
 using namespace qxe;
-using text_test::Files;
-using text_test::Options;
-using text_test::TempDir;
+using namespace stat_file_test;
 
-struct Fixture {
-    Options options;
-    Files files;
-    EncodingCounters counters;
-    std::vector<std::string> warnings;
+// Also records the questions the driver asks, answering each with `answer`.
+struct Fixture : stat_file_test::Fixture {
     std::vector<std::pair<int, std::string>> questions;
     int answer = 0;
-    DriverContext ctx;
     Fixture() {
-        ctx.options = &options;
-        ctx.files = &files;
-        ctx.counters = &counters;
-        ctx.warn = [this](const std::string &w) { warnings.push_back(w); };
         ctx.ask = [this](int kind, const std::string &name, int) {
             questions.emplace_back(kind, name);
             return answer;
         };
     }
-    bool warned(const std::string &part) const {
-        for (const std::string &w : warnings)
-            if (w.find(part) != std::string::npos) return true;
-        return false;
-    }
 };
-
-Variable var(const std::string &name, int target, int width = 8) {
-    Variable v;
-    v.input_name = v.name = name;
-    v.target_type = target;
-    v.source_type = target == kTString ? kVString : kVNumber;
-    v.width = width;
-    return v;
-}
 
 const std::string kUnicode = "Z\xc3\xbcrich \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac";  // Zürich € 日本
 
@@ -129,47 +105,13 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
 }
 
 std::string write_sample(Fixture &f, const std::string &path, int64_t rows, int version = 9) {
-    Dictionary d = sample_dictionary();
-    std::vector<int> cols;
-    for (size_t i = 0; i < d.vars.size(); ++i) cols.push_back(static_cast<int>(i));
-    auto w = sas::make_sas_writer(version);
-    Status st = w->open(path, d, f.ctx);
-    if (!st) return st.message;
-    RecordBatch b(d.vars.size(), 1000);
-    for (int64_t r = 0; r < rows; ++r) {
-        fill_row(b, b.add_row(), r);
-        if (b.full() || r + 1 == rows) {
-            if (!(st = w->write(b, cols, f.ctx))) return st.message;
-            b.clear();
-        }
-    }
-    st = w->finish(f.ctx);
-    f.files.close_all();
-    return st.message;
+    return write_rows(*sas::make_sas_writer(version), f, path, sample_dictionary(), rows, fill_row);
 }
-
-struct ReadResult {
-    Dictionary dict;
-    std::vector<RecordBatch> batches;
-    Status status;
-    int64_t rows = 0;
-};
 
 ReadResult read_all(const std::string &path, Fixture &f, int code = sas::kSasFormat) {
     ReadResult out;
     auto reader = sas::open_sas_reader(path, code, f.ctx, out.status);
-    if (!reader) return out;
-    if (!(out.status = reader->read_dictionary(out.dict, f.ctx))) return out;
-    for (;;) {
-        RecordBatch b(out.dict.vars.size(), 3000);
-        const int64_t n = reader->read(b, f.ctx, out.status);
-        if (n <= 0) {
-            if (n < 0 && out.status) out.status = Status::error(kErrGeneral, "negative read without a message");
-            break;
-        }
-        out.rows += n;
-        out.batches.push_back(std::move(b));
-    }
+    if (reader) read_records(*reader, f.ctx, out);
     return out;
 }
 
@@ -242,16 +184,6 @@ TEST(Sas, RoundTripKeepsNamesValuesMissingDatesAndStrings) {
 }
 
 // pandas (the Debian python3-pandas under /usr/bin/python3) as an independent reader.
-bool have_pandas() { return std::system("/usr/bin/python3 -c 'import pandas' >/dev/null 2>&1") == 0; }
-
-std::string run_python(const std::string &script, const TempDir &dir) {
-    const std::string py = dir.file("check.py", script);
-    const std::string out = dir.path("py.out");
-    const int rc = std::system(("/usr/bin/python3 " + py + " > " + out + " 2>&1").c_str());
-    std::string text = text_test::slurp(out);
-    return rc == 0 ? text : "FAILED: " + text;
-}
-
 TEST(Sas, PandasReadsOurFile) {
     if (!have_pandas()) GTEST_SKIP() << "pandas is not installed";
     TempDir dir;

@@ -12,39 +12,14 @@
 #include "formats/readstat/spss_driver.h"
 #include "formats/readstat/spss_formats.h"
 #include "formats/readstat/spss_missing.h"
-#include "text_test_fakes.h"
+#include "stat_file_test_support.h"
 
 namespace {
 
 using namespace qxe;
-using text_test::Files;
-using text_test::Options;
-using text_test::TempDir;
+using namespace stat_file_test;
 
 constexpr int kUserMissing = 7, kMapExtended = 55, kMapByLabel = 88;
-
-struct Fixture {
-    Options options;
-    Files files;
-    EncodingCounters counters;
-    std::vector<std::string> warnings;
-    DriverContext ctx;
-    Fixture() {
-        ctx.options = &options;
-        ctx.files = &files;
-        ctx.counters = &counters;
-        ctx.warn = [this](const std::string &w) { warnings.push_back(w); };
-    }
-};
-
-Variable var(const std::string &name, int target, int width = 8) {
-    Variable v;
-    v.input_name = v.name = name;
-    v.target_type = target;
-    v.source_type = target == kTString ? kVString : kVNumber;
-    v.width = width;
-    return v;
-}
 
 // Names to rename, labels, a shared numeric label set and a string one, user-missing values of
 // every shape, dates, times, strings long and very long, and text beyond ASCII.
@@ -110,44 +85,13 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
     b.set_number(row, 12, r % 5 == 0 ? -95.0 : r % 5 == 1 ? 0.0 : 1000.5 * r);
 }
 
-std::string write_dict(Fixture &f, const std::string &path, const Dictionary &d, int64_t rows,
-                       void (*fill)(RecordBatch &, size_t, int64_t)) {
-    std::vector<int> cols;
-    for (size_t i = 0; i < d.vars.size(); ++i) cols.push_back(static_cast<int>(i));
-    auto w = spss::make_spss_writer();
-    Status st = w->open(path, d, f.ctx);
-    if (!st) return st.message;
-    RecordBatch b(d.vars.size(), 1000);
-    for (int64_t r = 0; r < rows; ++r) {
-        fill(b, b.add_row(), r);
-        if (b.full() || r + 1 == rows) {
-            if (!(st = w->write(b, cols, f.ctx))) return st.message;
-            b.clear();
-        }
-    }
-    st = w->finish(f.ctx);
-    f.files.close_all();
-    return st.message;
+std::string write_dict(Fixture &f, const std::string &path, const Dictionary &d, int64_t rows, RowFiller fill) {
+    return write_rows(*spss::make_spss_writer(), f, path, d, rows, fill);
 }
 
 std::string write_sample(Fixture &f, const std::string &path, int64_t rows) {
     return write_dict(f, path, sample_dictionary(), rows, fill_row);
 }
-
-struct ReadResult {
-    Dictionary dict;
-    std::vector<RecordBatch> batches;
-    Status status;
-    int64_t rows = 0;
-    const Cell &cell(int64_t row, size_t col) const {
-        for (const RecordBatch &b : batches) {
-            if (row < static_cast<int64_t>(b.rows())) return b.cell(static_cast<size_t>(row), col);
-            row -= static_cast<int64_t>(b.rows());
-        }
-        static const Cell none{};
-        return none;
-    }
-};
 
 ReadResult read_all(const std::string &path, Options options = Options{}, int user_missing = 2,
                     const std::string &input_charset = "") {
@@ -157,18 +101,7 @@ ReadResult read_all(const std::string &path, Options options = Options{}, int us
     if (user_missing >= 0) f.options.set(kUserMissing, user_missing);
     ReadResult out;
     auto reader = spss::open_spss_reader(path, f.ctx, out.status);
-    if (!reader) return out;
-    if (!(out.status = reader->read_dictionary(out.dict, f.ctx))) return out;
-    for (;;) {
-        RecordBatch b(out.dict.vars.size(), 3000);
-        const int64_t n = reader->read(b, f.ctx, out.status);
-        if (n <= 0) {
-            if (n < 0 && out.status) out.status = Status::error(kErrGeneral, "negative read without a message");
-            break;
-        }
-        out.rows += n;
-        out.batches.push_back(std::move(b));
-    }
+    if (reader) read_records(*reader, f.ctx, out);
     return out;
 }
 
@@ -259,16 +192,7 @@ TEST(Spss, RoundTripKeepsValuesLabelsMissingAndDates) {
     }
 }
 
-
 // PSPP (the Debian pspp package) as an independent reader and writer.
-bool have_pspp() { return std::system("pspp --version >/dev/null 2>&1") == 0; }
-
-std::string run(const std::string &command, const TempDir &dir) {
-    const std::string out = dir.path("cmd.out");
-    const int rc = std::system((command + " > " + out + " 2>&1").c_str());
-    const std::string text = text_test::slurp(out);
-    return rc == 0 ? text : "FAILED: " + text;
-}
 
 // A PSPP syntax file run with CSV output; returns what PSPP printed.
 std::string run_pspp(const std::string &syntax, const TempDir &dir) {

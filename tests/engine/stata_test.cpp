@@ -10,38 +10,17 @@
 #include <vector>
 
 #include "formats/readstat/stata_driver.h"
-#include "text_test_fakes.h"
+#include "stat_file_test_support.h"
 
 namespace {
 
 using namespace qxe;
-using text_test::Files;
-using text_test::Options;
-using text_test::TempDir;
+using namespace stat_file_test;
 
-struct Fixture {
-    Options options;
-    Files files;
-    EncodingCounters counters;
-    std::vector<std::string> warnings;
-    DriverContext ctx;
-    Fixture() {
-        options.set(110, 32);
-        ctx.options = &options;
-        ctx.files = &files;
-        ctx.counters = &counters;
-        ctx.warn = [this](const std::string &w) { warnings.push_back(w); };
-    }
+// Strings wider than 32 bytes go to strLs (option 110 at its usual value).
+struct Fixture : stat_file_test::Fixture {
+    Fixture() { options.set(110, 32); }
 };
-
-Variable var(const std::string &name, int target, int width = 8) {
-    Variable v;
-    v.input_name = v.name = name;
-    v.target_type = target;
-    v.source_type = target == kTString ? kVString : kVNumber;
-    v.width = width;
-    return v;
-}
 
 // A dictionary that exercises names, label sets shared by two variables, dates and strings.
 Dictionary sample_dictionary() {
@@ -87,49 +66,15 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
 
 std::string write_sample(Fixture &f, const std::string &path, int64_t rows, int version = 0) {
     if (version != 0) f.options.set_code(77, version);
-    Dictionary d = sample_dictionary();
-    std::vector<int> cols;
-    for (size_t i = 0; i < d.vars.size(); ++i) cols.push_back(static_cast<int>(i));
-    auto w = stata::make_stata_writer();
-    Status st = w->open(path, d, f.ctx);
-    if (!st) return st.message;
-    RecordBatch b(d.vars.size(), 1000);
-    for (int64_t r = 0; r < rows; ++r) {
-        fill_row(b, b.add_row(), r);
-        if (b.full() || r + 1 == rows) {
-            if (!(st = w->write(b, cols, f.ctx))) return st.message;
-            b.clear();
-        }
-    }
-    st = w->finish(f.ctx);
-    f.files.close_all();
-    return st.message;
+    return write_rows(*stata::make_stata_writer(), f, path, sample_dictionary(), rows, fill_row);
 }
-
-struct ReadResult {
-    Dictionary dict;
-    std::vector<RecordBatch> batches;
-    Status status;
-    int64_t rows = 0;
-};
 
 ReadResult read_all(const std::string &path, const std::string &charset = "") {
     Fixture f;
     f.ctx.input_charset = charset;
     ReadResult out;
     auto reader = stata::open_stata_reader(path, f.ctx, out.status);
-    if (!reader) return out;
-    if (!(out.status = reader->read_dictionary(out.dict, f.ctx))) return out;
-    for (;;) {
-        RecordBatch b(out.dict.vars.size(), 3000);
-        const int64_t n = reader->read(b, f.ctx, out.status);
-        if (n <= 0) {
-            if (n < 0 && out.status) out.status = Status::error(kErrGeneral, "negative read without a message");
-            break;
-        }
-        out.rows += n;
-        out.batches.push_back(std::move(b));
-    }
+    if (reader) read_records(*reader, f.ctx, out);
     return out;
 }
 
@@ -202,18 +147,8 @@ TEST(Stata, RewindAndCloseMidParse) {
     Status st;
     auto reader = stata::open_stata_reader(path, f.ctx, st);
     ASSERT_TRUE(reader);
-    Dictionary d;
-    ASSERT_TRUE(reader->read_dictionary(d, f.ctx));
-    RecordBatch b(d.vars.size(), 100);
-    ASSERT_EQ(reader->read(b, f.ctx, st), 100);
-    ASSERT_TRUE(reader->rewind(f.ctx));
-    int64_t total = 0;
-    for (int64_t n; (n = (b.clear(), reader->read(b, f.ctx, st))) > 0;) {
-        if (total == 0) { EXPECT_EQ(b.cell(0, 0).number, 0.0); }  // starts again at the first record
-        total += n;
-    }
-    EXPECT_TRUE(st) << st.message;
-    EXPECT_EQ(total, 30000);
+    RecordBatch b;
+    ASSERT_NO_FATAL_FAILURE(expect_rewind_reads_all_again(*reader, f.ctx, 30000, b));
     ASSERT_TRUE(reader->rewind(f.ctx));
     b.clear();
     ASSERT_EQ(reader->read(b, f.ctx, st), 100);
@@ -252,16 +187,6 @@ TEST(Stata, TruncatedAndCorruptFilesFailCleanly) {
 }
 
 // pandas (the Debian python3-pandas under /usr/bin/python3) as an independent reader and writer.
-bool have_pandas() { return std::system("/usr/bin/python3 -c 'import pandas' >/dev/null 2>&1") == 0; }
-
-std::string run_python(const std::string &script, const TempDir &dir) {
-    const std::string py = dir.file("check.py", script);
-    const std::string out = dir.path("py.out");
-    const int rc = std::system(("/usr/bin/python3 " + py + " > " + out + " 2>&1").c_str());
-    std::string text = text_test::slurp(out);
-    return rc == 0 ? text : "FAILED: " + text;
-}
-
 TEST(Stata, PandasReadsOurFile) {
     if (!have_pandas()) GTEST_SKIP() << "pandas is not installed";
     TempDir dir;

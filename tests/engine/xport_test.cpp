@@ -14,37 +14,12 @@
 #include "api_test_support.h"
 #include "formats/readstat/xport_driver.h"
 #include "formats/readstat/xport_library.h"
-#include "text_test_fakes.h"
+#include "stat_file_test_support.h"
 
 namespace {
 
 using namespace qxe;
-using text_test::Files;
-using text_test::Options;
-using text_test::TempDir;
-
-struct Fixture {
-    Options options;
-    Files files;
-    EncodingCounters counters;
-    std::vector<std::string> warnings;
-    DriverContext ctx;
-    Fixture() {
-        ctx.options = &options;
-        ctx.files = &files;
-        ctx.counters = &counters;
-        ctx.warn = [this](const std::string &w) { warnings.push_back(w); };
-    }
-};
-
-Variable var(const std::string &name, int target, int width = 8) {
-    Variable v;
-    v.input_name = v.name = name;
-    v.target_type = target;
-    v.source_type = target == kTString ? kVString : kVNumber;
-    v.width = width;
-    return v;
-}
+using namespace stat_file_test;
 
 // Names to rename, a long label, dates, datetimes, times and strings.
 Dictionary sample_dictionary() {
@@ -83,33 +58,13 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
     b.set_string(row, 8, std::string(40 + r % 50, static_cast<char>('a' + r % 26)));
 }
 
-using RowFiller = void (*)(RecordBatch &, size_t, int64_t);
-
 std::string write_file(Fixture &f, const std::string &path, const Dictionary &d, int64_t rows, RowFiller fill) {
-    std::vector<int> cols;
-    for (size_t i = 0; i < d.vars.size(); ++i) cols.push_back(static_cast<int>(i));
-    auto w = xport::make_xport_writer();
-    Status st = w->open(path, d, f.ctx);
-    if (!st) return st.message;
-    RecordBatch b(d.vars.size(), 1000);
-    for (int64_t r = 0; r < rows; ++r) {
-        fill(b, b.add_row(), r);
-        if (b.full() || r + 1 == rows) {
-            if (!(st = w->write(b, cols, f.ctx))) return st.message;
-            b.clear();
-        }
-    }
-    st = w->finish(f.ctx);
-    f.files.close_all();
-    return st.message;
+    return write_rows(*xport::make_xport_writer(), f, path, d, rows, fill);
 }
 
-struct ReadResult {
-    Dictionary dict;
+// A library's member as read, with the names of all its members.
+struct ReadResult : stat_file_test::ReadResult {
     std::vector<std::string> members;
-    std::vector<RecordBatch> batches;
-    Status status;
-    int64_t rows = 0;
 };
 
 ReadResult read_all(const std::string &path, const std::string &member = "") {
@@ -119,30 +74,8 @@ ReadResult read_all(const std::string &path, const std::string &member = "") {
     if (!reader) return out;
     for (int i = 0; i < reader->member_count(); ++i) out.members.push_back(reader->member_name(i));
     if (!(out.status = reader->select_member(member))) return out;
-    if (!(out.status = reader->read_dictionary(out.dict, f.ctx))) return out;
-    for (;;) {
-        RecordBatch b(out.dict.vars.size(), 3000);
-        const int64_t n = reader->read(b, f.ctx, out.status);
-        if (n <= 0) {
-            if (n < 0 && out.status) out.status = Status::error(kErrGeneral, "negative read without a message");
-            break;
-        }
-        out.rows += n;
-        out.batches.push_back(std::move(b));
-    }
+    read_records(*reader, f.ctx, out);
     return out;
-}
-
-// The cell of record r of a result.
-const RecordBatch *row_of(const ReadResult &in, int64_t r, size_t &row) {
-    for (const RecordBatch &b : in.batches) {
-        if (r < static_cast<int64_t>(b.rows())) {
-            row = static_cast<size_t>(r);
-            return &b;
-        }
-        r -= static_cast<int64_t>(b.rows());
-    }
-    return nullptr;
 }
 
 TEST(Xport, RoundTripKeepsValuesMissingAndDates) {
@@ -182,7 +115,7 @@ TEST(Xport, RoundTripKeepsValuesMissingAndDates) {
         RecordBatch expect(9, 1);
         for (int64_t r = 0; r < rows; ++r) {
             size_t row = 0;
-            const RecordBatch *b = row_of(in, r, row);
+            const RecordBatch *b = in.batch_of(r, row);
             ASSERT_NE(b, nullptr);
             expect.clear();
             fill_row(expect, expect.add_row(), r);
@@ -253,7 +186,7 @@ TEST(Xport, LibraryOfSeveralMembers) {
             }
             for (int64_t r = 0; r < in.rows; ++r) {
                 size_t row = 0;
-                const RecordBatch *batch = row_of(in, r, row);
+                const RecordBatch *batch = in.batch_of(r, row);
                 ASSERT_EQ(batch->cell(row, 0).number, static_cast<double>(r) * 3);
                 ASSERT_EQ(batch->string(row, 1), "v" + std::to_string(r));
             }
@@ -306,7 +239,7 @@ TEST(Xport, RecordsThatLookLikeHeadersStayData) {
     ASSERT_EQ(in.rows, 61);
     for (int64_t r = 0; r < 61; ++r) {
         size_t row = 0;
-        const RecordBatch *batch = row_of(in, r, row);
+        const RecordBatch *batch = in.batch_of(r, row);
         std::string want = kLookalikes[r % 6];
         while (!want.empty() && want.back() == ' ') want.pop_back();  // SAS strings lose trailing blanks
         ASSERT_EQ(batch->string(row, 0), want) << r;
@@ -400,17 +333,6 @@ lib += member('SCORES', '', [('X', False, 8, '', '', 0), ('CITY', True, 6, '', '
               [[ibm(1.5), b'Z\xfcrich'], [ibm(-2.25), b'Oslo  '], [ibm(0.1), b'      '], [ibm(1e10), b'Bergen']])
 open(sys.argv[1], 'wb').write(lib)
 )PY";
-
-bool have_python() { return std::system("/usr/bin/python3 -c 'import struct' >/dev/null 2>&1") == 0; }
-bool have_pandas() { return std::system("/usr/bin/python3 -c 'import pandas' >/dev/null 2>&1") == 0; }
-
-std::string run_python(const std::string &script, const TempDir &dir, const std::string &args = "") {
-    const std::string py = dir.file("check.py", script);
-    const std::string out = dir.path("py.out");
-    const int rc = std::system(("/usr/bin/python3 " + py + " " + args + " > " + out + " 2>&1").c_str());
-    std::string text = text_test::slurp(out);
-    return rc == 0 ? text : "FAILED: " + text;
-}
 
 TEST(Xport, WeReadALibraryMadeByAnotherWriter) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
@@ -557,11 +479,8 @@ TEST(Xport, LimitsOfTheFormat) {
     }
 }
 
-// Headers whose timestamps are not ddMMMyy:hh:mm:ss (readstat reads memory it never set on a NUL
-// there) and files that end inside a record are refused before readstat sees them; a record cut
-// off would otherwise be lost without a word.
-TEST(Xport, DamagedTimestampsAndCutRecordsAreErrors) {
-    TempDir dir;
+// The bytes of a library of two members: A of two columns and 30 records, B the sample's 20.
+void write_two_members(const TempDir &dir, std::string &bytes) {
     Fixture f;
     Dictionary two;
     two.vars.push_back(var("n", kTDouble));
@@ -569,7 +488,16 @@ TEST(Xport, DamagedTimestampsAndCutRecordsAreErrors) {
     const std::string a = dir.path("a.xpt"), b = dir.path("b.xpt");
     ASSERT_EQ(write_file(f, a, two, 30, fill_numbers), "");
     ASSERT_EQ(write_file(f, b, sample_dictionary(), 20, fill_row), "");
-    const std::string good = text_test::slurp(join_libraries(dir, {a, b}));
+    bytes = text_test::slurp(join_libraries(dir, {a, b}));
+}
+
+// Headers whose timestamps are not ddMMMyy:hh:mm:ss (readstat reads memory it never set on a NUL
+// there) and files that end inside a record are refused before readstat sees them; a record cut
+// off would otherwise be lost without a word.
+TEST(Xport, DamagedTimestampsAndCutRecordsAreErrors) {
+    TempDir dir;
+    std::string good;
+    ASSERT_NO_FATAL_FAILURE(write_two_members(dir, good));
     const size_t second = good.find("HEADER RECORD*******MEMBER", 240 + 80);
     ASSERT_NE(second, std::string::npos);
     auto with = [&](size_t at, std::string bytes) {
@@ -612,14 +540,8 @@ TEST(Xport, DamagedTimestampsAndCutRecordsAreErrors) {
 // Damaged files: every cut and runs of corrupted bytes give an error or a clean result.
 TEST(Xport, TruncatedAndCorruptFilesFailCleanly) {
     TempDir dir;
-    Fixture f;
-    Dictionary two;
-    two.vars.push_back(var("n", kTDouble));
-    two.vars.push_back(var("s", kTString, 12));
-    const std::string a = dir.path("a.xpt"), b = dir.path("b.xpt");
-    ASSERT_EQ(write_file(f, a, two, 30, fill_numbers), "");
-    ASSERT_EQ(write_file(f, b, sample_dictionary(), 20, fill_row), "");
-    const std::string good = text_test::slurp(join_libraries(dir, {a, b}));
+    std::string good;
+    ASSERT_NO_FATAL_FAILURE(write_two_members(dir, good));
     int errors = 0;
     for (size_t cut = 0; cut < good.size(); cut += 11) {
         const std::string p = dir.file("cut.xpt", good.substr(0, cut));
@@ -757,7 +679,7 @@ TEST(Xport, PublicLibraryOfTwoMembers) {
         for (size_t c = 0; c < header.size(); ++c) EXPECT_EQ(in.dict.vars[c].name, header[c]);
         for (int64_t r = 0; r < in.rows; ++r) {
             size_t row = 0;
-            const RecordBatch *b = row_of(in, r, row);
+            const RecordBatch *b = in.batch_of(r, row);
             const std::vector<std::string> want = cells(lines[static_cast<size_t>(r) + 1]);
             ASSERT_EQ(want.size(), header.size());
             for (size_t c = 0; c < want.size(); ++c) {

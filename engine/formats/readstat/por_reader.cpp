@@ -10,6 +10,7 @@
 #include "core/transcoder.h"
 #include "formats/readstat/por_codec.h"
 #include "formats/readstat/por_driver.h"
+#include "formats/readstat/readstat_reader.h"
 #include "formats/readstat/readstat_source.h"
 #include "formats/readstat/spss_formats.h"
 #include "formats/readstat/spss_missing.h"
@@ -394,13 +395,7 @@ private:
 
 std::unique_ptr<Reader> open_por_reader(const std::string &path, DriverContext &ctx, Status &st) {
     (void)ctx;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        st = Status::error(kErrNoAccess, "Cannot open " + path);
-        return nullptr;
-    }
-    st = Status::ok();
-    return std::make_unique<PorReader>(path);
+    return rstat::open_regular_file<PorReader>(path, st);
 }
 
 }  // namespace qxe::por

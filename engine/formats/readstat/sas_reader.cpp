@@ -1,9 +1,9 @@
 // SAS data set reader: the dictionary from readstat's metadata pass, value labels from a formats
 // catalogue when the settings name one, records from readstat's data pass.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "formats/readstat/readstat_reader.h"
 #include "formats/readstat/readstat_source.h"
 #include "formats/readstat/sas_catalogue.h"
 #include "formats/readstat/sas_driver.h"
@@ -41,9 +41,9 @@ void classify(Variable &v, rstat::ColumnKind &kind) {
     }
 }
 
-class SasReader : public Reader {
+class SasReader : public rstat::ReadstatReader {
 public:
-    explicit SasReader(const std::string &path) : path_(path), source_(path, readstat_parse_sas7bdat) {}
+    explicit SasReader(const std::string &path) : ReadstatReader(path, readstat_parse_sas7bdat) {}
 
     Status read_dictionary(Dictionary &dict, DriverContext &ctx) override {
         dict.clear();
@@ -85,46 +85,16 @@ public:
         st = attach_formats_file(layout.dict, path_, ctx);
         if (!st) return st;
         rstat::prune_empty_label_sets(layout.dict);
-        kinds_ = layout.kinds;
-        dict = std::move(layout.dict);
-        dict.name = std::filesystem::path(path_).stem().string();
-        case_count_ = dict.case_count;
-        return source_.start(kinds_);
+        return begin_records(layout, dict);
     }
 
-    Status rewind(DriverContext &ctx) override {
-        (void)ctx;
-        return source_.start(kinds_);
-    }
-
-    int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override {
-        (void)ctx;
-        if (batch.width() < kinds_.size()) {
-            error = Status::error(kErrInternal, "The batch is narrower than the dictionary");
-            return -1;
-        }
-        return source_.read(batch, error);
-    }
-
-    double progress() const override { return source_.progress(); }
-    int64_t case_count() const override { return case_count_; }
-
-private:
-    std::string path_;
-    rstat::ReadstatSource source_;
-    std::vector<rstat::ColumnKind> kinds_;
-    int64_t case_count_ = -1;
 };
 
 }  // namespace
 
 std::unique_ptr<Reader> open_sas_reader(const std::string &path, int format_code, DriverContext &ctx, Status &st) {
     (void)ctx;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        st = Status::error(kErrNoAccess, "Cannot open " + path);
-        return nullptr;
-    }
+    if (!rstat::check_regular_file(path, st)) return nullptr;
     unsigned char head[32] = {};
     size_t n = 0;
     if (std::FILE *f = std::fopen(path.c_str(), "rb")) {

@@ -5,12 +5,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/transcoder.h"
+#include "formats/readstat/readstat_reader.h"
 #include "formats/readstat/readstat_source.h"
 #include "formats/readstat/spss_driver.h"
 #include "formats/readstat/spss_formats.h"
@@ -111,9 +111,9 @@ std::string named_character_set(const std::string &path) {
     return {};
 }
 
-class SpssReader : public Reader {
+class SpssReader : public rstat::ReadstatReader {
 public:
-    explicit SpssReader(const std::string &path) : path_(path), source_(path, readstat_parse_sav) {}
+    explicit SpssReader(const std::string &path) : ReadstatReader(path, readstat_parse_sav) {}
 
     Status read_dictionary(Dictionary &dict, DriverContext &ctx) override {
         dict.clear();
@@ -148,52 +148,26 @@ public:
         }
         rstat::prune_empty_label_sets(layout.dict);
         plan_ = plan_user_missing(layout.dict, MissingPolicy::from_options(ctx.options));
-        kinds_ = layout.kinds;
-        dict = std::move(layout.dict);
-        dict.name = std::filesystem::path(path_).stem().string();
-        case_count_ = dict.case_count;
-        return source_.start(kinds_);
-    }
-
-    Status rewind(DriverContext &ctx) override {
-        (void)ctx;
-        return source_.start(kinds_);
+        return begin_records(layout, dict);
     }
 
     int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override {
         (void)ctx;
-        if (batch.width() < kinds_.size()) {
-            error = Status::error(kErrInternal, "The batch is narrower than the dictionary");
-            return -1;
-        }
         const size_t first = batch.rows();
-        const int64_t n = source_.read(batch, error);
+        const int64_t n = read_records(batch, error);
         if (batch.rows() > first) apply_user_missing(batch, first, plan_);
         return n;
     }
 
-    double progress() const override { return source_.progress(); }
-    int64_t case_count() const override { return case_count_; }
-
 private:
-    std::string path_;
-    rstat::ReadstatSource source_;
-    std::vector<rstat::ColumnKind> kinds_;
     std::vector<ColumnMissing> plan_;
-    int64_t case_count_ = -1;
 };
 
 }  // namespace
 
 std::unique_ptr<Reader> open_spss_reader(const std::string &path, DriverContext &ctx, Status &st) {
     (void)ctx;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        st = Status::error(kErrNoAccess, "Cannot open " + path);
-        return nullptr;
-    }
-    st = Status::ok();
-    return std::make_unique<SpssReader>(path);
+    return rstat::open_regular_file<SpssReader>(path, st);
 }
 
 }  // namespace qxe::spss

@@ -1,9 +1,9 @@
 // Stata reader: the dictionary from readstat's metadata pass, records from its data pass.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "formats/readstat/readstat_reader.h"
 #include "formats/readstat/readstat_source.h"
 #include "options/option_ids.h"
 #include "formats/readstat/stata_driver.h"
@@ -45,9 +45,9 @@ void classify(Variable &v, rstat::ColumnKind &kind) {
     }
 }
 
-class StataReader : public Reader {
+class StataReader : public rstat::ReadstatReader {
 public:
-    explicit StataReader(const std::string &path) : path_(path), source_(path, readstat_parse_dta) {}
+    explicit StataReader(const std::string &path) : ReadstatReader(path, readstat_parse_dta) {}
 
     Status read_dictionary(Dictionary &dict, DriverContext &ctx) override {
         dict.clear();
@@ -95,16 +95,7 @@ public:
         }
         st = source_.set_raw_text(strls, charset);
         if (!st) return st;
-        kinds_ = layout.kinds;
-        dict = std::move(layout.dict);
-        dict.name = std::filesystem::path(path_).stem().string();
-        case_count_ = dict.case_count;
-        return source_.start(kinds_);
-    }
-
-    Status rewind(DriverContext &ctx) override {
-        (void)ctx;
-        return source_.start(kinds_);
+        return begin_records(layout, dict);
     }
 
     int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override {
@@ -120,34 +111,15 @@ public:
         }
         if (ctx.counters != nullptr) policy.allowance = &ctx.counters->substitutions_left;
         source_.set_text_policy(check, policy, ctx.counters != nullptr ? &ctx.counters->input_data : nullptr);
-        if (batch.width() < kinds_.size()) {
-            error = Status::error(kErrInternal, "The batch is narrower than the dictionary");
-            return -1;
-        }
-        return source_.read(batch, error);
+        return read_records(batch, error);
     }
-
-    double progress() const override { return source_.progress(); }
-    int64_t case_count() const override { return case_count_; }
-
-private:
-    std::string path_;
-    rstat::ReadstatSource source_;
-    std::vector<rstat::ColumnKind> kinds_;
-    int64_t case_count_ = -1;
 };
 
 }  // namespace
 
 std::unique_ptr<Reader> open_stata_reader(const std::string &path, DriverContext &ctx, Status &st) {
     (void)ctx;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        st = Status::error(kErrNoAccess, "Cannot open " + path);
-        return nullptr;
-    }
-    st = Status::ok();
-    return std::make_unique<StataReader>(path);
+    return rstat::open_regular_file<StataReader>(path, st);
 }
 
 }  // namespace qxe::stata

@@ -1,10 +1,10 @@
 // SAS transport reader: the member scan finds the members; readstat reads the chosen one, shown
 // the library header and that member's bytes as if they were the whole file.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "formats/readstat/readstat_reader.h"
 #include "formats/readstat/readstat_source.h"
 #include "formats/readstat/sas_formats.h"
 #include "formats/readstat/xport_driver.h"
@@ -187,11 +187,7 @@ private:
 
 std::unique_ptr<Reader> open_xport_reader(const std::string &path, DriverContext &ctx, Status &st) {
     (void)ctx;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        st = Status::error(kErrNoAccess, "Cannot open " + path);
-        return nullptr;
-    }
+    if (!rstat::check_regular_file(path, st)) return nullptr;
     XportLibrary library;
     st = scan_xport_library(path, library);
     if (!st) return nullptr;
