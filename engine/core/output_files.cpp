@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +46,7 @@ std::FILE *TransactionalOutputFiles::create(const std::string &final_path, std::
         return nullptr;
     }
     if (final_path == "stdout") {
-        files_.push_back(Pending{stdout, {}, final_path, true});
+        files_.push_back(Pending{stdout, {}, final_path, true, nullptr});
         return stdout;
     }
     for (const auto &p : files_) {
@@ -87,8 +88,12 @@ std::FILE *TransactionalOutputFiles::create(const std::string &final_path, std::
         ::unlink(name.data());
         return nullptr;
     }
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    files_.push_back(Pending{f, std::string(name.data()), final_path, false});
+    // The C library sizes a buffer it allocates itself by the file system's block (4 KB), whatever
+    // size is asked for: the stream gets a buffer of its own.
+    constexpr size_t kBufferBytes = 1u << 20;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferBytes]);
+    if (buffer != nullptr) std::setvbuf(f, buffer.get(), _IOFBF, kBufferBytes);
+    files_.push_back(Pending{f, std::string(name.data()), final_path, false, std::move(buffer)});
     return f;
 }
 

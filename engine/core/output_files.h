@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ private:
         std::string temp_path;
         std::string final_path;
         bool is_stdout = false;
+        std::unique_ptr<char[]> buffer;  // the stream's buffer, freed after the stream is closed
     };
     std::vector<Pending> files_;
     std::vector<std::string> targets_;

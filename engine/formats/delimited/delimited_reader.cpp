@@ -17,6 +17,17 @@ namespace {
 
 constexpr size_t kBatchArenaLimit = size_t{32} << 20;  // string bytes per batch
 
+// fmod(x, 1000) of x >= 0, exactly, without the library's slow loop: below 2^53 the quotient's
+// whole part is off by one at most, and each subtraction below is exact (the operands lie within a
+// factor of two of each other, or the result is a multiple of x's unit below 1024).
+double remainder_of_thousand(double x) {
+    if (!(x >= 0.0 && x < 9007199254740992.0)) return std::fmod(x, 1000.0);
+    double r = x - std::trunc(x / 1000.0) * 1000.0;
+    if (r < 0.0) r += 1000.0;
+    else if (r >= 1000.0) r -= 1000.0;
+    return r;
+}
+
 std::string shown(std::string_view s) {
     if (s.size() > 40) return "\"" + std::string(s.substr(0, 37)) + "...\"";
     return "\"" + std::string(s) + "\"";
@@ -87,7 +98,7 @@ struct DelimitedReader::Guess {
         case kDateAndTime: date = time = false; break;
         }
         if (!has_ms && (k == kTimeOnly || k == kDateAndTime)) {
-            double ms = std::fmod(std::fabs(v) * 86400000.0, 1000.0);
+            double ms = remainder_of_thousand(std::fabs(v) * 86400000.0);
             if (ms > 1.0 && ms < 999.0) has_ms = true;
         }
     }

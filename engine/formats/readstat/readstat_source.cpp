@@ -2,6 +2,7 @@
 #include "formats/readstat/readstat_source.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,23 +67,43 @@ void prune_empty_label_sets(Dictionary &dict) {
 
 namespace {
 
-// The parts of a file that readstat is to see as one file, read with pread.
+// The file readstat reads, or the parts of it that readstat is to see as one file, read with
+// pread through a buffer: readstat asks for a record at a time, and a system call per record
+// costs more than the parsing.
 struct SegmentReader {
+    static constexpr size_t kBufferBytes = 1u << 17;
+
     std::vector<Segment> segments;
+    bool whole = false;  // the whole file: its parts are set at open, and seeks may pass its end
     int fd = -1;
     int64_t size = 0;  // of the parts together
     int64_t pos = 0;   // in the parts together
+    std::vector<char> buffer;
+    int64_t buffer_start = 0;  // in the parts together
+    size_t buffer_length = 0;
 
     static int open(const char *path, void *io) {
         auto *r = static_cast<SegmentReader *>(io);
         r->fd = ::open(path, O_RDONLY | O_CLOEXEC);
         r->pos = 0;
+        r->buffer_length = 0;
+        if (r->whole && r->fd >= 0) {
+            struct stat st {};
+            if (::fstat(r->fd, &st) != 0) {
+                ::close(r->fd);
+                r->fd = -1;
+                return -1;
+            }
+            r->size = static_cast<int64_t>(st.st_size);
+            r->segments.assign(1, Segment{0, r->size});
+        }
         return r->fd;
     }
     static int close(void *io) {
         auto *r = static_cast<SegmentReader *>(io);
         const int rc = r->fd >= 0 ? ::close(r->fd) : 0;
         r->fd = -1;
+        r->buffer_length = 0;
         return rc;
     }
     static readstat_off_t seek(readstat_off_t offset, readstat_io_flags_t whence, void *io) {
@@ -91,28 +112,58 @@ struct SegmentReader {
         if (whence == READSTAT_SEEK_CUR) base = r->pos;
         else if (whence == READSTAT_SEEK_END) base = r->size;
         const int64_t target = base + static_cast<int64_t>(offset);
-        if (target < 0 || target > r->size) return -1;
+        if (target < 0 || (target > r->size && !r->whole)) return -1;
         r->pos = target;
         return static_cast<readstat_off_t>(target);
+    }
+    // Up to `nbyte` bytes of the parts together from `at`, without the buffer; -1 on an error
+    // before any byte.
+    ssize_t read_at(int64_t at, char *out, size_t nbyte) const {
+        size_t done = 0;
+        int64_t start = 0;  // of the current part in the parts together
+        for (const Segment &s : segments) {
+            if (done == nbyte) break;
+            const int64_t end = start + s.length;
+            if (at < end) {
+                const int64_t within = at - start;
+                const size_t want = static_cast<size_t>(std::min<int64_t>(end - at, static_cast<int64_t>(nbyte - done)));
+                const ssize_t got = ::pread(fd, out + done, want, s.offset + within);
+                if (got < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+                done += static_cast<size_t>(got);
+                at += got;
+                if (static_cast<size_t>(got) < want) break;  // the file is shorter than its parts say
+            }
+            start = end;
+        }
+        return static_cast<ssize_t>(done);
     }
     static ssize_t read(void *buf, size_t nbyte, void *io) {
         auto *r = static_cast<SegmentReader *>(io);
         auto *out = static_cast<char *>(buf);
         size_t done = 0;
-        int64_t start = 0;  // of the current part in the parts together
-        for (const Segment &s : r->segments) {
-            if (done == nbyte) break;
-            const int64_t end = start + s.length;
-            if (r->pos < end) {
-                const int64_t within = r->pos - start;
-                const size_t want = static_cast<size_t>(std::min<int64_t>(end - r->pos, static_cast<int64_t>(nbyte - done)));
-                const ssize_t got = ::pread(r->fd, out + done, want, s.offset + within);
+        while (done < nbyte) {
+            const int64_t buffer_end = r->buffer_start + static_cast<int64_t>(r->buffer_length);
+            if (r->pos >= r->buffer_start && r->pos < buffer_end) {
+                const size_t k = static_cast<size_t>(std::min<int64_t>(buffer_end - r->pos, static_cast<int64_t>(nbyte - done)));
+                std::memcpy(out + done, r->buffer.data() + (r->pos - r->buffer_start), k);
+                done += k;
+                r->pos += static_cast<int64_t>(k);
+                continue;
+            }
+            if (nbyte - done >= kBufferBytes) {  // a large read goes straight to its destination
+                const ssize_t got = r->read_at(r->pos, out + done, nbyte - done);
                 if (got < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
                 done += static_cast<size_t>(got);
                 r->pos += got;
-                if (static_cast<size_t>(got) < want) break;  // the file is shorter than its parts say
+                break;
             }
-            start = end;
+            if (r->buffer.size() < kBufferBytes) r->buffer.resize(kBufferBytes);
+            r->buffer_length = 0;
+            const ssize_t got = r->read_at(r->pos, r->buffer.data(), kBufferBytes);
+            if (got < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+            if (got == 0) break;
+            r->buffer_start = r->pos;
+            r->buffer_length = static_cast<size_t>(got);
         }
         return static_cast<ssize_t>(done);
     }
@@ -125,10 +176,10 @@ struct SegmentReader {
     }
 };
 
-// Sets the parser to read only the given parts of the file through `io`; nothing when there are none.
+// Sets the parser to read the file, or only the given parts of it, through `io`.
 void use_segments(readstat_parser_t *parser, const std::vector<Segment> &segments, SegmentReader &io) {
-    if (segments.empty()) return;
     io.segments = segments;
+    io.whole = segments.empty();
     io.size = 0;
     for (const Segment &s : segments) io.size += s.length;
     readstat_set_open_handler(parser, &SegmentReader::open);
@@ -507,6 +558,17 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
             current_row_ = 0;
             cv_.notify_all();
         }
+        if (batch.rows() == 0 && current_row_ == 0 && current_->rows() > 0 && current_->width() == batch.width() &&
+            current_->capacity() == batch.capacity() && texts_valid(*current_)) {
+            // A whole queued batch the caller can take as it is changes hands without a copy.
+            const size_t n = current_->rows();
+            std::swap(batch, *current_);
+            current_.reset();
+            delivered_ += static_cast<int64_t>(n);
+            added += static_cast<int64_t>(n);
+            if (batch.arena_bytes() >= kBatchBytes) break;
+            continue;
+        }
         const RecordBatch &src = *current_;
         const size_t width = std::min(src.width(), batch.width());
         while (current_row_ < src.rows() && !batch.full()) {
@@ -537,6 +599,20 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
         if (batch.arena_bytes() >= kBatchBytes) break;
     }
     return added;
+}
+
+// Whether every text of the batch can be handed over as it is.
+bool ReadstatSource::texts_valid(const RecordBatch &src) const {
+    if (!check_text_) return true;
+    const size_t width = std::min(src.width(), kinds_.size());
+    for (size_t c = 0; c < width; ++c) {
+        if (kinds_[c] != ColumnKind::String) continue;
+        for (size_t r = 0; r < src.rows(); ++r) {
+            const Cell &cell = src.cell(r, c);
+            if (cell.missing == kPresent && find_invalid_utf8(src.string(cell)) != std::string_view::npos) return false;
+        }
+    }
+    return true;
 }
 
 // Replaces the bytes of `s` that are not UTF-8, one replacement for each, as the policy allows.

@@ -119,6 +119,7 @@ private:
     void run();
     size_t batch_rows() const;
     bool valid_text(std::string_view s, std::string &out, size_t column, Status &error);
+    bool texts_valid(const RecordBatch &src) const;
 
     std::string path_;
     ParseFunction parse_;

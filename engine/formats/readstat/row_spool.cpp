@@ -34,6 +34,7 @@ Status RowSpool::open(const std::string &output_path) {
             ::close(fd);
             continue;
         }
+        std::setvbuf(file_, nullptr, _IONBF, 0);  // the block is the buffer
         block_.assign(1u << 18, 0);
         pos_ = end_ = 0;
         reading_ = false;
@@ -48,7 +49,7 @@ bool RowSpool::flush_block() {
     return true;
 }
 
-bool RowSpool::put_bytes(const void *data, size_t n) {
+bool RowSpool::put_bytes_across(const void *data, size_t n) {
     const char *p = static_cast<const char *>(data);
     while (n > 0) {
         if (pos_ == block_.size() && !flush_block()) return false;
@@ -61,7 +62,7 @@ bool RowSpool::put_bytes(const void *data, size_t n) {
     return true;
 }
 
-bool RowSpool::get_bytes(void *data, size_t n) {
+bool RowSpool::get_bytes_across(void *data, size_t n) {
     char *p = static_cast<char *>(data);
     while (n > 0) {
         if (pos_ == end_) {
@@ -80,32 +81,12 @@ bool RowSpool::get_bytes(void *data, size_t n) {
     return true;
 }
 
-bool RowSpool::put_string(std::string_view s) {
-    const uint32_t len = static_cast<uint32_t>(s.size());
-    return put_bytes(&len, sizeof len) && put_bytes(s.data(), len);
-}
-
-bool RowSpool::put_number(uint8_t missing, double value) {
-    return put_bytes(&missing, 1) && put_bytes(&value, sizeof value);
-}
-
 bool RowSpool::rewind() {
     if (file_ == nullptr) return false;
     if (!reading_ && !flush_block()) return false;
     reading_ = true;
     pos_ = end_ = 0;
     return std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0;
-}
-
-bool RowSpool::get_string(std::string &s) {
-    uint32_t len = 0;
-    if (!get_bytes(&len, sizeof len)) return false;
-    s.resize(len);
-    return get_bytes(s.data(), len);
-}
-
-bool RowSpool::get_number(uint8_t &missing, double &value) {
-    return get_bytes(&missing, 1) && get_bytes(&value, sizeof value);
 }
 
 bool RowSpool::skip_string() {

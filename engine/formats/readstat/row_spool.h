@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +25,25 @@ public:
     Status open(const std::string &output_path);
     bool is_open() const { return file_ != nullptr; }
 
-    bool put_string(std::string_view s);
-    bool put_number(uint8_t missing, double value);
+    bool put_string(std::string_view s) {
+        const uint32_t len = static_cast<uint32_t>(s.size());
+        return put_bytes(&len, sizeof len) && put_bytes(s.data(), len);
+    }
+    bool put_number(uint8_t missing, double value) {
+        return put_bytes(&missing, 1) && put_bytes(&value, sizeof value);
+    }
 
     // Back to the first value, for reading.
     bool rewind();
-    bool get_string(std::string &s);
-    bool get_number(uint8_t &missing, double &value);
+    bool get_string(std::string &s) {
+        uint32_t len = 0;
+        if (!get_bytes(&len, sizeof len)) return false;
+        s.resize(len);
+        return get_bytes(s.data(), len);
+    }
+    bool get_number(uint8_t &missing, double &value) {
+        return get_bytes(&missing, 1) && get_bytes(&value, sizeof value);
+    }
     bool skip_string();
     bool skip_number();
 
@@ -39,8 +52,21 @@ public:
 
 private:
     // Values pass through a block of memory; the file is read and written a block at a time.
-    bool put_bytes(const void *data, size_t n);
-    bool get_bytes(void *data, size_t n);
+    // The common case, bytes that fit the block, is inline; the rest moves blocks to or from the file.
+    bool put_bytes(const void *data, size_t n) {
+        if (n > block_.size() - pos_) return put_bytes_across(data, n);
+        if (n != 0) std::memcpy(block_.data() + pos_, data, n);
+        pos_ += n;
+        return true;
+    }
+    bool get_bytes(void *data, size_t n) {
+        if (pos_ > end_ || n > end_ - pos_) return get_bytes_across(data, n);
+        if (data != nullptr && n != 0) std::memcpy(data, block_.data() + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool put_bytes_across(const void *data, size_t n);
+    bool get_bytes_across(void *data, size_t n);
     bool flush_block();
 
     std::FILE *file_ = nullptr;

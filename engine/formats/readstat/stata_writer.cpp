@@ -64,6 +64,14 @@ public:
             std::string error;
             const std::string target = stata_legacy_charset(ctx.output_charset);
             if (!transcoder_.open("", target, error)) return Status::error(kErrGeneral, error);
+            // Most sets hold ASCII as ASCII: such text then needs no conversion.
+            std::string ascii(128, '\0'), converted;
+            for (size_t b = 0; b < ascii.size(); ++b) ascii[b] = static_cast<char>(b);
+            SubstitutionPolicy strict;
+            strict.substitute = false;
+            int problems = 0;
+            ascii_kept_ = transcoder_.convert(ascii, converted, strict, &problems, error) && problems == 0 &&
+                          converted == ascii;
         }
         counters_ = ctx.counters;
         if (ctx.counters != nullptr) policy_.allowance = &ctx.counters->substitutions_left;
@@ -166,7 +174,7 @@ private:
 
     // Text in the file's character set; problems are counted in *counter (may be NULL).
     std::string encode(const std::string &text, int *counter) {
-        if (transcoder_.identity() || text.empty()) return text;
+        if (unchanged_by_encoding(text)) return text;
         std::string out, error;
         int problems = 0;
         if (!transcoder_.convert(text, out, policy_, &problems, error)) {
@@ -175,6 +183,11 @@ private:
         }
         if (counter != nullptr) *counter += problems;
         return out;
+    }
+    // Whether encode() would return `text` as it is.
+    bool unchanged_by_encoding(std::string_view text) const {
+        if (transcoder_.identity() || text.empty()) return true;
+        return ascii_kept_ && std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
     }
     int *counter(int EncodingCounters::*field) const {
         return counters_ != nullptr ? &(counters_->*field) : nullptr;
@@ -361,6 +374,7 @@ private:
             if (!spool_.rewind()) return spool_error();
         }
         size_t next_ref = 0;
+        std::string encoded;
         // Columns with a value cut: measured in the file's bytes (a text may be shorter there).
         std::vector<bool> cut_columns(columns_.size(), false);
 
@@ -377,7 +391,10 @@ private:
                         if (next_ref >= refs.size()) return spool_error();
                         rc = readstat_insert_string_ref(w, vars[i], refs[next_ref++]);
                     } else {
-                        std::string value = encode(text, counter(&EncodingCounters::output_data));
+                        // Text the encoding leaves as it is is cut in place, without a copy.
+                        std::string &value = unchanged_by_encoding(text)
+                                                 ? text
+                                                 : (encoded = encode(text, counter(&EncodingCounters::output_data)));
                         const size_t keep = cut(value, max_str());
                         if (keep != value.size()) cut_columns[i] = true;
                         value.resize(keep);
@@ -431,6 +448,7 @@ private:
     int release_ = 115;
     int strl_limit_ = 32;
     Transcoder transcoder_;
+    bool ascii_kept_ = false;  // the output's set holds ASCII as ASCII
     SubstitutionPolicy policy_;
     EncodingCounters *counters_ = nullptr;
     std::string encode_error_;  // the first conversion that could not substitute
