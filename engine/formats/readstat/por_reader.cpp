@@ -174,7 +174,9 @@ private:
         counters_ = ctx.counters;
         in_ = std::fopen(path_.c_str(), "rb");
         if (in_ == nullptr) return Status::error(kErrNoAccess, "Cannot open " + path_);
-        std::setvbuf(in_, nullptr, _IOFBF, 1u << 16);
+        // stdio ignores the size when it allocates the buffer itself: give it ours.
+        if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
+        std::setvbuf(in_, buffer_.get(), _IOFBF, kBufferBytes);
         std::error_code ec;
         size_ = static_cast<int64_t>(std::filesystem::file_size(path_, ec));
         input_ = std::make_unique<PorInput>(in_);
@@ -378,6 +380,8 @@ private:
     }
 
     std::string path_;
+    static constexpr size_t kBufferBytes = 1u << 16;
+    std::unique_ptr<char[]> buffer_;  // the stdio buffer of in_; outlives it
     std::FILE *in_ = nullptr;
     std::unique_ptr<PorInput> input_;
     int64_t size_ = 0;
