@@ -158,11 +158,17 @@ struct SegmentReader {
                 break;
             }
             if (r->buffer.size() < kBufferBytes) r->buffer.resize(kBufferBytes);
+            // A parser that walks the file backwards (the SAS reader looks for the last page
+            // that way) gets the block that ends where the previous one began, not a block per
+            // read.
+            const int64_t back = static_cast<int64_t>(kBufferBytes);
+            const bool backwards = r->buffer_length > 0 && r->pos < r->buffer_start && r->pos >= r->buffer_start - back;
+            const int64_t from = backwards ? std::max<int64_t>(0, r->buffer_start - back) : r->pos;
             r->buffer_length = 0;
-            const ssize_t got = r->read_at(r->pos, r->buffer.data(), kBufferBytes);
+            const ssize_t got = r->read_at(from, r->buffer.data(), kBufferBytes);
             if (got < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
-            if (got == 0) break;
-            r->buffer_start = r->pos;
+            if (got == 0 || from + got <= r->pos) break;
+            r->buffer_start = from;
             r->buffer_length = static_cast<size_t>(got);
         }
         return static_cast<ssize_t>(done);
