@@ -83,11 +83,8 @@ public:
                 ctx.warn("Variable " + v.name + " was renamed " + c.name + " for the SPSS portable file");
             columns_.push_back(std::move(c));
         }
-        Status st = spool_.open(path);
+        Status st = rstat::open_spooled_output(path, ctx, spool_, out_);
         if (!st) return st;
-        std::string error;
-        out_ = ctx.files->create(path, error);
-        if (out_ == nullptr) return Status::error(kErrWrite, error.empty() ? "Cannot create " + path : error);
         path_ = path;
         return Status::ok();
     }

@@ -96,6 +96,15 @@ bool RowSpool::skip_string() {
 
 bool RowSpool::skip_number() { return get_bytes(nullptr, 1 + sizeof(double)); }
 
+Status open_spooled_output(const std::string &path, DriverContext &ctx, RowSpool &spool, std::FILE *&out) {
+    Status st = spool.open(path);
+    if (!st) return st;
+    std::string error;
+    out = ctx.files->create(path, error);
+    if (out == nullptr) return Status::error(kErrWrite, error.empty() ? "Cannot create " + path : error);
+    return Status::ok();
+}
+
 Status RowSpool::failure(const std::string &path) {
     return Status::error(kErrWrite, "Cannot write the temporary file for " + path);
 }

@@ -76,4 +76,8 @@ private:
     bool reading_ = false;
 };
 
+// Opens the spool and creates the output file `path` through ctx.files: what every spooling
+// writer does at open.
+Status open_spooled_output(const std::string &path, DriverContext &ctx, RowSpool &spool, std::FILE *&out);
+
 }  // namespace qxe::rstat

@@ -235,11 +235,8 @@ public:
                          " variables were not written: a SAS data set holds none (a PROC FORMAT program can)");
         }
 
-        Status st = spool_.open(path);
+        Status st = rstat::open_spooled_output(path, ctx, spool_, out_.file);
         if (!st) return st;
-        std::string error;
-        out_.file = ctx.files->create(path, error);
-        if (out_.file == nullptr) return Status::error(kErrWrite, error.empty() ? "Cannot create " + path : error);
         return Status::ok();
     }
 

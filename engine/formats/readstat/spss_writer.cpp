@@ -92,11 +92,8 @@ public:
             if (!c.is_string) c.extended = extended_map(v, dict_.labels_of(v), by_label);
             columns_.push_back(std::move(c));
         }
-        Status st = spool_.open(path);
+        Status st = rstat::open_spooled_output(path, ctx, spool_, out_);
         if (!st) return st;
-        std::string error;
-        out_ = ctx.files->create(path, error);
-        if (out_ == nullptr) return Status::error(kErrWrite, error.empty() ? "Cannot create " + path : error);
         path_ = path;
         return Status::ok();
     }

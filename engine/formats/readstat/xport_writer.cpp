@@ -114,11 +114,8 @@ public:
                      " variables were not declared: SAS has no user-missing values (the values are kept)");
         dataset_ = xport_dataset_name(path, version_);
 
-        Status st = spool_.open(path);
+        Status st = rstat::open_spooled_output(path, ctx, spool_, out_);
         if (!st) return st;
-        std::string error;
-        out_ = ctx.files->create(path, error);
-        if (out_ == nullptr) return Status::error(kErrWrite, error.empty() ? "Cannot create " + path : error);
         return Status::ok();
     }
 
