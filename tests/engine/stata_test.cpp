@@ -216,6 +216,62 @@ TEST(Stata, PandasReadsOurFile) {
               "{1: 'No', 2: 'Yes', 2147483625: 'Refused'}\n");  // .d as pandas sees it
 }
 
+// Long strings (strL) of releases 117 and 118: empty ones among them, two strL variables, a text
+// with a NUL, non-ASCII text converted for release 117, and a data set label that reads like the
+// tag of the file's map. pandas and our reader both find every text at its cell.
+void fill_long_strings(RecordBatch &b, size_t row, int64_t r) {
+    b.set_number(row, 0, static_cast<double>(r));
+    b.set_string(row, 1, r % 3 == 0 ? std::string() : "Stra\xC3\x9F" "e " + std::string(40 + r % 50, static_cast<char>('a' + r % 26)));
+    if (r % 4 == 1) b.set_missing(row, 2, kSysMissing);
+    else b.set_string(row, 2, r == 2 ? std::string("cut\0here", 8) : std::string(33 + r % 7, 'z'));
+}
+
+TEST(Stata, LongStringsReadByPandasAndUs) {
+    for (int version : {13, 14}) {
+        SCOPED_TRACE(version);
+        TempDir dir;
+        Fixture f;
+        f.options.set_code(77, version);
+        Dictionary d;
+        d.label = "<map>";
+        d.vars.push_back(var("id", kTLong));
+        d.vars.push_back(var("note", kTString, 200));
+        d.vars.push_back(var("more", kTString, 100));
+        const std::string path = dir.path("strl.dta");
+        const int64_t rows = 2500;
+        ASSERT_EQ(write_rows(*stata::make_stata_writer(), f, path, d, rows, fill_long_strings), "");
+
+        ReadResult in = read_all(path, "cp1252");
+        ASSERT_TRUE(in.status) << in.status.message;
+        ASSERT_EQ(in.rows, rows);
+        EXPECT_EQ(in.dict.label, "<map>");
+        int64_t r = 0;
+        RecordBatch expect(3, 1);
+        for (const RecordBatch &b : in.batches) {
+            for (size_t row = 0; row < b.rows(); ++row, ++r) {
+                expect.clear();
+                fill_long_strings(expect, expect.add_row(), r);
+                ASSERT_EQ(b.string(row, 1), expect.string(0, 1)) << r;
+                const std::string more = r == 2 ? "cut" : expect.cell(0, 2).missing == kPresent ? std::string(expect.string(0, 2)) : "";
+                ASSERT_EQ(b.string(row, 2), more) << r;
+            }
+        }
+
+        if (!have_pandas()) continue;
+        const std::string got = run_python(
+            "import pandas as pd\n"
+            "df = pd.read_stata('" + path + "')\n"
+            "bad = []\n"
+            "for r in range(len(df)):\n"
+            "    note = '' if r % 3 == 0 else 'Stra\\u00dfe ' + chr(97 + r % 26) * (40 + r % 50)\n"
+            "    more = '' if r % 4 == 1 else ('cut' if r == 2 else 'z' * (33 + r % 7))\n"
+            "    if df['id'][r] != r or df['note'][r] != note or df['more'][r] != more: bad.append(r)\n"
+            "print(len(df), bad[:5])\n",
+            dir);
+        EXPECT_EQ(got, "2500 []\n");
+    }
+}
+
 TEST(Stata, WeReadPandasFile) {
     if (!have_pandas()) GTEST_SKIP() << "pandas is not installed";
     TempDir dir;

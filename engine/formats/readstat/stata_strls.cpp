@@ -55,7 +55,10 @@ Status check_stata_strls(const std::string &path) {
         std::fseek(file.f, 0, SEEK_SET);
         const size_t m = std::fread(buf.get(), 1, 4096, file.f);
         tag_text.assign(reinterpret_cast<const char *>(buf.get()), m);
-        map_at = tag_text.find("<map>");
+        // After the header: the data set label, inside it, may itself read "<map>".
+        const size_t header_end = tag_text.find("</header>");
+        if (header_end == std::string::npos) return Status::ok();  // readstat reports the header
+        map_at = tag_text.find("<map>", header_end);
         if (map_at == std::string::npos || map_at + 5 + 14 * 8 > m) return Status::ok();
     }
     const auto *map = reinterpret_cast<const unsigned char *>(tag_text.data() + map_at + 5);

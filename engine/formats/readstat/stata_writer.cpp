@@ -12,6 +12,7 @@
 #include "formats/readstat/readstat_source.h"
 #include "formats/readstat/row_spool.h"
 #include "formats/readstat/stata_driver.h"
+#include "formats/readstat/stata_strl_output.h"
 #include "core/transcoder.h"
 #include "options/option_values.h"
 
@@ -27,7 +28,16 @@ struct Column {
     bool all_integer = true;  // every present number is a whole number
     double min = 0.0, max = 0.0;
     bool any = false;
+    // Should the column become a strL: its non-empty texts and their bytes, and whether every
+    // one goes into the file as it is (else its size there is measured at finish).
+    int64_t texts = 0;
+    uint64_t text_bytes = 0;
+    bool texts_unchanged = true;
 };
+
+// The text of a strL cell: up to its first NUL (the section holds NUL-terminated text). An
+// empty one is stored as no text at all.
+std::string_view strl_text(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 // Stata's ranges of the integer storage types (the rest of each range encodes missing values).
 bool fits(double lo, double hi, double min, double max) { return min >= lo && max <= hi; }
@@ -104,6 +114,14 @@ public:
                 if (col.is_string) {
                     std::string_view s = cell.missing == kPresent ? batch.string(cell) : std::string_view();
                     col.max_len = std::max(col.max_len, s.size());
+                    if (release_ >= 117) {
+                        const std::string_view t = strl_text(s);
+                        if (!t.empty()) {
+                            ++col.texts;
+                            col.text_bytes += t.size();
+                            if (col.texts_unchanged && !unchanged_by_encoding(t)) col.texts_unchanged = false;
+                        }
+                    }
                     if (!spool_.put_string(s)) return spool_error();
                 } else {
                     uint8_t m = cell.missing;
@@ -169,11 +187,11 @@ private:
     }
 
     // Text in the file's character set; problems are counted in *counter (may be NULL).
-    std::string encode(const std::string &text, int *counter) {
+    std::string encode(const std::string &text, int *counter, const SubstitutionPolicy *policy = nullptr) {
         if (unchanged_by_encoding(text)) return text;
         std::string out, error;
         int problems = 0;
-        if (!transcoder_.convert(text, out, policy_, &problems, error)) {
+        if (!transcoder_.convert(text, out, policy != nullptr ? *policy : policy_, &problems, error)) {
             if (encode_error_.empty()) encode_error_ = error.empty() ? "a character could not be converted" : error;
             out.clear();
         }
@@ -203,7 +221,6 @@ private:
     size_t max_str() const { return release_ >= 117 ? 2045 : release_ >= 111 ? 244 : 80; }
 
     Status write_file(readstat_writer_t *w, DriverContext &ctx) {
-        readstat_set_data_writer(w, write_out);
         readstat_error_t rc = readstat_writer_set_file_format_version(w, static_cast<uint8_t>(release_));
         if (rc != READSTAT_OK) return fail(rc, "release " + std::to_string(release_));
         const size_t label_limit = 80;
@@ -347,34 +364,24 @@ private:
 
         if (rows_ > 2147483647) return Status::error(kErrNotSupported, "Too many records for a Stata file");
 
-        // readstat wants every strL value before the header is written: a first pass over the
-        // spool hands them over (readstat keeps them in memory until the file is complete).
-        std::vector<readstat_string_ref_t *> refs;
-        std::string text;
-        if (std::find(strl.begin(), strl.end(), true) != strl.end()) {
-            for (int64_t r = 0; r < rows_; ++r) {
-                for (size_t i = 0; i < columns_.size(); ++i) {
-                    if (columns_[i].is_string && !strl[i]) {
-                        if (!spool_.skip_string()) return spool_error();
-                    } else if (columns_[i].is_string) {
-                        if (!spool_.get_string(text)) return spool_error();
-                        const std::string value = encode(text, counter(&EncodingCounters::output_data));
-                        readstat_string_ref_t *ref = readstat_add_string_ref(w, value.c_str());
-                        if (ref == nullptr) return Status::error(kErrInternal, "Out of memory");
-                        refs.push_back(ref);
-                    } else if (!spool_.skip_number()) {
-                        return spool_error();
-                    }
-                }
-            }
-            if (!spool_.rewind()) return spool_error();
+        // The strL section is ours (StrlOutput): its size goes into the map before the records.
+        const bool any_strl = std::find(strl.begin(), strl.end(), true) != strl.end();
+        uint64_t strl_bytes = 0;
+        if (any_strl) {
+            Status sized = strl_section_size(strl, strl_bytes);
+            if (!sized) return sized;
         }
-        size_t next_ref = 0;
+        StrlOutput output(out_, release_, strl_bytes);
+        if (any_strl) output.on_section([&] { return write_strls(output, strl); });
+        readstat_set_data_writer(w, any_strl ? &StrlOutput::write : write_out);
+        void *sink = any_strl ? static_cast<void *>(&output) : static_cast<void *>(out_);
+        readstat_string_ref_t cell_ref{};
+        std::string text;
         std::string encoded;
         // Columns with a value cut: measured in the file's bytes (a text may be shorter there).
         std::vector<bool> cut_columns(columns_.size(), false);
 
-        rc = readstat_begin_writing_dta(w, out_, static_cast<long>(rows_));
+        rc = readstat_begin_writing_dta(w, sink, static_cast<long>(rows_));
         if (rc != READSTAT_OK) return fail(rc, "header");
 
         for (int64_t r = 0; r < rows_; ++r) {
@@ -384,8 +391,11 @@ private:
                 if (c.is_string) {
                     if (!spool_.get_string(text)) return spool_error();
                     if (strl[i]) {
-                        if (next_ref >= refs.size()) return spool_error();
-                        rc = readstat_insert_string_ref(w, vars[i], refs[next_ref++]);
+                        // The cell points at its own block, (0, 0) at no text.
+                        const bool has_text = !strl_text(text).empty();
+                        cell_ref.first_v = has_text ? static_cast<int64_t>(i) + 1 : 0;
+                        cell_ref.first_o = has_text ? r + 1 : 0;
+                        rc = readstat_insert_string_ref(w, vars[i], &cell_ref);
                     } else {
                         // Text the encoding leaves as it is is cut in place, without a copy.
                         std::string &value = unchanged_by_encoding(text)
@@ -411,14 +421,95 @@ private:
             }
             if ((rc = readstat_end_row(w)) != READSTAT_OK) return fail(rc, "record");
         }
+        output.tail();
         rc = readstat_end_writing(w);
+        if (!strl_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + strl_error_);
         if (rc != READSTAT_OK) return fail(rc, "end of file");
+        if (any_strl && !output.section_complete())
+            return Status::error(kErrInternal, "Cannot write " + path_ + ": the long strings did not come out as measured");
         const auto truncated_columns = std::count(cut_columns.begin(), cut_columns.end(), true);
         if (truncated_columns > 0 && ctx.warn)
             ctx.warn(std::to_string(truncated_columns) + " string variables were cut to " + std::to_string(max_str()) +
                      " bytes");
         if (!encode_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_);
         return Status::ok();
+    }
+
+    // The bytes of the strL section: from what write() counted, or, where a column's text
+    // changes in the file's character set, by converting it again from the spool.
+    Status strl_section_size(const std::vector<bool> &strl, uint64_t &bytes) {
+        bytes = 0;
+        bool measure = false;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            if (!strl[i]) continue;
+            const Column &c = columns_[i];
+            if (!c.texts_unchanged) {
+                measure = true;
+                continue;
+            }
+            bytes += static_cast<uint64_t>(c.texts) * StrlOutput::block_size(release_, 0) + c.text_bytes;
+        }
+        if (!measure) return Status::ok();
+        std::string text;
+        for (int64_t r = 0; r < rows_; ++r) {
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                const Column &c = columns_[i];
+                const bool measured = c.is_string && strl[i] && !c.texts_unchanged;
+                if (!c.is_string ? !spool_.skip_number() : !measured ? !spool_.skip_string() : !spool_.get_string(text))
+                    return spool_error();
+                if (!measured) continue;
+                const std::string_view t = strl_text(text);
+                if (t.empty()) continue;
+                const size_t n = unchanged_by_encoding(t)
+                                     ? t.size()
+                                     : encode(std::string(t), counter(&EncodingCounters::output_data)).size();
+                bytes += StrlOutput::block_size(release_, n);
+            }
+        }
+        if (!spool_.rewind()) return spool_error();
+        if (!encode_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_);
+        return Status::ok();
+    }
+
+    // The strL blocks, read again from the spool in record order: each non-empty cell keyed by
+    // its variable and observation, as the records point at them. Runs inside readstat's
+    // end of writing; a failure is kept in strl_error_. Text that is converted was converted
+    // (and its problems counted, within the allowance) when the section was measured: here it
+    // converts to the same bytes without counting again.
+    bool write_strls(StrlOutput &output, const std::vector<bool> &strl) {
+        SubstitutionPolicy again = policy_;
+        again.allowance = nullptr;
+        if (!spool_.rewind()) {
+            strl_error_ = "the temporary file cannot be read";
+            return false;
+        }
+        std::string text, encoded;
+        for (int64_t r = 0; r < rows_; ++r) {
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                const Column &c = columns_[i];
+                if (!c.is_string || !strl[i]) {
+                    if (!(c.is_string ? spool_.skip_string() : spool_.skip_number())) {
+                        strl_error_ = "the temporary file cannot be read";
+                        return false;
+                    }
+                    continue;
+                }
+                if (!spool_.get_string(text)) {
+                    strl_error_ = "the temporary file cannot be read";
+                    return false;
+                }
+                const std::string_view t = strl_text(text);
+                if (t.empty()) continue;
+                const std::string_view stored =
+                    unchanged_by_encoding(t) ? t
+                                             : std::string_view(encoded = encode(std::string(t), nullptr, &again));
+                if (!output.put(static_cast<uint32_t>(i + 1), static_cast<uint64_t>(r + 1), stored)) {
+                    strl_error_ = "the long strings cannot be written";
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     static readstat_error_t insert_number(readstat_writer_t *w, readstat_variable_t *var, double v) {
@@ -448,6 +539,7 @@ private:
     SubstitutionPolicy policy_;
     EncodingCounters *counters_ = nullptr;
     std::string encode_error_;  // the first conversion that could not substitute
+    std::string strl_error_;    // what stopped the strL section
 };
 
 }  // namespace
