@@ -201,15 +201,26 @@ std::string run_pspp(const std::string &syntax, const TempDir &dir) {
 }
 
 // What PSPP makes of a file of ours: the dictionary (labels, value labels, missing values) and
-// the values, for the plain and the compressed file.
+// the values, for the plain and the compressed file, in UTF-8 and in a legacy code page (PSPP
+// shows them in UTF-8 whatever the file holds).
 TEST(Spss, PsppReadsOurFiles) {
     if (!have_pspp()) GTEST_SKIP() << "pspp is not installed";
-    for (const char *name : {"ours.sav", "ours.zsav"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char *name, *charset;
+    } cases[] = {{"ours.sav", ""}, {"ours.zsav", ""}, {"ours.sav", "windows-1252"}, {"ours.zsav", "WINDOWS-1252"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.charset);
+        const std::string name = c.name;
         TempDir dir;
         Fixture f;
+        f.ctx.output_charset = c.charset;
         const std::string path = dir.path(name);
         ASSERT_EQ(write_sample(f, path, 6), "");
+        if (*c.charset != '\0' && name == "ours.sav") {  // the text is in the code page's bytes
+            const std::string raw = text_test::slurp(path);
+            EXPECT_NE(raw.find("Test score \x80"), std::string::npos);
+            EXPECT_EQ(raw.find("Z\xC3\xBC"), std::string::npos);
+        }
         const std::string dict = run_pspp("GET FILE='" + path + "'.\nDISPLAY DICTIONARY.\n", dir);
         for (const char *want : {"score,2,Test score \xE2\x82\xAC,", "F8.2", "q1,3,", "8; 9", "born,7,", "DATE11",
                                  "DATETIME20.0", "TIME8.0", "\"\"\"NA      \"\"\"", "-99 THRU -90; 0",
@@ -565,6 +576,50 @@ TEST(Spss, CharacterSets) {
         EXPECT_EQ(r.batches[0].string(0, 0), "Z\xC3\xBCrich");
         EXPECT_EQ(r.dict.vars[0].label, "Ort \xC3\xBC");
     }
+}
+
+// Output in a legacy set: a character the set lacks is substituted and counted (a name gets "_"
+// instead, with the rename reported); the file declares the set, and we read back what it holds.
+// A set with no code page is refused before anything is written.
+TEST(Spss, OutputCharacterSets) {
+    TempDir dir;
+    Dictionary d;
+    d.label = "Preis \xE2\x82\xAC";                          // € is not in ISO-8859-1
+    d.vars.push_back(var("stra\xC3\x9F" "e", kTString, 12));   // ß is
+    d.vars.push_back(var("p\xE2\x82\xACis", kTDouble));        // € in a name
+    d.vars[1].label = "\xC3\xA9t\xC3\xA9";
+    auto fill = [](RecordBatch &b, size_t row, int64_t r) {
+        b.set_string(row, 0, r == 0 ? "\xC3\xBC\xE2\x82\xAC" : "abc");
+        b.set_number(row, 1, static_cast<double>(r));
+    };
+    for (const char *name : {"latin.sav", "latin.zsav"}) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        f.ctx.output_charset = "ISO-8859-1";
+        f.counters.substitutions_left = 100;
+        const std::string path = dir.path(name);
+        ASSERT_EQ(write_dict(f, path, d, 2, fill), "");
+        EXPECT_TRUE(f.warned("p\xE2\x82\xACis was renamed p_is")) << testing::PrintToString(f.warnings);
+        EXPECT_EQ(f.counters.output_labels, 1);
+        EXPECT_EQ(f.counters.output_data, 1);
+        ReadResult in = read_all(path);
+        ASSERT_TRUE(in.status) << in.status.message;
+        EXPECT_EQ(in.dict.label, "Preis ?");
+        EXPECT_EQ(in.dict.vars[0].name, "stra\xC3\x9F" "e");
+        EXPECT_EQ(in.dict.vars[1].name, "p_is");
+        EXPECT_EQ(in.dict.vars[1].label, "\xC3\xA9t\xC3\xA9");
+        EXPECT_EQ(in.batches[0].string(0, 0), "\xC3\xBC?");
+    }
+    Fixture f;
+    f.ctx.output_charset = "UTF-16LE";
+    EXPECT_NE(write_dict(f, dir.path("wide.sav"), d, 1, fill).find("cannot declare the character set UTF-16LE"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("wide.sav")));
+    EXPECT_EQ(spss::spss_code_page("cp850"), 850);
+    EXPECT_EQ(spss::spss_code_page("Windows-1251"), 1251);
+    EXPECT_EQ(spss::spss_code_page("iso_8859-15"), 28605);
+    EXPECT_EQ(spss::spss_code_page("system"), 65001);
+    EXPECT_EQ(spss::spss_code_page("CP500"), 0);  // EBCDIC
 }
 
 // Strings as long as the release holds: 32767 bytes, or 255 before release 13 (cut with a warning,

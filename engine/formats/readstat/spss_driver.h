@@ -18,5 +18,8 @@ std::unique_ptr<Reader> open_spss_reader(const std::string &path, DriverContext 
 std::unique_ptr<Writer> make_spss_writer();
 // True for the first bytes of a system file ("$FL2", or "$FL3" for a .zsav).
 bool looks_like_sav(const unsigned char *head, size_t n);
+// The code page a system file declares for a character set (65001 for UTF-8, and for "system"
+// or no name); 0 for a set that has no code page.
+int spss_code_page(const std::string &charset);
 
 }  // namespace qxe::spss

@@ -1,7 +1,8 @@
 // SPSS system file writer. The file declares its record count before the records, so rows are
 // spooled to a private temporary file while they arrive and readstat writes the file at finish.
-// Text is written as UTF-8 and the file says so; a name ending in .zsav gets zlib-compressed data,
-// any other name the classic row compression.
+// Text is written in the output's character set (UTF-8 unless one is chosen) and the file's code
+// page says which; a name ending in .zsav gets zlib-compressed data, any other name the classic
+// row compression.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "formats/readstat/spss_driver.h"
 #include "formats/readstat/spss_formats.h"
 #include "formats/readstat/spss_missing.h"
+#include "core/transcoder.h"
 #include "options/option_ids.h"
 #include "options/option_values.h"
 
@@ -44,14 +46,31 @@ size_t utf8_cut(std::string_view s, size_t limit) {
     return n;
 }
 
-std::string cut_text(const std::string &s, size_t limit, int &cut_count) {
-    const size_t keep = utf8_cut(s, limit);
-    if (keep != s.size()) ++cut_count;
-    return s.substr(0, keep);
-}
+// The output file. readstat declares UTF-8 (code page 65001) in the machine integer record
+// whatever the text is in: the record's last field is given the output's code page as it goes by.
+struct CodePageOutput {
+    std::FILE *file = nullptr;
+    int32_t code_page = 65001;
+    bool header_seen = false;  // the last piece was the record's header: its fields come next
+    bool done = false;
+};
 
 ssize_t write_out(const void *data, size_t len, void *ctx) {
-    return std::fwrite(data, 1, len, static_cast<std::FILE *>(ctx)) == len ? static_cast<ssize_t>(len) : -1;
+    auto *out = static_cast<CodePageOutput *>(ctx);
+    if (!out->done && out->header_seen && len == 32) {
+        unsigned char fields[32];
+        std::memcpy(fields, data, sizeof fields);
+        int32_t declared = 0;
+        std::memcpy(&declared, fields + 28, 4);
+        if (declared == 65001) std::memcpy(fields + 28, &out->code_page, 4);
+        out->done = true;
+        return std::fwrite(fields, 1, len, out->file) == len ? static_cast<ssize_t>(len) : -1;
+    }
+    if (!out->done) {
+        const int32_t header[4] = {7, 3, 4, 8};  // record 7, subtype 3: eight 4-byte fields
+        out->header_seen = len == sizeof header && std::memcmp(data, header, sizeof header) == 0;
+    }
+    return std::fwrite(data, 1, len, out->file) == len ? static_cast<ssize_t>(len) : -1;
 }
 
 bool machine_is_big_endian() {
@@ -81,13 +100,26 @@ public:
         const int version = ctx.options != nullptr ? stata_spss_version(*ctx.options, kSpssFormat) : 18;
         max_string_ = version > 0 && version <= 12 ? 255 : kMaxString;
         const bool by_label = ctx.options != nullptr && ctx.options->value(kOptMapMissLabels) != 0;
+
+        // The output's character set, unless conversion is off (record 70).
+        const bool convert = !(ctx.options != nullptr && ctx.options->value(70) != 0);
+        code_page_ = convert ? spss_code_page(ctx.output_charset) : 65001;
+        if (code_page_ == 0)
+            return Status::error(kErrNotSupported, "SPSS files cannot declare the character set " + ctx.output_charset);
+        if (code_page_ != 65001) {
+            std::string error;
+            if (!transcoder_.open("", ctx.output_charset, error)) return Status::error(kErrGeneral, error);
+        }
+        counters_ = ctx.counters;
+        if (ctx.counters != nullptr) policy_.allowance = &ctx.counters->substitutions_left;
+
         UniqueNames used(64);
         for (const Variable &v : dict_.vars) {
             Column c;
             c.var = &v;
             c.is_string = is_string_type(v.target_type);
             c.kind = output_kind(v);
-            c.name = used.take(spss_name(v.name));
+            c.name = used.take(name_in_charset(spss_name(v.name)));
             if (c.name != v.name && ctx.warn) ctx.warn("Variable " + v.name + " was renamed " + c.name + " for SPSS");
             if (!c.is_string) c.extended = extended_map(v, dict_.labels_of(v), by_label);
             columns_.push_back(std::move(c));
@@ -148,6 +180,49 @@ public:
     }
 
 private:
+    // Text in the file's character set; problems are counted in *counter (may be NULL).
+    std::string encode(const std::string &text, int *counter) {
+        if (transcoder_.identity() || text.empty()) return text;
+        std::string out, error;
+        int problems = 0;
+        if (!transcoder_.convert(text, out, policy_, &problems, error)) {
+            if (encode_error_.empty()) encode_error_ = error.empty() ? "a character could not be converted" : error;
+            out.clear();
+        }
+        if (counter != nullptr) *counter += problems;
+        return out;
+    }
+    int *counter(int EncodingCounters::*field) const { return counters_ != nullptr ? &(counters_->*field) : nullptr; }
+    // The length of `s` (in the file's set) cut to `limit` bytes, on a character boundary in UTF-8.
+    size_t cut(std::string_view s, size_t limit) const {
+        return transcoder_.identity() ? utf8_cut(s, limit) : std::min(s.size(), limit);
+    }
+    // Text in the file's set, cut to `limit` bytes; a cut is counted in cut_count.
+    std::string file_text(const std::string &s, size_t limit, int &cut_count, int EncodingCounters::*field) {
+        std::string t = encode(s, counter(field));
+        const size_t keep = cut(t, limit);
+        if (keep != t.size()) ++cut_count;
+        t.resize(keep);
+        return t;
+    }
+    // A name the output's set can hold: a character it lacks becomes "_" (names are not
+    // substituted with "?", which a name cannot hold).
+    std::string name_in_charset(const std::string &name) {
+        if (transcoder_.identity()) return name;
+        std::string out, error, result;
+        SubstitutionPolicy strict;
+        strict.substitute = false;
+        for (size_t i = 0; i < name.size();) {
+            size_t n = 1;
+            while (i + n < name.size() && (static_cast<unsigned char>(name[i + n]) & 0xC0) == 0x80) ++n;
+            const std::string ch = name.substr(i, n);
+            int problems = 0;
+            result += transcoder_.convert(ch, out, strict, &problems, error) && problems == 0 ? ch : "_";
+            i += n;
+        }
+        return result;
+    }
+
     // A present engine value as the file stores it: dates, datetimes and times in seconds.
     static double file_value(const Column &c, double v) {
         if (c.kind == rstat::ColumnKind::Number) return v;
@@ -170,7 +245,9 @@ private:
         if (c.is_string) {
             for (int i = 0; i < um.n_values && i < 3 && rc == READSTAT_OK; ++i) {
                 // readstat keeps the pointer until the file is written.
-                kept_strings_.push_back(um.strings[i].substr(0, utf8_cut(um.strings[i], std::min<size_t>(8, c.width))));
+                int cut_count = 0;
+                kept_strings_.push_back(file_text(um.strings[i], std::min<size_t>(8, c.width), cut_count,
+                                                  &EncodingCounters::output_labels));
                 rc = readstat_variable_add_missing_string_value(rv, kept_strings_.back().c_str());
             }
         } else {
@@ -194,13 +271,17 @@ private:
 
     Status write_file(readstat_writer_t *w, DriverContext &ctx) {
         readstat_error_t rc = readstat_set_data_writer(w, write_out);
+        CodePageOutput sink;
+        sink.file = out_;
+        sink.code_page = code_page_;
         if (rc != READSTAT_OK) return fail(rc, "setup");
         rc = readstat_writer_set_compression(w, zsav_ ? READSTAT_COMPRESS_BINARY : READSTAT_COMPRESS_ROWS);
         if (rc == READSTAT_OK) rc = readstat_writer_set_file_format_version(w, zsav_ ? 3 : 2);
         if (rc != READSTAT_OK) return fail(rc, "setup");
         int cut_labels = 0, cut_value_labels = 0, dropped_missing = 0, skipped_labels = 0, cut_strings = 0;
         if (!dict_.label.empty()) {
-            rc = readstat_writer_set_file_label(w, cut_text(dict_.label, kMaxFileLabel, cut_labels).c_str());
+            rc = readstat_writer_set_file_label(
+                w, file_text(dict_.label, kMaxFileLabel, cut_labels, &EncodingCounters::output_labels).c_str());
             if (rc != READSTAT_OK) return fail(rc, "file label");
         }
 
@@ -217,9 +298,13 @@ private:
                 readstat_add_label_set(w, c.is_string ? READSTAT_TYPE_STRING : READSTAT_TYPE_DOUBLE, name.c_str());
             std::vector<double> labelled;
             for (const ValueLabel &vl : ls->labels) {
-                const std::string text = cut_text(vl.label, kMaxValueLabel, cut_value_labels);
+                const std::string text =
+                    file_text(vl.label, kMaxValueLabel, cut_value_labels, &EncodingCounters::output_value_labels);
                 if (c.is_string) {
-                    readstat_label_string_value(set, vl.string_value.c_str(), text.c_str());
+                    int value_cut = 0;
+                    const std::string value =
+                        file_text(vl.string_value, kMaxString, value_cut, &EncodingCounters::output_value_labels);
+                    readstat_label_string_value(set, value.c_str(), text.c_str());
                     continue;
                 }
                 double value = vl.number;
@@ -261,20 +346,22 @@ private:
                 // given that width so that the labels and the variable agree.
                 if (width > 8 && dict_.labels_of(v) != nullptr) width = std::min<size_t>((width + 7) / 8 * 8, max_string_);
                 c.width = width;
-                rv = readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING, width);
+                rv = readstat_add_variable(w, encode(c.name, nullptr).c_str(), READSTAT_TYPE_STRING, width);
                 if (rv != nullptr) {
                     readstat_variable_set_format(rv, print_format_for(v, static_cast<int>(width)).c_str());
                     readstat_variable_set_measure(rv, READSTAT_MEASURE_NOMINAL);
                 }
             } else {
-                rv = readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_DOUBLE, 0);
+                rv = readstat_add_variable(w, encode(c.name, nullptr).c_str(), READSTAT_TYPE_DOUBLE, 0);
                 if (rv != nullptr) {
                     readstat_variable_set_format(rv, print_format_for(v, 0).c_str());
                     readstat_variable_set_measure(rv, READSTAT_MEASURE_SCALE);
                 }
             }
             if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
-            if (!v.label.empty()) readstat_variable_set_label(rv, cut_text(v.label, kMaxVarLabel, cut_labels).c_str());
+            if (!v.label.empty())
+                readstat_variable_set_label(
+                    rv, file_text(v.label, kMaxVarLabel, cut_labels, &EncodingCounters::output_labels).c_str());
             if (readstat_label_set_t *set = label_set_for(c)) readstat_variable_set_label_set(rv, set);
             Status st = declare_missing(rv, c, dropped_missing);
             if (!st) return st;
@@ -297,17 +384,24 @@ private:
         }
         if (rows_ > 2147483647) return Status::error(kErrNotSupported, "Too many records for an SPSS file");
 
-        rc = readstat_begin_writing_sav(w, out_, static_cast<long>(rows_));
+        rc = readstat_begin_writing_sav(w, &sink, static_cast<long>(rows_));
         if (rc != READSTAT_OK) return fail(rc, "header");
-        std::string text;
+        std::string text, encoded;
+        std::vector<bool> cut_columns(columns_.size(), false);
         for (int64_t r = 0; r < rows_; ++r) {
             if ((rc = readstat_begin_row(w)) != READSTAT_OK) return fail(rc, "record");
             for (size_t i = 0; i < columns_.size(); ++i) {
                 const Column &c = columns_[i];
                 if (c.is_string) {
                     if (!spool_.get_string(text)) return spool_error();
-                    text.resize(utf8_cut(text, c.width));
-                    rc = readstat_insert_string_value(w, vars[i], text.c_str());
+                    std::string &value =
+                        transcoder_.identity() ? text : (encoded = encode(text, counter(&EncodingCounters::output_data)));
+                    const size_t keep = cut(value, c.width);
+                    // Values longer than the release holds were counted with the variables; a
+                    // value longer in the file's set than in UTF-8 is counted here.
+                    if (keep != value.size() && c.max_len <= c.width) cut_columns[i] = true;
+                    value.resize(keep);
+                    rc = readstat_insert_string_value(w, vars[i], value.c_str());
                 } else {
                     uint8_t m = 0;
                     double v = 0.0;
@@ -320,6 +414,13 @@ private:
         }
         rc = readstat_end_writing(w);
         if (rc != READSTAT_OK) return fail(rc, "end of file");
+        if (code_page_ != 65001 && !sink.done)
+            return Status::error(kErrInternal, "Cannot write " + path_ + ": the code page was not declared");
+        const auto longer = std::count(cut_columns.begin(), cut_columns.end(), true);
+        if (longer > 0 && ctx.warn)
+            ctx.warn("Values of " + std::to_string(longer) + " string variables were cut: they are longer in " +
+                     ctx.output_charset + " than their variables' width");
+        if (!encode_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_);
         return Status::ok();
     }
 
@@ -333,6 +434,11 @@ private:
     bool zsav_ = false;
     size_t max_string_ = kMaxString;
     std::deque<std::string> kept_strings_;  // texts readstat points to while it writes
+    int code_page_ = 65001;                 // of the output's character set
+    Transcoder transcoder_;                 // UTF-8 to that set (identity for UTF-8)
+    SubstitutionPolicy policy_;
+    EncodingCounters *counters_ = nullptr;
+    std::string encode_error_;  // the first conversion that could not substitute
 };
 
 }  // namespace
