@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/transcoder.h"
+#include "formats/readstat/output_text.h"
 #include "formats/readstat/por_codec.h"
 #include "formats/readstat/por_driver.h"
 #include "formats/readstat/readstat_source.h"
@@ -41,13 +41,6 @@ bool same_ignoring_case(const std::string &a, const std::string &b) {
     return true;
 }
 
-size_t utf8_cut(std::string_view s, size_t limit) {
-    if (s.size() <= limit) return s.size();
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
-
 // The print format (type code, width, decimals) of an output variable.
 void print_format(const Variable &v, int string_width, long fmt[3]) {
     spss::PrintFormat f;
@@ -63,15 +56,11 @@ class PorWriter : public Writer {
 public:
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         dict_ = dict;  // a copy: the columns point into it until finish
-        counters_ = ctx.counters;
         by_label_ = spss::MissingPolicy::from_options(ctx.options).by_label;
-        if (ctx.counters != nullptr) policy_.allowance = &ctx.counters->substitutions_left;
         // Characters outside the portable set go into the file as bytes of the output's
         // character set (UTF-8 unless one is chosen), as other writers do.
-        if (!ctx.output_charset.empty()) {
-            std::string error;
-            if (!transcoder_.open("", ctx.output_charset, error)) return Status::error(kErrGeneral, error);
-        }
+        Status text_st = text_.open(ctx.output_charset, ctx);
+        if (!text_st) return text_st;
         std::set<std::string> used;
         for (const Variable &v : dict_.vars) {
             Column c;
@@ -158,7 +147,7 @@ public:
                          "written as system missing");
             for (const std::string &w : warnings_) ctx.warn(w);
         }
-        if (!encode_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_);
+        if (!text_.error().empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error());
         if (out.failed() || std::fflush(out_) != 0) return Status::error(kErrWrite, "Cannot write " + path_);
         return Status::ok();
     }
@@ -184,23 +173,13 @@ private:
                 ch = ' ';
                 ++problems;
             }
+        text_.count(counter, problems);
         const bool beyond_ascii =
             std::any_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        if (!transcoder_.identity() && beyond_ascii) {
-            std::string converted, error;
-            if (!transcoder_.convert(out, converted, policy_, &problems, error)) {
-                if (encode_error_.empty()) encode_error_ = error.empty() ? "a character could not be converted" : error;
-                converted.clear();
-            }
-            out = std::move(converted);
-        }
-        if (counters_ != nullptr && problems > 0) counters_->*counter += problems;
-        return out;
+        return beyond_ascii ? text_.encode(out, counter) : out;
     }
 
-    size_t cut(std::string_view s, size_t limit) const {
-        return transcoder_.identity() ? utf8_cut(s, limit) : std::min(s.size(), limit);
-    }
+    size_t cut(std::string_view s, size_t limit) const { return text_.cut(s, limit); }
 
     std::string label_text(const std::string &label, int EncodingCounters::*counter, int &cut_count) {
         std::string text = encode(label, counter);
@@ -376,10 +355,7 @@ private:
     std::FILE *out_ = nullptr;
     std::string path_;
     int64_t rows_ = 0;
-    Transcoder transcoder_;
-    SubstitutionPolicy policy_;
-    EncodingCounters *counters_ = nullptr;
-    std::string encode_error_;
+    rstat::OutputText text_;  // into the output's character set
 };
 
 }  // namespace

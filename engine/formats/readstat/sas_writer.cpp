@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/transcoder.h"
+#include "formats/readstat/output_text.h"
 #include "formats/readstat/readstat_source.h"
 #include "formats/readstat/row_spool.h"
 #include "formats/readstat/sas_catalogue.h"
@@ -53,13 +54,6 @@ bool is_reserved_name(const std::string &name) {
     std::string key;
     for (char ch : name) key.push_back(ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
     return key == "_N_" || key == "_ERROR_" || key == "_NUMERIC_" || key == "_CHARACTER_" || key == "_ALL_";
-}
-
-size_t utf8_cut(std::string_view s, size_t limit) {
-    if (s.size() <= limit) return s.size();
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return n;
 }
 
 bool is_utf8_name(const std::string &charset) {
@@ -177,9 +171,6 @@ public:
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         dict_ = dict;  // a copy: the columns point into it until finish
         path_ = path;
-        counters_ = ctx.counters;
-        if (ctx.counters != nullptr) policy_.allowance = &ctx.counters->substitutions_left;
-
         // readstat writes this platform's layout (little-endian, 64-bit) and the 32-bit one.
         const int rep = ctx.options != nullptr ? ctx.options->value(kRecordDataRepresentation) : 0;
         if (rep != 0 && rep != kLinux32) {
@@ -193,10 +184,10 @@ public:
             const int code = sas_encoding_code(ctx.output_charset);
             if (code == 0)
                 return Status::error(kErrNotSupported, "SAS data sets cannot name the character set " + ctx.output_charset);
-            std::string error;
-            if (!transcoder_.open("", ctx.output_charset, error)) return Status::error(kErrGeneral, error);
             out_.encoding = static_cast<unsigned char>(code);
         }
+        Status text_st = text_.open(is_utf8_name(ctx.output_charset) ? "" : ctx.output_charset, ctx);
+        if (!text_st) return text_st;
 
         SasNameTable names(32);
         int user_missing = 0;
@@ -250,10 +241,7 @@ public:
                 const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
                 if (col.is_string) {
                     std::string_view s = cell.missing == kPresent ? batch.string(cell) : std::string_view();
-                    if (!transcoder_.identity() && !s.empty()) {
-                        encoded_ = encode(std::string(s), counter(&EncodingCounters::output_data));
-                        s = encoded_;
-                    }
+                    if (!text_.unchanged(s)) s = encoded_ = text_.encode(s, &EncodingCounters::output_data);
                     col.max_len = std::max(col.max_len, s.size());
                     if (!spool_.put_string(s)) return spool_error();
                 } else {
@@ -294,23 +282,6 @@ private:
         }
     }
 
-    std::string encode(const std::string &text, int *counter) {
-        if (transcoder_.identity() || text.empty()) return text;
-        std::string out, error;
-        int problems = 0;
-        if (!transcoder_.convert(text, out, policy_, &problems, error)) {
-            if (encode_error_.empty()) encode_error_ = error.empty() ? "a character could not be converted" : error;
-            out.clear();
-        }
-        if (counter != nullptr) *counter += problems;
-        return out;
-    }
-    int *counter(int EncodingCounters::*field) const { return counters_ != nullptr ? &(counters_->*field) : nullptr; }
-    // The length of `s` cut to `limit` bytes without splitting a UTF-8 character.
-    size_t cut(std::string_view s, size_t limit) const {
-        return transcoder_.identity() ? utf8_cut(s, limit) : std::min(s.size(), limit);
-    }
-
     Status spool_error() const { return rstat::RowSpool::failure(path_); }
 
     Status fail(readstat_error_t rc, const std::string &what) const {
@@ -326,11 +297,11 @@ private:
             return fail(rc, "layout");
         int cut_labels = 0;
         if (!dict_.label.empty()) {
-            std::string label = encode(dict_.label, counter(&EncodingCounters::output_labels));
-            const size_t keep = cut(label, kMaxFileLabel);
-            if (keep != label.size() && ctx.warn)
+            int cut_file_label = 0;
+            const std::string label =
+                text_.fit(dict_.label, kMaxFileLabel, &EncodingCounters::output_labels, cut_file_label);
+            if (cut_file_label > 0 && ctx.warn)
                 ctx.warn("The data set label was cut to " + std::to_string(kMaxFileLabel) + " bytes");
-            label.resize(keep);
             readstat_writer_set_file_label(w, label.c_str());
         }
         if (!dict_.name.empty()) {
@@ -363,11 +334,8 @@ private:
             if (!f.name.empty()) readstat_variable_set_format(rv, f.name.c_str());
             out_.formats.emplace_back(static_cast<uint16_t>(f.width), static_cast<uint16_t>(f.decimals));
             if (!v.label.empty()) {
-                std::string label = encode(v.label, counter(&EncodingCounters::output_labels));
-                const size_t keep = cut(label, kMaxLabel);
-                cut_labels += keep != label.size();
-                label.resize(keep);
-                readstat_variable_set_label(rv, label.c_str());
+                readstat_variable_set_label(
+                    rv, text_.fit(v.label, kMaxLabel, &EncodingCounters::output_labels, cut_labels).c_str());
             }
             vars.push_back(rv);
         }
@@ -388,7 +356,7 @@ private:
                 const Column &c = columns_[i];
                 if (c.is_string) {
                     if (!spool_.get_string(text)) return spool_error();
-                    text.resize(cut(text, kMaxString));
+                    text.resize(text_.cut(text, kMaxString));
                     rc = readstat_insert_string_value(w, vars[i], text.c_str());
                 } else {
                     uint8_t m = 0;
@@ -404,7 +372,7 @@ private:
         rc = readstat_end_writing(w);
         if (rc != READSTAT_OK) return fail(rc, "end of file");
         if (!out_.flush()) return Status::error(kErrWrite, "Cannot write " + path_);
-        if (!encode_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_);
+        if (!text_.error().empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error());
         return Status::ok();
     }
 
@@ -412,7 +380,7 @@ private:
         std::vector<std::string> names;
         for (const Column &c : columns_) names.push_back(c.name);
         std::string text = proc_format_program(dict_, names, path_);
-        if (!transcoder_.identity()) text = encode(text, counter(&EncodingCounters::output_value_labels));
+        if (!text_.unchanged(text)) text = text_.encode(text, &EncodingCounters::output_value_labels);
         if (std::fwrite(text.data(), 1, text.size(), program_) != text.size() || std::fflush(program_) != 0)
             return Status::error(kErrWrite, "Cannot write " + program_path_);
         return Status::ok();
@@ -428,10 +396,7 @@ private:
     std::string path_, program_path_;
     int64_t rows_ = 0;
     std::string encoded_;
-    Transcoder transcoder_;
-    SubstitutionPolicy policy_;
-    EncodingCounters *counters_ = nullptr;
-    std::string encode_error_;
+    rstat::OutputText text_;  // into the data set's character set
 };
 
 }  // namespace

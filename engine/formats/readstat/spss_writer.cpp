@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <map>
 
+#include "formats/readstat/output_text.h"
 #include "formats/readstat/readstat_source.h"
 #include "formats/readstat/row_spool.h"
 #include "formats/readstat/spss_driver.h"
 #include "formats/readstat/spss_formats.h"
 #include "formats/readstat/spss_missing.h"
-#include "core/transcoder.h"
 #include "options/option_ids.h"
 #include "options/option_values.h"
 
@@ -38,13 +38,6 @@ struct Column {
     size_t width = 0;    // of a string in the file
     ExtendedMap extended;  // .a-.z back to the declared values (engine units)
 };
-
-size_t utf8_cut(std::string_view s, size_t limit) {
-    if (s.size() <= limit) return s.size();
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
 
 // The output file. readstat declares UTF-8 (code page 65001) in the machine integer record
 // whatever the text is in: the record's last field is given the output's code page as it goes by.
@@ -106,12 +99,8 @@ public:
         code_page_ = convert ? spss_code_page(ctx.output_charset) : 65001;
         if (code_page_ == 0)
             return Status::error(kErrNotSupported, "SPSS files cannot declare the character set " + ctx.output_charset);
-        if (code_page_ != 65001) {
-            std::string error;
-            if (!transcoder_.open("", ctx.output_charset, error)) return Status::error(kErrGeneral, error);
-        }
-        counters_ = ctx.counters;
-        if (ctx.counters != nullptr) policy_.allowance = &ctx.counters->substitutions_left;
+        Status text_st = text_.open(code_page_ != 65001 ? ctx.output_charset : "", ctx);
+        if (!text_st) return text_st;
 
         UniqueNames used(64);
         for (const Variable &v : dict_.vars) {
@@ -180,44 +169,16 @@ public:
     }
 
 private:
-    // Text in the file's character set; problems are counted in *counter (may be NULL).
-    std::string encode(const std::string &text, int *counter) {
-        if (transcoder_.identity() || text.empty()) return text;
-        std::string out, error;
-        int problems = 0;
-        if (!transcoder_.convert(text, out, policy_, &problems, error)) {
-            if (encode_error_.empty()) encode_error_ = error.empty() ? "a character could not be converted" : error;
-            out.clear();
-        }
-        if (counter != nullptr) *counter += problems;
-        return out;
-    }
-    int *counter(int EncodingCounters::*field) const { return counters_ != nullptr ? &(counters_->*field) : nullptr; }
-    // The length of `s` (in the file's set) cut to `limit` bytes, on a character boundary in UTF-8.
-    size_t cut(std::string_view s, size_t limit) const {
-        return transcoder_.identity() ? utf8_cut(s, limit) : std::min(s.size(), limit);
-    }
-    // Text in the file's set, cut to `limit` bytes; a cut is counted in cut_count.
-    std::string file_text(const std::string &s, size_t limit, int &cut_count, int EncodingCounters::*field) {
-        std::string t = encode(s, counter(field));
-        const size_t keep = cut(t, limit);
-        if (keep != t.size()) ++cut_count;
-        t.resize(keep);
-        return t;
-    }
     // A name the output's set can hold: a character it lacks becomes "_" (names are not
     // substituted with "?", which a name cannot hold).
     std::string name_in_charset(const std::string &name) {
-        if (transcoder_.identity()) return name;
-        std::string out, error, result;
-        SubstitutionPolicy strict;
-        strict.substitute = false;
+        if (text_.unchanged(name)) return name;
+        std::string result;
         for (size_t i = 0; i < name.size();) {
             size_t n = 1;
             while (i + n < name.size() && (static_cast<unsigned char>(name[i + n]) & 0xC0) == 0x80) ++n;
-            const std::string ch = name.substr(i, n);
-            int problems = 0;
-            result += transcoder_.convert(ch, out, strict, &problems, error) && problems == 0 ? ch : "_";
+            const std::string_view ch = std::string_view(name).substr(i, n);
+            result += text_.holds(ch) ? ch : "_";
             i += n;
         }
         return result;
@@ -246,8 +207,7 @@ private:
             for (int i = 0; i < um.n_values && i < 3 && rc == READSTAT_OK; ++i) {
                 // readstat keeps the pointer until the file is written.
                 int cut_count = 0;
-                kept_strings_.push_back(file_text(um.strings[i], std::min<size_t>(8, c.width), cut_count,
-                                                  &EncodingCounters::output_labels));
+                kept_strings_.push_back(text_.fit(um.strings[i], std::min<size_t>(8, c.width), &EncodingCounters::output_labels, cut_count));
                 rc = readstat_variable_add_missing_string_value(rv, kept_strings_.back().c_str());
             }
         } else {
@@ -281,7 +241,7 @@ private:
         int cut_labels = 0, cut_value_labels = 0, dropped_missing = 0, skipped_labels = 0, cut_strings = 0;
         if (!dict_.label.empty()) {
             rc = readstat_writer_set_file_label(
-                w, file_text(dict_.label, kMaxFileLabel, cut_labels, &EncodingCounters::output_labels).c_str());
+                w, text_.fit(dict_.label, kMaxFileLabel, &EncodingCounters::output_labels, cut_labels).c_str());
             if (rc != READSTAT_OK) return fail(rc, "file label");
         }
 
@@ -299,11 +259,11 @@ private:
             std::vector<double> labelled;
             for (const ValueLabel &vl : ls->labels) {
                 const std::string text =
-                    file_text(vl.label, kMaxValueLabel, cut_value_labels, &EncodingCounters::output_value_labels);
+                    text_.fit(vl.label, kMaxValueLabel, &EncodingCounters::output_value_labels, cut_value_labels);
                 if (c.is_string) {
                     int value_cut = 0;
                     const std::string value =
-                        file_text(vl.string_value, kMaxString, value_cut, &EncodingCounters::output_value_labels);
+                        text_.fit(vl.string_value, kMaxString, &EncodingCounters::output_value_labels, value_cut);
                     readstat_label_string_value(set, value.c_str(), text.c_str());
                     continue;
                 }
@@ -346,13 +306,13 @@ private:
                 // given that width so that the labels and the variable agree.
                 if (width > 8 && dict_.labels_of(v) != nullptr) width = std::min<size_t>((width + 7) / 8 * 8, max_string_);
                 c.width = width;
-                rv = readstat_add_variable(w, encode(c.name, nullptr).c_str(), READSTAT_TYPE_STRING, width);
+                rv = readstat_add_variable(w, text_.encode(c.name, nullptr).c_str(), READSTAT_TYPE_STRING, width);
                 if (rv != nullptr) {
                     readstat_variable_set_format(rv, print_format_for(v, static_cast<int>(width)).c_str());
                     readstat_variable_set_measure(rv, READSTAT_MEASURE_NOMINAL);
                 }
             } else {
-                rv = readstat_add_variable(w, encode(c.name, nullptr).c_str(), READSTAT_TYPE_DOUBLE, 0);
+                rv = readstat_add_variable(w, text_.encode(c.name, nullptr).c_str(), READSTAT_TYPE_DOUBLE, 0);
                 if (rv != nullptr) {
                     readstat_variable_set_format(rv, print_format_for(v, 0).c_str());
                     readstat_variable_set_measure(rv, READSTAT_MEASURE_SCALE);
@@ -361,7 +321,7 @@ private:
             if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
             if (!v.label.empty())
                 readstat_variable_set_label(
-                    rv, file_text(v.label, kMaxVarLabel, cut_labels, &EncodingCounters::output_labels).c_str());
+                    rv, text_.fit(v.label, kMaxVarLabel, &EncodingCounters::output_labels, cut_labels).c_str());
             if (readstat_label_set_t *set = label_set_for(c)) readstat_variable_set_label_set(rv, set);
             Status st = declare_missing(rv, c, dropped_missing);
             if (!st) return st;
@@ -395,8 +355,8 @@ private:
                 if (c.is_string) {
                     if (!spool_.get_string(text)) return spool_error();
                     std::string &value =
-                        transcoder_.identity() ? text : (encoded = encode(text, counter(&EncodingCounters::output_data)));
-                    const size_t keep = cut(value, c.width);
+                        text_.unchanged(text) ? text : (encoded = text_.encode(text, &EncodingCounters::output_data));
+                    const size_t keep = text_.cut(value, c.width);
                     // Values longer than the release holds were counted with the variables; a
                     // value longer in the file's set than in UTF-8 is counted here.
                     if (keep != value.size() && c.max_len <= c.width) cut_columns[i] = true;
@@ -420,7 +380,7 @@ private:
         if (longer > 0 && ctx.warn)
             ctx.warn("Values of " + std::to_string(longer) + " string variables were cut: they are longer in " +
                      ctx.output_charset + " than their variables' width");
-        if (!encode_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_);
+        if (!text_.error().empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error());
         return Status::ok();
     }
 
@@ -435,10 +395,7 @@ private:
     size_t max_string_ = kMaxString;
     std::deque<std::string> kept_strings_;  // texts readstat points to while it writes
     int code_page_ = 65001;                 // of the output's character set
-    Transcoder transcoder_;                 // UTF-8 to that set (identity for UTF-8)
-    SubstitutionPolicy policy_;
-    EncodingCounters *counters_ = nullptr;
-    std::string encode_error_;  // the first conversion that could not substitute
+    rstat::OutputText text_;                // into that set
 };
 
 }  // namespace

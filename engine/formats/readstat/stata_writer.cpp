@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "formats/readstat/output_text.h"
 #include "formats/readstat/readstat_source.h"
 #include "formats/readstat/row_spool.h"
 #include "formats/readstat/stata_driver.h"
@@ -46,13 +47,6 @@ bool fits(double lo, double hi, double min, double max) { return min >= lo && ma
 constexpr double kLargestFloat = 1.70141173319e38;
 constexpr double kLargestDouble = 8.9884656743115795e307;
 
-size_t utf8_cut(std::string_view s, size_t limit) {
-    if (s.size() <= limit) return s.size();
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
-
 ssize_t write_out(const void *data, size_t len, void *ctx) {
     return std::fwrite(data, 1, len, static_cast<std::FILE *>(ctx)) == len ? static_cast<ssize_t>(len) : -1;
 }
@@ -70,21 +64,9 @@ public:
 
         // Releases before 118 hold text in a character set the file does not name: the output's
         // set, else Windows Latin 1 (what readers assume); 118 and later hold UTF-8.
-        if (release_ < 118 && !(ctx.options != nullptr && ctx.options->value(70) != 0)) {
-            std::string error;
-            const std::string target = stata_legacy_charset(ctx.output_charset);
-            if (!transcoder_.open("", target, error)) return Status::error(kErrGeneral, error);
-            // Most sets hold ASCII as ASCII: such text then needs no conversion.
-            std::string ascii(128, '\0'), converted;
-            for (size_t b = 0; b < ascii.size(); ++b) ascii[b] = static_cast<char>(b);
-            SubstitutionPolicy strict;
-            strict.substitute = false;
-            int problems = 0;
-            ascii_kept_ = transcoder_.convert(ascii, converted, strict, &problems, error) && problems == 0 &&
-                          converted == ascii;
-        }
-        counters_ = ctx.counters;
-        if (ctx.counters != nullptr) policy_.allowance = &ctx.counters->substitutions_left;
+        const bool convert = release_ < 118 && !(ctx.options != nullptr && ctx.options->value(70) != 0);
+        Status text_st = text_.open(convert ? stata_legacy_charset(ctx.output_charset) : "", ctx);
+        if (!text_st) return text_st;
 
         std::set<std::string> used;
         for (const Variable &v : dict_.vars) {
@@ -119,7 +101,7 @@ public:
                         if (!t.empty()) {
                             ++col.texts;
                             col.text_bytes += t.size();
-                            if (col.texts_unchanged && !unchanged_by_encoding(t)) col.texts_unchanged = false;
+                            if (col.texts_unchanged && !text_.unchanged(t)) col.texts_unchanged = false;
                         }
                     }
                     if (!spool_.put_string(s)) return spool_error();
@@ -186,30 +168,10 @@ private:
         }
     }
 
-    // Text in the file's character set; problems are counted in *counter (may be NULL).
-    std::string encode(const std::string &text, int *counter, const SubstitutionPolicy *policy = nullptr) {
-        if (unchanged_by_encoding(text)) return text;
-        std::string out, error;
-        int problems = 0;
-        if (!transcoder_.convert(text, out, policy != nullptr ? *policy : policy_, &problems, error)) {
-            if (encode_error_.empty()) encode_error_ = error.empty() ? "a character could not be converted" : error;
-            out.clear();
-        }
-        if (counter != nullptr) *counter += problems;
-        return out;
-    }
-    // Whether encode() would return `text` as it is.
-    bool unchanged_by_encoding(std::string_view text) const {
-        if (transcoder_.identity() || text.empty()) return true;
-        return ascii_kept_ && std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
-    }
-    int *counter(int EncodingCounters::*field) const {
-        return counters_ != nullptr ? &(counters_->*field) : nullptr;
-    }
+    // Text in the file's character set; problems are counted in the counters' `field`.
+    std::string encode(const std::string &text, int EncodingCounters::*field) { return text_.encode(text, field); }
     // The length of `s` cut to `limit` bytes without splitting a character of a UTF-8 file.
-    size_t cut(std::string_view s, size_t limit) const {
-        return release_ >= 118 || transcoder_.identity() ? utf8_cut(s, limit) : std::min(s.size(), limit);
-    }
+    size_t cut(std::string_view s, size_t limit) const { return text_.cut(s, limit); }
 
     Status spool_error() const { return rstat::RowSpool::failure(path_); }
 
@@ -226,7 +188,7 @@ private:
         const size_t label_limit = 80;
         int cut_labels = 0;
         if (!dict_.label.empty()) {
-            std::string file_label = encode(dict_.label, counter(&EncodingCounters::output_labels));
+            std::string file_label = encode(dict_.label, &EncodingCounters::output_labels);
             const size_t keep = cut(file_label, label_limit);
             cut_labels += keep != file_label.size();
             file_label.resize(keep);
@@ -265,11 +227,11 @@ private:
                     ++untagged_labels;
                 } else if (vl.missing >= kMissingA && vl.missing <= kMissingZ && release_ >= 113) {
                     readstat_label_tagged_value(set, static_cast<char>('a' + vl.missing - kMissingA),
-                                                encode(vl.label, counter(&EncodingCounters::output_value_labels)).c_str());
+                                                encode(vl.label, &EncodingCounters::output_value_labels).c_str());
                 } else if (vl.missing == kPresent && !vl.is_string && std::floor(vl.number) == vl.number &&
                            vl.number >= -2147483647.0 && vl.number <= 2147483620.0) {
                     readstat_label_int32_value(set, static_cast<int32_t>(vl.number),
-                                               encode(vl.label, counter(&EncodingCounters::output_value_labels)).c_str());
+                                               encode(vl.label, &EncodingCounters::output_value_labels).c_str());
                 } else if (vl.missing != kPresent) {
                     ++missing_labels;  // ._, or .a-.z before release 113
                 } else {
@@ -328,7 +290,7 @@ private:
             }
             if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
             if (!v.label.empty()) {
-                std::string label = encode(v.label, counter(&EncodingCounters::output_labels));
+                std::string label = encode(v.label, &EncodingCounters::output_labels);
                 const size_t keep = cut(label, label_limit);
                 cut_labels += keep != label.size();
                 label.resize(keep);
@@ -398,9 +360,9 @@ private:
                         rc = readstat_insert_string_ref(w, vars[i], &cell_ref);
                     } else {
                         // Text the encoding leaves as it is is cut in place, without a copy.
-                        std::string &value = unchanged_by_encoding(text)
+                        std::string &value = text_.unchanged(text)
                                                  ? text
-                                                 : (encoded = encode(text, counter(&EncodingCounters::output_data)));
+                                                 : (encoded = encode(text, &EncodingCounters::output_data));
                         const size_t keep = cut(value, max_str());
                         if (keep != value.size()) cut_columns[i] = true;
                         value.resize(keep);
@@ -431,7 +393,7 @@ private:
         if (truncated_columns > 0 && ctx.warn)
             ctx.warn(std::to_string(truncated_columns) + " string variables were cut to " + std::to_string(max_str()) +
                      " bytes");
-        if (!encode_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_);
+        if (!text_.error().empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error());
         return Status::ok();
     }
 
@@ -460,14 +422,12 @@ private:
                 if (!measured) continue;
                 const std::string_view t = strl_text(text);
                 if (t.empty()) continue;
-                const size_t n = unchanged_by_encoding(t)
-                                     ? t.size()
-                                     : encode(std::string(t), counter(&EncodingCounters::output_data)).size();
+                const size_t n = text_.unchanged(t) ? t.size() : text_.encode(t, &EncodingCounters::output_data).size();
                 bytes += StrlOutput::block_size(release_, n);
             }
         }
         if (!spool_.rewind()) return spool_error();
-        if (!encode_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_);
+        if (!text_.error().empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error());
         return Status::ok();
     }
 
@@ -477,8 +437,6 @@ private:
     // (and its problems counted, within the allowance) when the section was measured: here it
     // converts to the same bytes without counting again.
     bool write_strls(StrlOutput &output, const std::vector<bool> &strl) {
-        SubstitutionPolicy again = policy_;
-        again.allowance = nullptr;
         if (!spool_.rewind()) {
             strl_error_ = "the temporary file cannot be read";
             return false;
@@ -500,9 +458,7 @@ private:
                 }
                 const std::string_view t = strl_text(text);
                 if (t.empty()) continue;
-                const std::string_view stored =
-                    unchanged_by_encoding(t) ? t
-                                             : std::string_view(encoded = encode(std::string(t), nullptr, &again));
+                const std::string_view stored = text_.unchanged(t) ? t : std::string_view(encoded = text_.encode_again(t));
                 if (!output.put(static_cast<uint32_t>(i + 1), static_cast<uint64_t>(r + 1), stored)) {
                     strl_error_ = "the long strings cannot be written";
                     return false;
@@ -534,11 +490,7 @@ private:
     int version_ = 12;
     int release_ = 115;
     int strl_limit_ = 32;
-    Transcoder transcoder_;
-    bool ascii_kept_ = false;  // the output's set holds ASCII as ASCII
-    SubstitutionPolicy policy_;
-    EncodingCounters *counters_ = nullptr;
-    std::string encode_error_;  // the first conversion that could not substitute
+    rstat::OutputText text_;  // into the file's character set
     std::string strl_error_;    // what stopped the strL section
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/transcoder.h"
+#include "formats/readstat/output_text.h"
 #include "formats/readstat/readstat_source.h"
 #include "formats/readstat/row_spool.h"
 #include "formats/readstat/sas_formats.h"
@@ -32,13 +33,6 @@ struct Column {
     rstat::ColumnKind kind = rstat::ColumnKind::Number;
     size_t max_len = 0;  // longest string value, in the file's character set
 };
-
-size_t utf8_cut(std::string_view s, size_t limit) {
-    if (s.size() <= limit) return s.size();
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
 
 ssize_t write_out(const void *data, size_t len, void *ctx) {
     return std::fwrite(data, 1, len, static_cast<std::FILE *>(ctx)) == len ? static_cast<ssize_t>(len) : -1;
@@ -76,12 +70,9 @@ public:
         name_limit_ = version_ == 8 ? 32 : 8;
 
         // The file names no character set: the output's set, else Windows Latin 1.
-        if (!(ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0)) {
-            std::string error;
-            if (!transcoder_.open("", xport_charset(ctx.output_charset), error)) return Status::error(kErrGeneral, error);
-        }
-        counters_ = ctx.counters;
-        if (ctx.counters != nullptr) policy_.allowance = &ctx.counters->substitutions_left;
+        const bool skip = ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0;
+        Status text_st = text_.open(skip ? "" : xport_charset(ctx.output_charset), ctx);
+        if (!text_st) return text_st;
         warn_ = ctx.warn;
 
         sas::SasNameTable names(name_limit_);
@@ -129,9 +120,9 @@ public:
                 Column &col = columns_[i];
                 const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
                 if (col.is_string) {
-                    text = cell.missing == kPresent ? encode(batch.string(cell), counter(&EncodingCounters::output_data))
+                    text = cell.missing == kPresent ? text_.encode(batch.string(cell), &EncodingCounters::output_data)
                                                     : std::string();
-                    if (!encode_error_.empty()) return encode_failure();
+                    if (!text_.error().empty()) return encode_failure();
                     col.max_len = std::max(col.max_len, text.size());
                     if (!spool_.put_string(text)) return spool_error();
                 } else {
@@ -178,27 +169,8 @@ private:
         return rstat::from_engine_value(c.kind, x);
     }
 
-    // Text in the file's character set; problems are counted in *counter (may be NULL).
-    std::string encode(std::string_view text, int *counter) {
-        if (transcoder_.identity() || text.empty()) return std::string(text);
-        std::string out, error;
-        int problems = 0;
-        if (!transcoder_.convert(text, out, policy_, &problems, error)) {
-            if (encode_error_.empty()) encode_error_ = error.empty() ? "a character could not be converted" : error;
-            out.clear();
-        }
-        if (counter != nullptr) *counter += problems;
-        return out;
-    }
-    int *counter(int EncodingCounters::*field) const { return counters_ != nullptr ? &(counters_->*field) : nullptr; }
-    // The length of `s` cut to `limit` bytes without splitting a character of a UTF-8 file.
-    size_t cut(std::string_view s, size_t limit) const {
-        const bool utf8 = transcoder_.identity() || transcoder_.to() == "UTF-8";
-        return utf8 ? utf8_cut(s, limit) : std::min(s.size(), limit);
-    }
-
     Status spool_error() const { return rstat::RowSpool::failure(path_); }
-    Status encode_failure() const { return Status::error(kErrWrite, "Cannot write " + path_ + ": " + encode_error_); }
+    Status encode_failure() const { return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error()); }
 
     Status fail(readstat_error_t rc, const std::string &what) const {
         return Status::error(rc == READSTAT_ERROR_WRITE ? kErrWrite : kErrGeneral,
@@ -217,10 +189,7 @@ private:
         int cut_labels = 0;
         std::string file_label;
         if (!dict_.label.empty()) {
-            file_label = encode(dict_.label, counter(&EncodingCounters::output_labels));
-            const size_t keep = cut(file_label, file_label_limit);
-            cut_labels += keep != file_label.size();
-            file_label.resize(keep);
+            file_label = text_.fit(dict_.label, file_label_limit, &EncodingCounters::output_labels, cut_labels);
             readstat_writer_set_file_label(w, file_label.c_str());
         }
 
@@ -243,15 +212,12 @@ private:
             }
             if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
             if (!v.label.empty()) {
-                std::string label = encode(v.label, counter(&EncodingCounters::output_labels));
-                const size_t keep = cut(label, label_limit);
-                cut_labels += keep != label.size();
-                label.resize(keep);
-                readstat_variable_set_label(rv, label.c_str());
+                readstat_variable_set_label(
+                    rv, text_.fit(v.label, label_limit, &EncodingCounters::output_labels, cut_labels).c_str());
             }
             vars.push_back(rv);
         }
-        if (!encode_error_.empty()) return encode_failure();
+        if (!text_.error().empty()) return encode_failure();
         if (warn_) {
             if (cut_columns > 0)
                 warn_(std::to_string(cut_columns) + " string variables were cut to " + std::to_string(max_string_) +
@@ -275,7 +241,7 @@ private:
                 const Column &c = columns_[i];
                 if (c.is_string) {
                     if (!spool_.get_string(text)) return spool_error();
-                    text.resize(cut(text, max_string_));
+                    text.resize(text_.cut(text, max_string_));
                     rc = readstat_insert_string_value(w, vars[i], text.c_str());
                 } else {
                     uint8_t m = 0;
@@ -328,11 +294,8 @@ private:
     int64_t underflows_ = 0;
     int64_t overflows_ = 0;
     std::string first_overflow_;  // the first number too large, and its variable
-    Transcoder transcoder_;
-    SubstitutionPolicy policy_;
-    EncodingCounters *counters_ = nullptr;
+    rstat::OutputText text_;  // into the file's character set
     std::function<void(const std::string &)> warn_;
-    std::string encode_error_;  // the first conversion that could not substitute
 };
 
 }  // namespace
