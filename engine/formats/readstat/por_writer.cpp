@@ -14,7 +14,7 @@
 #include "formats/readstat/por_codec.h"
 #include "formats/readstat/por_driver.h"
 #include "formats/readstat/readstat_source.h"
-#include "formats/readstat/row_spool.h"
+#include "formats/readstat/spooling_writer.h"
 #include "formats/readstat/spss_formats.h"
 #include "formats/readstat/spss_missing.h"
 
@@ -52,8 +52,12 @@ void print_format(const Variable &v, int string_width, long fmt[3]) {
     fmt[0] = format_type(f.type), fmt[1] = f.width, fmt[2] = f.decimals;
 }
 
-class PorWriter : public Writer {
+class PorWriter : public rstat::SpoolingWriter<PorWriter> {
+    friend class rstat::SpoolingWriter<PorWriter>;
+
 public:
+    static constexpr const char *kOutputName = "portable";
+
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         dict_ = dict;  // a copy: the columns point into it until finish
         by_label_ = spss::MissingPolicy::from_options(ctx.options).by_label;
@@ -72,41 +76,11 @@ public:
                 ctx.warn("Variable " + v.name + " was renamed " + c.name + " for the SPSS portable file");
             columns_.push_back(std::move(c));
         }
-        Status st = rstat::open_spooled_output(path, ctx, spool_, out_);
-        if (!st) return st;
-        path_ = path;
-        return Status::ok();
-    }
-
-    Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
-        (void)ctx;
-        if (!spool_.is_open()) return Status::error(kErrInternal, "The portable output is not open");
-        const size_t n = std::min(columns.size(), columns_.size());
-        std::string text;
-        for (size_t r = 0; r < batch.rows(); ++r) {
-            for (size_t i = 0; i < n; ++i) {
-                Column &col = columns_[i];
-                const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
-                if (col.is_string) {
-                    text = cell.missing == kPresent ? encode(batch.string(cell), &EncodingCounters::output_data)
-                                                    : std::string();
-                    col.max_len = std::max(col.max_len, text.size());
-                    if (!spool_.put_string(text)) return spool_error();
-                } else {
-                    uint8_t m = cell.missing;
-                    double v = cell.number;
-                    if (m == kPresent && !std::isfinite(v)) m = kSysMissing;
-                    if (m == kPresent) v = rstat::from_engine_value(col.kind, v);
-                    if (!spool_.put_number(m, v)) return spool_error();
-                }
-            }
-            ++rows_;
-        }
-        return Status::ok();
+        return open_spool(path, ctx, out_);
     }
 
     Status finish(DriverContext &ctx) override {
-        if (!spool_.is_open() || out_ == nullptr) return Status::error(kErrInternal, "The portable output is not open");
+        if (!spool_.is_open() || out_ == nullptr) return not_open();
         if (!spool_.rewind()) return spool_error();
         PorOutput out(out_);
         out.header();
@@ -189,7 +163,14 @@ private:
         return text;
     }
 
-    Status spool_error() const { return rstat::RowSpool::failure(path_); }
+    Status spool_string(Column &col, std::string_view s) {
+        encoded_ = encode(s, &EncodingCounters::output_data);
+        col.max_len = std::max(col.max_len, encoded_.size());
+        return put_string(encoded_);
+    }
+    Status spool_number(Column &col, uint8_t m, double v) {
+        return put_number(m, m == kPresent ? rstat::from_engine_value(col.kind, v) : v);
+    }
 
     // The file's number for an engine value of the column.
     static double file_value(const Column &c, double v) { return rstat::from_engine_value(c.kind, v); }
@@ -351,10 +332,8 @@ private:
     std::vector<spss::ExtendedMap> code_maps_;      // per column: the values .A, .B, ... stand for
     bool by_label_ = false;
     std::vector<std::string> warnings_;
-    rstat::RowSpool spool_;
     std::FILE *out_ = nullptr;
-    std::string path_;
-    int64_t rows_ = 0;
+    std::string encoded_;  // a string value on its way to the spool
     rstat::OutputText text_;  // into the output's character set
 };
 

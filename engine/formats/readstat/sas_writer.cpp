@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/transcoder.h"
 #include "formats/readstat/output_text.h"
 #include "formats/readstat/readstat_source.h"
-#include "formats/readstat/row_spool.h"
+#include "formats/readstat/spooling_writer.h"
 #include "formats/readstat/sas_catalogue.h"
 #include "formats/readstat/sas_driver.h"
 #include "formats/readstat/sas_formats.h"
@@ -164,13 +163,15 @@ struct Column {
     size_t max_len = 0;  // longest string value
 };
 
-class SasWriter : public Writer {
+class SasWriter : public rstat::SpoolingWriter<SasWriter> {
+    friend class rstat::SpoolingWriter<SasWriter>;
+
 public:
+    static constexpr const char *kOutputName = "SAS";
     explicit SasWriter(int version) : version_(version) {}
 
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         dict_ = dict;  // a copy: the columns point into it until finish
-        path_ = path;
         // readstat writes this platform's layout (little-endian, 64-bit) and the 32-bit one.
         const int rep = ctx.options != nullptr ? ctx.options->value(kRecordDataRepresentation) : 0;
         if (rep != 0 && rep != kLinux32) {
@@ -226,40 +227,11 @@ public:
                          " variables were not written: a SAS data set holds none (a PROC FORMAT program can)");
         }
 
-        Status st = rstat::open_spooled_output(path, ctx, spool_, out_.file);
-        if (!st) return st;
-        return Status::ok();
-    }
-
-    Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
-        (void)ctx;
-        if (!spool_.is_open()) return Status::error(kErrInternal, "The SAS output is not open");
-        const size_t n = std::min(columns.size(), columns_.size());
-        for (size_t r = 0; r < batch.rows(); ++r) {
-            for (size_t i = 0; i < n; ++i) {
-                Column &col = columns_[i];
-                const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
-                if (col.is_string) {
-                    std::string_view s = cell.missing == kPresent ? batch.string(cell) : std::string_view();
-                    if (!text_.unchanged(s)) s = encoded_ = text_.encode(s, &EncodingCounters::output_data);
-                    col.max_len = std::max(col.max_len, s.size());
-                    if (!spool_.put_string(s)) return spool_error();
-                } else {
-                    uint8_t m = cell.missing;
-                    double v = cell.number;
-                    if (m == kPresent && !std::isfinite(v)) m = kSysMissing;
-                    if (m == kPresent) v = to_sas(*col.var, v);
-                    if (!spool_.put_number(m, v)) return spool_error();
-                }
-            }
-            ++rows_;
-        }
-        return Status::ok();
+        return open_spool(path, ctx, out_.file);
     }
 
     Status finish(DriverContext &ctx) override {
-        if (!spool_.is_open() || out_.file == nullptr) return Status::error(kErrInternal, "The SAS output is not open");
-        if (!spool_.rewind()) return spool_error();
+        if (!spool_.is_open() || out_.file == nullptr) return not_open();
         readstat_writer_t *w = readstat_writer_init();
         if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
         Status st = write_file(w, ctx);
@@ -282,7 +254,12 @@ private:
         }
     }
 
-    Status spool_error() const { return rstat::RowSpool::failure(path_); }
+    Status spool_string(Column &col, std::string_view s) {
+        if (!text_.unchanged(s)) s = encoded_ = text_.encode(s, &EncodingCounters::output_data);
+        col.max_len = std::max(col.max_len, s.size());
+        return put_string(s);
+    }
+    Status spool_number(Column &col, uint8_t m, double v) { return put_number(m, m == kPresent ? to_sas(*col.var, v) : v); }
 
     Status fail(readstat_error_t rc, const std::string &what) const {
         return Status::error(rc == READSTAT_ERROR_WRITE ? kErrWrite : kErrGeneral,
@@ -349,26 +326,17 @@ private:
 
         rc = readstat_begin_writing_sas7bdat(w, &out_, static_cast<long>(rows_));
         if (rc != READSTAT_OK) return fail(rc, "header");
-        std::string text;
-        for (int64_t r = 0; r < rows_; ++r) {
-            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return fail(rc, "record");
-            for (size_t i = 0; i < columns_.size(); ++i) {
-                const Column &c = columns_[i];
-                if (c.is_string) {
-                    if (!spool_.get_string(text)) return spool_error();
-                    text.resize(text_.cut(text, kMaxString));
-                    rc = readstat_insert_string_value(w, vars[i], text.c_str());
-                } else {
-                    uint8_t m = 0;
-                    double v = 0.0;
-                    if (!spool_.get_number(m, v)) return spool_error();
-                    // Missing values are written as SAS codes them; readstat's own marks differ.
-                    rc = readstat_insert_double_value(w, vars[i], m == kPresent ? v : sas_missing(m));
-                }
-                if (rc != READSTAT_OK) return fail(rc, "variable " + c.name);
-            }
-            if ((rc = readstat_end_row(w)) != READSTAT_OK) return fail(rc, "record");
-        }
+        Status st = insert_records(
+            w,
+            [&](size_t i, int64_t, std::string &text) {
+                text.resize(text_.cut(text, kMaxString));
+                return readstat_insert_string_value(w, vars[i], text.c_str());
+            },
+            // Missing values are written as SAS codes them; readstat's own marks differ.
+            [&](size_t i, uint8_t m, double v) {
+                return readstat_insert_double_value(w, vars[i], m == kPresent ? v : sas_missing(m));
+            });
+        if (!st) return st;
         rc = readstat_end_writing(w);
         if (rc != READSTAT_OK) return fail(rc, "end of file");
         if (!out_.flush()) return Status::error(kErrWrite, "Cannot write " + path_);
@@ -390,11 +358,9 @@ private:
     bool is_64bit_ = true;
     Dictionary dict_;
     std::vector<Column> columns_;
-    rstat::RowSpool spool_;
     Output out_;
     std::FILE *program_ = nullptr;
-    std::string path_, program_path_;
-    int64_t rows_ = 0;
+    std::string program_path_;
     std::string encoded_;
     rstat::OutputText text_;  // into the data set's character set
 };

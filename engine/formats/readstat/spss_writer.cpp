@@ -14,7 +14,7 @@
 
 #include "formats/readstat/output_text.h"
 #include "formats/readstat/readstat_source.h"
-#include "formats/readstat/row_spool.h"
+#include "formats/readstat/spooling_writer.h"
 #include "formats/readstat/spss_driver.h"
 #include "formats/readstat/spss_formats.h"
 #include "formats/readstat/spss_missing.h"
@@ -79,8 +79,12 @@ bool ends_with_zsav(const std::string &path) {
     return ext == ".zsav";
 }
 
-class SpssWriter : public Writer {
+class SpssWriter : public rstat::SpoolingWriter<SpssWriter> {
+    friend class rstat::SpoolingWriter<SpssWriter>;
+
 public:
+    static constexpr const char *kOutputName = "SPSS";
+
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         // readstat writes the machine's own byte order only.
         if ((ctx.out_byte_order == 1 && !machine_is_big_endian()) || (ctx.out_byte_order == 2 && machine_is_big_endian()))
@@ -113,53 +117,11 @@ public:
             if (!c.is_string) c.extended = extended_map(v, dict_.labels_of(v), by_label);
             columns_.push_back(std::move(c));
         }
-        Status st = rstat::open_spooled_output(path, ctx, spool_, out_);
-        if (!st) return st;
-        path_ = path;
-        return Status::ok();
-    }
-
-    Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
-        (void)ctx;
-        if (!spool_.is_open()) return Status::error(kErrInternal, "The SPSS output is not open");
-        const size_t n = std::min(columns.size(), columns_.size());
-        for (size_t r = 0; r < batch.rows(); ++r) {
-            for (size_t i = 0; i < n; ++i) {
-                Column &col = columns_[i];
-                const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
-                if (col.is_string) {
-                    const std::string_view s = cell.missing == kPresent ? batch.string(cell) : std::string_view();
-                    col.max_len = std::max(col.max_len, s.size());
-                    if (!spool_.put_string(s)) return spool_error();
-                    continue;
-                }
-                uint8_t m = cell.missing;
-                double v = cell.number;
-                if (m == kPresent && !std::isfinite(v)) m = kSysMissing;
-                if (m >= kMissingA && m <= kMissingZ) {
-                    double declared = 0.0;
-                    if (col.extended.value_of(m, declared)) {
-                        m = kPresent;
-                        v = declared;
-                    } else {
-                        ++unmapped_;
-                        m = kSysMissing;
-                    }
-                } else if (m != kPresent && m != kSysMissing) {
-                    ++unmapped_;
-                    m = kSysMissing;
-                }
-                if (m == kPresent) v = file_value(col, v);
-                if (!spool_.put_number(m, v)) return spool_error();
-            }
-            ++rows_;
-        }
-        return Status::ok();
+        return open_spool(path, ctx, out_);
     }
 
     Status finish(DriverContext &ctx) override {
-        if (!spool_.is_open() || out_ == nullptr) return Status::error(kErrInternal, "The SPSS output is not open");
-        if (!spool_.rewind()) return spool_error();
+        if (!spool_.is_open() || out_ == nullptr) return not_open();
         readstat_writer_t *w = readstat_writer_init();
         if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
         Status st = write_file(w, ctx);
@@ -191,7 +153,28 @@ private:
         return std::isfinite(x) ? x : v;
     }
 
-    Status spool_error() const { return rstat::RowSpool::failure(path_); }
+    Status spool_string(Column &col, std::string_view s) {
+        col.max_len = std::max(col.max_len, s.size());
+        return put_string(s);
+    }
+    // .a to .z go back to the declared values they stand for; a code nothing stands for, and ._,
+    // become system missing.
+    Status spool_number(Column &col, uint8_t m, double v) {
+        if (m >= kMissingA && m <= kMissingZ) {
+            double declared = 0.0;
+            if (col.extended.value_of(m, declared)) {
+                m = kPresent;
+                v = declared;
+            } else {
+                ++unmapped_;
+                m = kSysMissing;
+            }
+        } else if (m != kPresent && m != kSysMissing) {
+            ++unmapped_;
+            m = kSysMissing;
+        }
+        return put_number(m, m == kPresent ? file_value(col, v) : v);
+    }
 
     Status fail(readstat_error_t rc, const std::string &what) const {
         return Status::error(kErrWrite, "Cannot write " + path_ + " (" + what + "): " + readstat_error_message(rc));
@@ -346,32 +329,25 @@ private:
 
         rc = readstat_begin_writing_sav(w, &sink, static_cast<long>(rows_));
         if (rc != READSTAT_OK) return fail(rc, "header");
-        std::string text, encoded;
+        std::string encoded;
         std::vector<bool> cut_columns(columns_.size(), false);
-        for (int64_t r = 0; r < rows_; ++r) {
-            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return fail(rc, "record");
-            for (size_t i = 0; i < columns_.size(); ++i) {
+        Status st = insert_records(
+            w,
+            [&](size_t i, int64_t, std::string &text) {
                 const Column &c = columns_[i];
-                if (c.is_string) {
-                    if (!spool_.get_string(text)) return spool_error();
-                    std::string &value =
-                        text_.unchanged(text) ? text : (encoded = text_.encode(text, &EncodingCounters::output_data));
-                    const size_t keep = text_.cut(value, c.width);
-                    // Values longer than the release holds were counted with the variables; a
-                    // value longer in the file's set than in UTF-8 is counted here.
-                    if (keep != value.size() && c.max_len <= c.width) cut_columns[i] = true;
-                    value.resize(keep);
-                    rc = readstat_insert_string_value(w, vars[i], value.c_str());
-                } else {
-                    uint8_t m = 0;
-                    double v = 0.0;
-                    if (!spool_.get_number(m, v)) return spool_error();
-                    rc = m != kPresent ? readstat_insert_missing_value(w, vars[i]) : readstat_insert_double_value(w, vars[i], v);
-                }
-                if (rc != READSTAT_OK) return fail(rc, "variable " + c.name);
-            }
-            if ((rc = readstat_end_row(w)) != READSTAT_OK) return fail(rc, "record");
-        }
+                std::string &value =
+                    text_.unchanged(text) ? text : (encoded = text_.encode(text, &EncodingCounters::output_data));
+                const size_t keep = text_.cut(value, c.width);
+                // Values longer than the release holds were counted with the variables; a value
+                // longer in the file's set than in UTF-8 is counted here.
+                if (keep != value.size() && c.max_len <= c.width) cut_columns[i] = true;
+                value.resize(keep);
+                return readstat_insert_string_value(w, vars[i], value.c_str());
+            },
+            [&](size_t i, uint8_t m, double v) {
+                return m != kPresent ? readstat_insert_missing_value(w, vars[i]) : readstat_insert_double_value(w, vars[i], v);
+            });
+        if (!st) return st;
         rc = readstat_end_writing(w);
         if (rc != READSTAT_OK) return fail(rc, "end of file");
         if (code_page_ != 65001 && !sink.done)
@@ -386,10 +362,7 @@ private:
 
     Dictionary dict_;
     std::vector<Column> columns_;
-    rstat::RowSpool spool_;
     std::FILE *out_ = nullptr;
-    std::string path_;
-    int64_t rows_ = 0;
     int64_t unmapped_ = 0;
     bool zsav_ = false;
     size_t max_string_ = kMaxString;

@@ -11,10 +11,9 @@
 
 #include "formats/readstat/output_text.h"
 #include "formats/readstat/readstat_source.h"
-#include "formats/readstat/row_spool.h"
+#include "formats/readstat/spooling_writer.h"
 #include "formats/readstat/stata_driver.h"
 #include "formats/readstat/stata_strl_output.h"
-#include "core/transcoder.h"
 #include "options/option_values.h"
 
 namespace qxe::stata {
@@ -51,8 +50,12 @@ ssize_t write_out(const void *data, size_t len, void *ctx) {
     return std::fwrite(data, 1, len, static_cast<std::FILE *>(ctx)) == len ? static_cast<ssize_t>(len) : -1;
 }
 
-class StataWriter : public Writer {
+class StataWriter : public rstat::SpoolingWriter<StataWriter> {
+    friend class rstat::SpoolingWriter<StataWriter>;
+
 public:
+    static constexpr const char *kOutputName = "Stata";
+
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         dict_ = dict;  // a copy: the columns point into it until finish
         version_ = ctx.options != nullptr ? stata_spss_version(*ctx.options, kStataFormat) : 12;
@@ -79,63 +82,11 @@ public:
             columns_.push_back(std::move(c));
         }
 
-        Status st = rstat::open_spooled_output(path, ctx, spool_, out_);
-        if (!st) return st;
-        path_ = path;
-        return Status::ok();
-    }
-
-    Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
-        (void)ctx;
-        if (!spool_.is_open()) return Status::error(kErrInternal, "The Stata output is not open");
-        const size_t n = std::min(columns.size(), columns_.size());
-        for (size_t r = 0; r < batch.rows(); ++r) {
-            for (size_t i = 0; i < n; ++i) {
-                Column &col = columns_[i];
-                const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
-                if (col.is_string) {
-                    std::string_view s = cell.missing == kPresent ? batch.string(cell) : std::string_view();
-                    col.max_len = std::max(col.max_len, s.size());
-                    if (release_ >= 117) {
-                        const std::string_view t = strl_text(s);
-                        if (!t.empty()) {
-                            ++col.texts;
-                            col.text_bytes += t.size();
-                            if (col.texts_unchanged && !text_.unchanged(t)) col.texts_unchanged = false;
-                        }
-                    }
-                    if (!spool_.put_string(s)) return spool_error();
-                } else {
-                    uint8_t m = cell.missing;
-                    double v = cell.number;
-                    if (m == kPresent && !std::isfinite(v)) {
-                        m = kSysMissing;  // NaN is missing; an infinity is a number Stata cannot hold
-                        if (std::isinf(v)) ++out_of_range_;
-                    }
-                    if (m == kMissingUnderscore || (m >= kMissingA && m <= kMissingZ && release_ < 113)) ++plain_missing_;
-                    if (m == kPresent) {
-                        v = to_stata(*col.var, v);
-                        if (std::fabs(v) > kLargestDouble) {  // Stata's missing codes lie beyond
-                            m = kSysMissing;
-                            ++out_of_range_;
-                        }
-                    }
-                    if (m == kPresent) {
-                        if (std::floor(v) != v) col.all_integer = false;
-                        col.min = col.any ? std::min(col.min, v) : v;
-                        col.max = col.any ? std::max(col.max, v) : v;
-                        col.any = true;
-                    }
-                    if (!spool_.put_number(m, v)) return spool_error();
-                }
-            }
-            ++rows_;
-        }
-        return Status::ok();
+        return open_spool(path, ctx, out_);
     }
 
     Status finish(DriverContext &ctx) override {
-        if (!spool_.is_open() || out_ == nullptr) return Status::error(kErrInternal, "The Stata output is not open");
+        if (!spool_.is_open() || out_ == nullptr) return not_open();
         if (!spool_.rewind()) return spool_error();
         readstat_writer_t *w = readstat_writer_init();
         if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
@@ -147,6 +98,36 @@ public:
     }
 
 private:
+    Status spool_string(Column &col, std::string_view s) {
+        col.max_len = std::max(col.max_len, s.size());
+        if (release_ >= 117) {
+            const std::string_view t = strl_text(s);
+            if (!t.empty()) {
+                ++col.texts;
+                col.text_bytes += t.size();
+                if (col.texts_unchanged && !text_.unchanged(t)) col.texts_unchanged = false;
+            }
+        }
+        return put_string(s);
+    }
+    Status spool_number(Column &col, uint8_t m, double v) {
+        if (m == kMissingUnderscore || (m >= kMissingA && m <= kMissingZ && release_ < 113)) ++plain_missing_;
+        if (m == kPresent) {
+            v = to_stata(*col.var, v);
+            if (std::fabs(v) > kLargestDouble) {  // Stata's missing codes lie beyond
+                m = kSysMissing;
+                ++out_of_range_;
+            }
+        }
+        if (m == kPresent) {
+            if (std::floor(v) != v) col.all_integer = false;
+            col.min = col.any ? std::min(col.min, v) : v;
+            col.max = col.any ? std::max(col.max, v) : v;
+            col.any = true;
+        }
+        return put_number(m, v);
+    }
+
     static std::string unique_name(std::string name, std::set<std::string> &used) {
         std::string base = name;
         for (int k = 1; used.count(name) != 0; ++k) {
@@ -173,7 +154,6 @@ private:
     // The length of `s` cut to `limit` bytes without splitting a character of a UTF-8 file.
     size_t cut(std::string_view s, size_t limit) const { return text_.cut(s, limit); }
 
-    Status spool_error() const { return rstat::RowSpool::failure(path_); }
 
     Status fail(readstat_error_t rc, const std::string &what) const {
         return Status::error(rc == READSTAT_ERROR_WRITE ? kErrWrite : kErrGeneral,
@@ -315,8 +295,8 @@ private:
             if (user_missing > 0)
                 ctx.warn("The user-missing values of " + std::to_string(user_missing) +
                          " variables were not declared: Stata has no user-missing values (the values are kept)");
-            if (out_of_range_ > 0)
-                ctx.warn(std::to_string(out_of_range_) + " numbers beyond the range of Stata's doubles (8.99e307) "
+            if (out_of_range_ + infinities_ > 0)
+                ctx.warn(std::to_string(out_of_range_ + infinities_) + " numbers beyond the range of Stata's doubles (8.99e307) "
                                                          "were written as system missing (.)");
             if (plain_missing_ > 0)
                 ctx.warn(std::to_string(plain_missing_) + " missing values (._" +
@@ -338,7 +318,6 @@ private:
         readstat_set_data_writer(w, any_strl ? &StrlOutput::write : write_out);
         void *sink = any_strl ? static_cast<void *>(&output) : static_cast<void *>(out_);
         readstat_string_ref_t cell_ref{};
-        std::string text;
         std::string encoded;
         // Columns with a value cut: measured in the file's bytes (a text may be shorter there).
         std::vector<bool> cut_columns(columns_.size(), false);
@@ -346,43 +325,31 @@ private:
         rc = readstat_begin_writing_dta(w, sink, static_cast<long>(rows_));
         if (rc != READSTAT_OK) return fail(rc, "header");
 
-        for (int64_t r = 0; r < rows_; ++r) {
-            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return fail(rc, "record");
-            for (size_t i = 0; i < columns_.size(); ++i) {
-                const Column &c = columns_[i];
-                if (c.is_string) {
-                    if (!spool_.get_string(text)) return spool_error();
-                    if (strl[i]) {
-                        // The cell points at its own block, (0, 0) at no text.
-                        const bool has_text = !strl_text(text).empty();
-                        cell_ref.first_v = has_text ? static_cast<int64_t>(i) + 1 : 0;
-                        cell_ref.first_o = has_text ? r + 1 : 0;
-                        rc = readstat_insert_string_ref(w, vars[i], &cell_ref);
-                    } else {
-                        // Text the encoding leaves as it is is cut in place, without a copy.
-                        std::string &value = text_.unchanged(text)
-                                                 ? text
-                                                 : (encoded = encode(text, &EncodingCounters::output_data));
-                        const size_t keep = cut(value, max_str());
-                        if (keep != value.size()) cut_columns[i] = true;
-                        value.resize(keep);
-                        rc = readstat_insert_string_value(w, vars[i], value.c_str());
-                    }
-                } else {
-                    uint8_t m = 0;
-                    double v = 0.0;
-                    if (!spool_.get_number(m, v)) return spool_error();
-                    if (m >= kMissingA && m <= kMissingZ && release_ >= 113)
-                        rc = readstat_insert_tagged_missing_value(w, vars[i], static_cast<char>('a' + m - kMissingA));
-                    else if (m != kPresent)
-                        rc = readstat_insert_missing_value(w, vars[i]);
-                    else
-                        rc = insert_number(w, vars[i], v);
+        Status st = insert_records(
+            w,
+            [&](size_t i, int64_t r, std::string &text) {
+                if (strl[i]) {
+                    // The cell points at its own block, (0, 0) at no text.
+                    const bool has_text = !strl_text(text).empty();
+                    cell_ref.first_v = has_text ? static_cast<int64_t>(i) + 1 : 0;
+                    cell_ref.first_o = has_text ? r + 1 : 0;
+                    return readstat_insert_string_ref(w, vars[i], &cell_ref);
                 }
-                if (rc != READSTAT_OK) return fail(rc, "variable " + c.name);
-            }
-            if ((rc = readstat_end_row(w)) != READSTAT_OK) return fail(rc, "record");
-        }
+                // Text the encoding leaves as it is is cut in place, without a copy.
+                std::string &value =
+                    text_.unchanged(text) ? text : (encoded = encode(text, &EncodingCounters::output_data));
+                const size_t keep = cut(value, max_str());
+                if (keep != value.size()) cut_columns[i] = true;
+                value.resize(keep);
+                return readstat_insert_string_value(w, vars[i], value.c_str());
+            },
+            [&](size_t i, uint8_t m, double v) {
+                if (m >= kMissingA && m <= kMissingZ && release_ >= 113)
+                    return readstat_insert_tagged_missing_value(w, vars[i], static_cast<char>('a' + m - kMissingA));
+                if (m != kPresent) return readstat_insert_missing_value(w, vars[i]);
+                return insert_number(w, vars[i], v);
+            });
+        if (!st) return st;
         output.tail();
         rc = readstat_end_writing(w);
         if (!strl_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + strl_error_);
@@ -480,10 +447,7 @@ private:
 
     Dictionary dict_;
     std::vector<Column> columns_;
-    rstat::RowSpool spool_;
     std::FILE *out_ = nullptr;
-    std::string path_;
-    int64_t rows_ = 0;
     int64_t plain_missing_ = 0;  // missing codes written as system missing
     int64_t out_of_range_ = 0;   // numbers too large for Stata, written as system missing
     bool preserve_sets_ = false;  // record 63: value-label set names, sharing and tags kept

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/transcoder.h"
 #include "formats/readstat/output_text.h"
 #include "formats/readstat/readstat_source.h"
-#include "formats/readstat/row_spool.h"
+#include "formats/readstat/spooling_writer.h"
 #include "formats/readstat/sas_formats.h"
 #include "formats/readstat/xport_driver.h"
 #include "options/option_ids.h"
@@ -56,11 +55,14 @@ std::string unreserved(const std::string &name) {
     return name;
 }
 
-class XportWriter : public Writer {
+class XportWriter : public rstat::SpoolingWriter<XportWriter> {
+    friend class rstat::SpoolingWriter<XportWriter>;
+
 public:
+    static constexpr const char *kOutputName = "SAS transport";
+
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         dict_ = dict;  // a copy: the columns point into it until finish
-        path_ = path;
         const std::string version_text = ctx.options != nullptr ? ctx.options->text(kOptOutVersion) : std::string();
         version_ = xport_version(version_text);
         if (version_ == 0)
@@ -105,54 +107,12 @@ public:
                      " variables were not declared: SAS has no user-missing values (the values are kept)");
         dataset_ = xport_dataset_name(path, version_);
 
-        Status st = rstat::open_spooled_output(path, ctx, spool_, out_);
-        if (!st) return st;
-        return Status::ok();
-    }
-
-    Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
-        (void)ctx;
-        if (!spool_.is_open()) return Status::error(kErrInternal, "The SAS transport output is not open");
-        const size_t n = std::min(columns.size(), columns_.size());
-        std::string text;
-        for (size_t r = 0; r < batch.rows(); ++r) {
-            for (size_t i = 0; i < n; ++i) {
-                Column &col = columns_[i];
-                const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
-                if (col.is_string) {
-                    text = cell.missing == kPresent ? text_.encode(batch.string(cell), &EncodingCounters::output_data)
-                                                    : std::string();
-                    if (!text_.error().empty()) return encode_failure();
-                    col.max_len = std::max(col.max_len, text.size());
-                    if (!spool_.put_string(text)) return spool_error();
-                } else {
-                    uint8_t m = cell.missing;
-                    double v = cell.number;
-                    if (m == kPresent && !std::isfinite(v)) m = kSysMissing;
-                    if (m == kPresent) {
-                        v = to_sas(col, v);
-                        if (std::fabs(v) > kLargestWritten) {
-                            // Kept as system missing; the first such value is named at finish.
-                            if (overflows_++ == 0) first_overflow_ = number_text(v) + " of variable " + col.name;
-                            m = kSysMissing;
-                            v = 0.0;
-                        } else if (v != 0.0 && std::fabs(v) < kSmallestIbm) {
-                            v = 0.0;
-                            ++underflows_;
-                        }
-                    }
-                    if (!spool_.put_number(m, v)) return spool_error();
-                }
-            }
-            ++rows_;
-        }
-        return Status::ok();
+        return open_spool(path, ctx, out_);
     }
 
     Status finish(DriverContext &ctx) override {
         (void)ctx;
-        if (!spool_.is_open() || out_ == nullptr) return Status::error(kErrInternal, "The SAS transport output is not open");
-        if (!spool_.rewind()) return spool_error();
+        if (!spool_.is_open() || out_ == nullptr) return not_open();
         readstat_writer_t *w = readstat_writer_init();
         if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
         Status st = write_file(w);
@@ -169,7 +129,27 @@ private:
         return rstat::from_engine_value(c.kind, x);
     }
 
-    Status spool_error() const { return rstat::RowSpool::failure(path_); }
+    Status spool_string(Column &col, std::string_view s) {
+        encoded_ = text_.encode(s, &EncodingCounters::output_data);
+        if (!text_.error().empty()) return encode_failure();
+        col.max_len = std::max(col.max_len, encoded_.size());
+        return put_string(encoded_);
+    }
+    Status spool_number(Column &col, uint8_t m, double v) {
+        if (m == kPresent) {
+            v = to_sas(col, v);
+            if (std::fabs(v) > kLargestWritten) {
+                // Kept as system missing; the first such value is named at finish.
+                if (overflows_++ == 0) first_overflow_ = number_text(v) + " of variable " + col.name;
+                m = kSysMissing;
+                v = 0.0;
+            } else if (v != 0.0 && std::fabs(v) < kSmallestIbm) {
+                v = 0.0;
+                ++underflows_;
+            }
+        }
+        return put_number(m, v);
+    }
     Status encode_failure() const { return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error()); }
 
     Status fail(readstat_error_t rc, const std::string &what) const {
@@ -234,32 +214,20 @@ private:
 
         rc = readstat_begin_writing_xport(w, out_, static_cast<long>(rows_));
         if (rc != READSTAT_OK) return fail(rc, "header");
-        std::string text;
-        for (int64_t r = 0; r < rows_; ++r) {
-            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return fail(rc, "record");
-            for (size_t i = 0; i < columns_.size(); ++i) {
-                const Column &c = columns_[i];
-                if (c.is_string) {
-                    if (!spool_.get_string(text)) return spool_error();
-                    text.resize(text_.cut(text, max_string_));
-                    rc = readstat_insert_string_value(w, vars[i], text.c_str());
-                } else {
-                    uint8_t m = 0;
-                    double v = 0.0;
-                    if (!spool_.get_number(m, v)) return spool_error();
-                    if (m >= kMissingA && m <= kMissingZ)
-                        rc = readstat_insert_tagged_missing_value(w, vars[i], static_cast<char>('A' + m - kMissingA));
-                    else if (m == kMissingUnderscore)
-                        rc = readstat_insert_tagged_missing_value(w, vars[i], '_');
-                    else if (m != kPresent)
-                        rc = readstat_insert_missing_value(w, vars[i]);
-                    else
-                        rc = readstat_insert_double_value(w, vars[i], v);
-                }
-                if (rc != READSTAT_OK) return fail(rc, "variable " + c.name);
-            }
-            if ((rc = readstat_end_row(w)) != READSTAT_OK) return fail(rc, "record");
-        }
+        Status st = insert_records(
+            w,
+            [&](size_t i, int64_t, std::string &text) {
+                text.resize(text_.cut(text, max_string_));
+                return readstat_insert_string_value(w, vars[i], text.c_str());
+            },
+            [&](size_t i, uint8_t m, double v) {
+                if (m >= kMissingA && m <= kMissingZ)
+                    return readstat_insert_tagged_missing_value(w, vars[i], static_cast<char>('A' + m - kMissingA));
+                if (m == kMissingUnderscore) return readstat_insert_tagged_missing_value(w, vars[i], '_');
+                if (m != kPresent) return readstat_insert_missing_value(w, vars[i]);
+                return readstat_insert_double_value(w, vars[i], v);
+            });
+        if (!st) return st;
         rc = readstat_end_writing(w);
         if (rc != READSTAT_OK) return fail(rc, "end of file");
         return Status::ok();
@@ -283,11 +251,9 @@ private:
 
     Dictionary dict_;
     std::vector<Column> columns_;
-    rstat::RowSpool spool_;
     std::FILE *out_ = nullptr;
-    std::string path_;
     std::string dataset_;
-    int64_t rows_ = 0;
+    std::string encoded_;  // a string value in the file's set, on its way to the spool
     int version_ = 5;
     size_t max_string_ = 200;
     size_t name_limit_ = 8;
