@@ -302,6 +302,47 @@ TEST(Stata, WeReadPandasFile) {
     EXPECT_EQ(ls->labels[1].label, "three");
 }
 
+// Every release pandas writes, in both byte orders: values, text beyond ASCII and, from release
+// 117 on, long strings (strL; release 119 keys them with 3-byte variable numbers). pandas writes
+// the strL blocks of a big-endian file in little-endian order (it cannot read them back itself),
+// so its big-endian files go without strLs; and it writes the strLs of release 117 in UTF-8, the
+// rest of the file in Latin 1, so those stay ASCII.
+TEST(Stata, WeReadPandasReleasesAndByteOrders) {
+    if (!have_pandas()) GTEST_SKIP() << "pandas is not installed";
+    TempDir dir;
+    ASSERT_EQ(run_python("import pandas as pd, numpy as np\n"
+                         "df = pd.DataFrame({'n': [1.5, np.nan, -3.0], 'k': np.array([1, 2, 300], dtype=np.int16),\n"
+                         "  's': ['x', 'hello', 'Z\\u00fcrich'], 'L': ['a' * 3000, '', 'Stra\\u00dfe']})\n"
+                         "for v in (114, 117, 118, 119):\n"
+                         "    for bo in ('little', 'big'):\n"
+                         "        strl = v >= 117 and bo == 'little'\n"
+                         "        d = df if strl else df.assign(L=df.L.str[:200])\n"
+                         "        if v == 117: d = d.assign(L=d.L.str.replace('\\u00df', 'ss'))\n"
+                         "        d.to_stata(f'" + dir.dir() + "/r{v}{bo[0]}.dta', write_index=False, version=v,\n"
+                         "                   byteorder=bo, **({'convert_strl': ['L']} if strl else {}))\n",
+                         dir),
+              "");
+    for (int release : {114, 117, 118, 119}) {
+        for (char order : {'l', 'b'}) {
+            SCOPED_TRACE(testing::Message() << release << order);
+            const bool strl = release >= 117 && order == 'l';
+            // pandas writes text of releases before 118 in Latin 1.
+            ReadResult in = read_all(dir.path("r" + std::to_string(release) + order + ".dta"),
+                                     release < 118 ? "ISO-8859-1" : "");
+            ASSERT_TRUE(in.status) << in.status.message;
+            ASSERT_EQ(in.rows, 3);
+            const RecordBatch &b = in.batches[0];
+            EXPECT_EQ(b.cell(0, 0).number, 1.5);
+            EXPECT_EQ(b.cell(1, 0).missing, kSysMissing);
+            EXPECT_EQ(b.cell(2, 1).number, 300.0);
+            EXPECT_EQ(b.string(2, 2), "Z\xC3\xBCrich");
+            EXPECT_EQ(b.string(0, 3), std::string(strl ? 3000 : 200, 'a'));
+            EXPECT_EQ(b.string(1, 3), "");
+            EXPECT_EQ(b.string(2, 3), release == 117 ? "Strasse" : "Stra\xC3\x9F" "e");
+        }
+    }
+}
+
 // Text of releases before 118 is in the input's character set (the file does not declare one),
 // long strings (strL, from release 117) included; release 118 is UTF-8.
 TEST(Stata, CharacterSets) {

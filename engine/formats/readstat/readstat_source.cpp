@@ -74,6 +74,7 @@ struct SegmentReader {
     static constexpr size_t kBufferBytes = 1u << 17;
 
     std::vector<Segment> segments;
+    const std::vector<Patch> *patches = nullptr;  // sorted by offset
     bool whole = false;  // the whole file: its parts are set at open, and seeks may pass its end
     int fd = -1;
     int64_t size = 0;  // of the parts together
@@ -116,9 +117,26 @@ struct SegmentReader {
         r->pos = target;
         return static_cast<readstat_off_t>(target);
     }
-    // Up to `nbyte` bytes of the parts together from `at`, without the buffer; -1 on an error
-    // before any byte.
+    // Up to `nbyte` bytes of the parts together from `at`, without the buffer, patched; -1 on an
+    // error before any byte.
     ssize_t read_at(int64_t at, char *out, size_t nbyte) const {
+        const ssize_t got = read_parts(at, out, nbyte);
+        if (got > 0 && patches != nullptr && !patches->empty()) apply_patches(at, out, static_cast<size_t>(got));
+        return got;
+    }
+    void apply_patches(int64_t at, char *out, size_t n) const {
+        const int64_t end = at + static_cast<int64_t>(n);
+        // The first patch that may reach into [at, end): patches are shorter than 16 bytes.
+        auto it = std::lower_bound(patches->begin(), patches->end(), at - 16,
+                                   [](const Patch &p, int64_t offset) { return p.offset < offset; });
+        for (; it != patches->end() && it->offset < end; ++it) {
+            for (size_t k = 0; k < it->length; ++k) {
+                const int64_t byte = it->offset + static_cast<int64_t>(k);
+                if (byte >= at && byte < end) out[byte - at] = static_cast<char>(it->bytes[k]);
+            }
+        }
+    }
+    ssize_t read_parts(int64_t at, char *out, size_t nbyte) const {
         size_t done = 0;
         int64_t start = 0;  // of the current part in the parts together
         for (const Segment &s : segments) {
@@ -183,8 +201,10 @@ struct SegmentReader {
 };
 
 // Sets the parser to read the file, or only the given parts of it, through `io`.
-void use_segments(readstat_parser_t *parser, const std::vector<Segment> &segments, SegmentReader &io) {
+void use_segments(readstat_parser_t *parser, const std::vector<Segment> &segments, const std::vector<Patch> &patches,
+                  SegmentReader &io) {
     io.segments = segments;
+    io.patches = &patches;
     io.whole = segments.empty();
     io.size = 0;
     for (const Segment &s : segments) io.size += s.length;
@@ -463,7 +483,7 @@ Status ReadstatSource::read_layout(SourceLayout &layout) {
     readstat_parser_t *parser = readstat_parser_init();
     if (parser == nullptr) return Status::error(kErrInternal, "Out of memory");
     SegmentReader io;
-    use_segments(parser, segments_, io);
+    use_segments(parser, segments_, patches_, io);
     readstat_set_metadata_handler(parser, on_metadata);
     readstat_set_variable_handler(parser, on_variable);
     if (value_labels_) readstat_set_value_label_handler(parser, on_value_label);
@@ -518,7 +538,7 @@ void ReadstatSource::run() {
     readstat_error_t rc = READSTAT_ERROR_MALLOC;
     SegmentReader io;
     if (parser != nullptr) {
-        use_segments(parser, segments_, io);
+        use_segments(parser, segments_, patches_, io);
         // readstat builds the variables its value handler receives only when a variable handler is set.
         readstat_set_variable_handler(parser, &Producer::on_variable);
         readstat_set_value_handler(parser, &Producer::on_value);

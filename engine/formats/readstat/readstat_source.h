@@ -53,6 +53,13 @@ struct Segment {
     int64_t length = 0;
 };
 
+// Bytes readstat is to see in place of the file's: `length` bytes at `offset` in the parts together.
+struct Patch {
+    int64_t offset = 0;
+    uint8_t length = 0;
+    unsigned char bytes[12] = {};
+};
+
 // One readstat parse function (readstat_parse_dta and its siblings).
 using ParseFunction = readstat_error_t (*)(readstat_parser_t *parser, const char *path, void *user_ctx);
 
@@ -84,6 +91,8 @@ public:
     void set_label_name_limit(LabelNameLimit limit) { label_name_limit_ = limit; }
     // Parse only these parts of the file, as if they were the whole file (a member of a library).
     void set_segments(std::vector<Segment> segments) { segments_ = std::move(segments); }
+    // Bytes readstat sees in place of the file's, in order of offset, not overlapping.
+    void set_patches(std::vector<Patch> patches) { patches_ = std::move(patches); }
     // Text values must reach the engine as UTF-8, yet a file may hold other bytes where it declares
     // UTF-8. Each byte outside a well-formed sequence becomes policy.replacement within the
     // policy's allowance and is counted in *counter (may be NULL); when the policy stops, the read
@@ -132,6 +141,7 @@ private:
     int64_t delivered_ = 0;  // records handed to the consumer since the data pass started
     Status failed_;          // a text the policy refused; the read stays failed until restarted
     std::vector<Segment> segments_;
+    std::vector<Patch> patches_;
     std::vector<ColumnKind> kinds_;
     std::vector<bool> raw_text_;  // by column: converted from raw_charset_ (set_raw_text)
     std::string raw_charset_;

@@ -65,8 +65,10 @@ public:
         const std::string charset = stata_legacy_charset(ctx.input_charset);
         if (release > 0 && release < 118) source_.set_file_encoding(charset);
         source_.set_label_name_limit(stata_label_name_limit);
-        Status st = check_stata_strls(path_);
+        std::vector<rstat::Patch> keys;
+        Status st = check_stata_strls(path_, &keys);
         if (!st) return st;
+        source_.set_patches(std::move(keys));
         rstat::SourceLayout layout;
         st = source_.read_layout(layout);
         if (!st && release > 0 && release <= 105) {
