@@ -343,6 +343,51 @@ TEST(Stata, WeReadPandasReleasesAndByteOrders) {
     }
 }
 
+// The long strings are read from the file by their cells' keys: pandas stores equal strings once
+// (later cells point back to the first block), the blocks may come in any order, and a cell whose
+// block is missing fails the read with a clear message.
+TEST(Stata, LongStringsFoundByTheirKeys) {
+    if (!have_pandas()) GTEST_SKIP() << "pandas is not installed";
+    TempDir dir;
+    ASSERT_EQ(run_python("import pandas as pd, struct\n"
+                         "df = pd.DataFrame({'a': ['x' * 50, 'y' * 60, 'x' * 50, 'z' * 70, 'y' * 60],\n"
+                         "                   'b': ['y' * 60, 'q' * 40, 'x' * 50, '', 'w' * 45]})\n"
+                         "d = '" + dir.dir() + "/'\n"
+                         "df.to_stata(d + 'shared.dta', write_index=False, version=118, convert_strl=['a', 'b'])\n"
+                         "b = open(d + 'shared.dta', 'rb').read()\n"
+                         "i = b.find(b'<map>')\n"
+                         "m = struct.unpack('<14Q', b[i + 5:i + 5 + 112])\n"
+                         "s = b[m[10] + 7:m[11] - 8]\n"
+                         "blocks, at = [], 0\n"
+                         "while at < len(s):\n"
+                         "    n = struct.unpack('<I', s[at + 16:at + 20])[0]\n"
+                         "    blocks.append(s[at:at + 20 + n])\n"
+                         "    at += 20 + n\n"
+                         "assert b''.join(blocks) == s and len(blocks) == 5\n"
+                         "out = lambda name, bl: open(d + name, 'wb').write(b[:m[10] + 7] + b''.join(bl) + b[m[11] - 8:])\n"
+                         "out('reversed.dta', blocks[::-1])\n"
+                         "out('orphan.dta', [blocks[0][:3] + struct.pack('<I', 9) + blocks[0][7:]] + blocks[1:])\n",
+                         dir),
+              "");
+    const char *const want[5][2] = {{"x", "y"}, {"y", "q"}, {"x", "x"}, {"z", ""}, {"y", "w"}};
+    const size_t length[] = {50, 60, 70, 40, 45};
+    auto text = [&](const char *letter) {
+        const std::string letters = "xyzqw";
+        return *letter == '\0' ? std::string() : std::string(length[letters.find(*letter)], *letter);
+    };
+    for (const char *name : {"shared.dta", "reversed.dta"}) {
+        SCOPED_TRACE(name);
+        ReadResult in = read_all(dir.path(name));
+        ASSERT_TRUE(in.status) << in.status.message;
+        ASSERT_EQ(in.rows, 5);
+        for (size_t r = 0; r < 5; ++r)
+            for (size_t c = 0; c < 2; ++c) EXPECT_EQ(in.batches[0].string(r, c), text(want[r][c])) << r << " " << c;
+    }
+    ReadResult orphan = read_all(dir.path("orphan.dta"));
+    EXPECT_FALSE(orphan.status);
+    EXPECT_NE(orphan.status.message.find("record 1 points to no long string"), std::string::npos) << orphan.status.message;
+}
+
 // Text of releases before 118 is in the input's character set (the file does not declare one),
 // long strings (strL, from release 117) included; release 118 is UTF-8.
 TEST(Stata, CharacterSets) {

@@ -378,6 +378,8 @@ struct ReadstatSource::Producer {
     std::unique_ptr<RecordBatch> batch;
     int last_obs = -1;
     std::string error_text;
+    std::string cell_error;  // what the cell-text function refused
+    std::string cell;        // the text it gave last
     Transcoder raw;         // the raw-text columns' set to UTF-8
     std::string converted;  // the last raw text converted
 
@@ -422,7 +424,10 @@ struct ReadstatSource::Producer {
         const size_t c = static_cast<size_t>(col);
         switch (p->self->kinds_[c]) {
             case ColumnKind::String: {
-                if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
+                if (c < p->self->cell_text_columns_.size() && p->self->cell_text_columns_[c]) {
+                    if (!p->self->cell_text_(c, obs, p->cell, p->cell_error)) return READSTAT_HANDLER_ABORT;
+                    b.set_string(row, c, p->text_of(c, p->cell));
+                } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
                     const char *s = readstat_string_value(value);
                     b.set_string(row, c, p->text_of(c, s != nullptr ? std::string_view(s) : std::string_view()));
                 }
@@ -551,7 +556,8 @@ void ReadstatSource::run() {
     bool stopped = false;
     if (rc == READSTAT_OK) stopped = !p.hand_over();
     std::lock_guard<std::mutex> lock(mu_);
-    if (!stopped && !stop_ && rc != READSTAT_OK) result_ = readstat_status(rc, path_, p.error_text);
+    if (!stopped && !stop_ && !p.cell_error.empty()) result_ = Status::error(kErrBadInput, p.cell_error);
+    else if (!stopped && !stop_ && rc != READSTAT_OK) result_ = readstat_status(rc, path_, p.error_text);
     done_ = true;
     progress_ = 1.0;
     cv_.notify_all();

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,6 +94,18 @@ public:
     void set_segments(std::vector<Segment> segments) { segments_ = std::move(segments); }
     // Bytes readstat sees in place of the file's, in order of offset, not overlapping.
     void set_patches(std::vector<Patch> patches) { patches_ = std::move(patches); }
+    // Text columns whose values the data pass takes from `cell_text` (column, record from 0)
+    // rather than from readstat; it runs on the producer thread, and false (with a message)
+    // fails the read.
+    using CellText = std::function<bool(size_t column, int64_t row, std::string &out, std::string &error)>;
+    void set_cell_text(const std::vector<size_t> &columns, CellText cell_text) {
+        cell_text_columns_.clear();
+        for (size_t c : columns) {
+            if (c >= cell_text_columns_.size()) cell_text_columns_.resize(c + 1, false);
+            cell_text_columns_[c] = true;
+        }
+        cell_text_ = std::move(cell_text);
+    }
     // Text values must reach the engine as UTF-8, yet a file may hold other bytes where it declares
     // UTF-8. Each byte outside a well-formed sequence becomes policy.replacement within the
     // policy's allowance and is counted in *counter (may be NULL); when the policy stops, the read
@@ -142,6 +155,8 @@ private:
     Status failed_;          // a text the policy refused; the read stays failed until restarted
     std::vector<Segment> segments_;
     std::vector<Patch> patches_;
+    std::vector<bool> cell_text_columns_;
+    CellText cell_text_;
     std::vector<ColumnKind> kinds_;
     std::vector<bool> raw_text_;  // by column: converted from raw_charset_ (set_raw_text)
     std::string raw_charset_;

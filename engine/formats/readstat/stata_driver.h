@@ -3,10 +3,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "formats/driver.h"
-#include "formats/readstat/readstat_source.h"
 
 namespace qxe::stata {
 
@@ -22,13 +20,6 @@ bool looks_like_stata(const unsigned char *head, size_t n);
 
 // The release number of a Stata file (104 to 119) from its first bytes, 0 when not recognised.
 int stata_file_release(const unsigned char *head, size_t n);
-
-// Refuses a Stata 13+ file whose long strings (strL) are not each ended by a NUL in their block.
-// For a release 119 file, when readstat reads its cells as release 118 ones, `rekey` (may be
-// NULL) receives the keys to give the blocks instead, so that readstat finds them.
-Status check_stata_strls(const std::string &path, std::vector<rstat::Patch> *rekey = nullptr);
-// Whether this readstat reads the strL cells of release 119 in the layout of release 118.
-bool readstat_reads_119_cells_as_118();
 
 // The character set of the texts of a file before release 118, which does not name it: the one the
 // user named, else ("" or "system") Windows Latin 1, the set those releases were written in.

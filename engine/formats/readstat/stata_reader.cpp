@@ -7,6 +7,7 @@
 #include "formats/readstat/readstat_source.h"
 #include "options/option_ids.h"
 #include "formats/readstat/stata_driver.h"
+#include "formats/readstat/stata_strls.h"
 
 namespace qxe::stata {
 namespace {
@@ -48,6 +49,8 @@ void classify(Variable &v, rstat::ColumnKind &kind) {
 class StataReader : public rstat::ReadstatReader {
 public:
     explicit StataReader(const std::string &path) : ReadstatReader(path, readstat_parse_dta) {}
+    // The data pass reads the long strings through strls_: it stops before they go.
+    ~StataReader() override { source_.stop(); }
 
     Status read_dictionary(Dictionary &dict, DriverContext &ctx) override {
         dict.clear();
@@ -65,10 +68,14 @@ public:
         const std::string charset = stata_legacy_charset(ctx.input_charset);
         if (release > 0 && release < 118) source_.set_file_encoding(charset);
         source_.set_label_name_limit(stata_label_name_limit);
-        std::vector<rstat::Patch> keys;
-        Status st = check_stata_strls(path_, &keys);
+        // The long strings are read from the file cell by cell, not by readstat.
+        Status st = strls_.open(path_);
         if (!st) return st;
-        source_.set_patches(std::move(keys));
+        source_.set_patches(strls_.hidden_section());
+        if (strls_.active())
+            source_.set_cell_text(strls_.columns(), [this](size_t column, int64_t row, std::string &out, std::string &error) {
+                return strls_.text(column, row, out, error);
+            });
         rstat::SourceLayout layout;
         st = source_.read_layout(layout);
         if (!st && release > 0 && release <= 105) {
@@ -115,6 +122,9 @@ public:
         source_.set_text_policy(check, policy, ctx.counters != nullptr ? &ctx.counters->input_data : nullptr);
         return read_records(batch, error);
     }
+
+private:
+    StrlReader strls_;
 };
 
 }  // namespace
