@@ -80,8 +80,8 @@ public:
     }
 
     Status finish(DriverContext &ctx) override {
-        if (!spool_.is_open() || out_ == nullptr) return not_open();
-        if (!spool_.rewind()) return spool_error();
+        Status ready = ready_to_finish(out_);
+        if (!ready) return ready;
         PorOutput out(out_);
         out.header();
         write_dictionary(out, ctx);

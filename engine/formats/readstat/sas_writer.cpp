@@ -231,7 +231,8 @@ public:
     }
 
     Status finish(DriverContext &ctx) override {
-        if (!spool_.is_open() || out_.file == nullptr) return not_open();
+        Status ready = ready_to_finish(out_.file);
+        if (!ready) return ready;
         readstat_writer_t *w = readstat_writer_init();
         if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
         Status st = write_file(w, ctx);
@@ -293,11 +294,7 @@ private:
             readstat_variable_t *rv = nullptr;
             std::string format;
             if (c.is_string) {
-                size_t width = std::max<size_t>({1, c.max_len, v.width > 0 ? static_cast<size_t>(v.width) : 1});
-                if (width > kMaxString) {
-                    if (c.max_len > kMaxString) ++cut_columns;
-                    width = kMaxString;
-                }
+                const size_t width = string_width(c.max_len, v.width, kMaxString, cut_columns);
                 rv = readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING, width);
                 format = sas_format_for(kTString, static_cast<int>(width), 0);
             } else {

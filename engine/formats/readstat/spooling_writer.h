@@ -66,6 +66,20 @@ protected:
     Status not_open() const {
         return Status::error(kErrInternal, std::string("The ") + Derived::kOutputName + " output is not open");
     }
+    // At finish: the output and the spool are open, and the spool is read from its first record.
+    Status ready_to_finish(const std::FILE *out) {
+        if (!spool_.is_open() || out == nullptr) return not_open();
+        return spool_.rewind() ? Status::ok() : spool_error();
+    }
+
+    // The width of a string variable in the file: its longest value or its declared width (at
+    // least 1), at most `limit`; a variable whose values are longer than that adds one to `cut`.
+    static size_t string_width(size_t longest, int declared, size_t limit, int &cut) {
+        const size_t width = std::max<size_t>({1, longest, declared > 0 ? static_cast<size_t>(declared) : 1});
+        if (width <= limit) return width;
+        if (longest > limit) ++cut;
+        return limit;
+    }
 
     // Hands every spooled record to readstat, from the first: `on_string(i, r, text)` and
     // `on_number(i, missing, value)` insert the value of column i of record r (text may be

@@ -121,7 +121,8 @@ public:
     }
 
     Status finish(DriverContext &ctx) override {
-        if (!spool_.is_open() || out_ == nullptr) return not_open();
+        Status ready = ready_to_finish(out_);
+        if (!ready) return ready;
         readstat_writer_t *w = readstat_writer_init();
         if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
         Status st = write_file(w, ctx);
@@ -279,11 +280,7 @@ private:
             const Variable &v = *c.var;
             readstat_variable_t *rv = nullptr;
             if (c.is_string) {
-                size_t width = std::max<size_t>({1, c.max_len, v.width > 0 ? static_cast<size_t>(v.width) : 1});
-                if (width > max_string_) {
-                    if (c.max_len > max_string_) ++cut_strings;
-                    width = max_string_;
-                }
+                size_t width = string_width(c.max_len, v.width, max_string_, cut_strings);
                 // readstat writes the labels of a string longer than 8 bytes with the width rounded
                 // up to whole 8-byte units (and stray bytes beyond the value): the variable is
                 // given that width so that the labels and the variable agree.

@@ -86,8 +86,8 @@ public:
     }
 
     Status finish(DriverContext &ctx) override {
-        if (!spool_.is_open() || out_ == nullptr) return not_open();
-        if (!spool_.rewind()) return spool_error();
+        Status ready = ready_to_finish(out_);
+        if (!ready) return ready;
         readstat_writer_t *w = readstat_writer_init();
         if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
         Status st = write_file(w, ctx);

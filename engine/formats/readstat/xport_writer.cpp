@@ -112,7 +112,8 @@ public:
 
     Status finish(DriverContext &ctx) override {
         (void)ctx;
-        if (!spool_.is_open() || out_ == nullptr) return not_open();
+        Status ready = ready_to_finish(out_);
+        if (!ready) return ready;
         readstat_writer_t *w = readstat_writer_init();
         if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
         Status st = write_file(w);
@@ -179,11 +180,7 @@ private:
             const Variable &v = *c.var;
             readstat_variable_t *rv = nullptr;
             if (c.is_string) {
-                size_t width = std::max<size_t>({1, c.max_len, v.width > 0 ? static_cast<size_t>(v.width) : 1});
-                if (width > max_string_) {
-                    if (c.max_len > max_string_) ++cut_columns;
-                    width = max_string_;
-                }
+                const size_t width = string_width(c.max_len, v.width, max_string_, cut_columns);
                 rv = readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING, width);
             } else {
                 rv = readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_DOUBLE, 0);
