@@ -200,7 +200,8 @@ struct SegmentReader {
     }
 };
 
-// Sets the parser to read the file, or only the given parts of it, through `io`.
+// Sets the parser to read the file, or only the given parts of it, through `io`, which shows
+// readstat the patches in place of the bytes they cover.
 void use_segments(readstat_parser_t *parser, const std::vector<Segment> &segments, const std::vector<Patch> &patches,
                   SegmentReader &io) {
     io.segments = segments;
