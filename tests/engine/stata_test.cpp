@@ -221,7 +221,8 @@ TEST(Stata, PandasReadsOurFile) {
 // tag of the file's map. pandas and our reader both find every text at its cell.
 void fill_long_strings(RecordBatch &b, size_t row, int64_t r) {
     b.set_number(row, 0, static_cast<double>(r));
-    b.set_string(row, 1, r % 3 == 0 ? std::string() : "Stra\xC3\x9F" "e " + std::string(40 + r % 50, static_cast<char>('a' + r % 26)));
+    if (r == 7) b.set_string(row, 1, std::string(100000, 'L'));  // beyond the reader's 64 KB window
+    else b.set_string(row, 1, r % 3 == 0 ? std::string() : "Stra\xC3\x9F" "e " + std::string(40 + r % 50, static_cast<char>('a' + r % 26)));
     if (r % 4 == 1) b.set_missing(row, 2, kSysMissing);
     else b.set_string(row, 2, r == 2 ? std::string("cut\0here", 8) : std::string(33 + r % 7, 'z'));
 }
@@ -264,6 +265,7 @@ TEST(Stata, LongStringsReadByPandasAndUs) {
             "bad = []\n"
             "for r in range(len(df)):\n"
             "    note = '' if r % 3 == 0 else 'Stra\\u00dfe ' + chr(97 + r % 26) * (40 + r % 50)\n"
+            "    note = 'L' * 100000 if r == 7 else note\n"
             "    more = '' if r % 4 == 1 else ('cut' if r == 2 else 'z' * (33 + r % 7))\n"
             "    if df['id'][r] != r or df['note'][r] != note or df['more'][r] != more: bad.append(r)\n"
             "print(len(df), bad[:5])\n",
