@@ -257,7 +257,7 @@ int Environment::start_reading() {
     restart_pending_ = false;
     // A new reading ends an optimiser pass that was stopped part-way; it changes no type.
     if (!opt_user_records_) opt_active_ = false;
-    in_batch_.reset(dict_.vars.size(), kInputBatchRows);
+    in_batch_.reset(dict_.vars.size(), batch_rows_for(dict_.vars.size(), kInputBatchRows));
     cur_row_ = SIZE_MAX;
     next_row_ = 0;
     input_ended_ = false;

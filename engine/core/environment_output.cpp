@@ -99,7 +99,7 @@ int Environment::open_output(int format_code, const char *path) {
     }
     out_code_ = format_code;
     out_path_ = p;
-    out_batch_.reset(out_dict_.vars.size(), kOutputBatchRows);
+    out_batch_.reset(out_dict_.vars.size(), batch_rows_for(out_dict_.vars.size(), kOutputBatchRows));
     output_failed_ = false;
     open_only_ = codes_value(codes(), 64) == 1;
     // The transfer starts from the first record, whatever was read before.

@@ -6,6 +6,7 @@
 // a fraction (a time alone is the fraction, a date alone the whole number).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,13 @@ struct Cell {
     uint32_t length = 0;   // string bytes: length
     uint8_t missing = kPresent;
 };
+
+// The rows of a batch of records `width` cells wide: `rows`, fewer for wide records, so that a
+// batch holds about a million cells (24 MB) at most, and `least` rows at least.
+inline size_t batch_rows_for(size_t width, size_t rows, size_t least = 1) {
+    constexpr size_t kBatchCells = size_t{1} << 20;
+    return std::clamp<size_t>(kBatchCells / std::max<size_t>(1, width), std::min(least, rows), rows);
+}
 
 class RecordBatch {
 public:

@@ -103,12 +103,13 @@ struct ReadResult {
     }
 };
 
-// Reads the dictionary and then every record of an opened reader, in batches of 3000, into
-// `out`; out.status says how it ended. A negative count without an error is itself an error.
+// Reads the dictionary and then every record of an opened reader, in batches of 3000 (fewer for
+// wide records), into `out`; out.status says how it ended. A negative count without an error is
+// itself an error.
 inline void read_records(Reader &reader, DriverContext &ctx, ReadResult &out) {
     if (!(out.status = reader.read_dictionary(out.dict, ctx))) return;
     for (;;) {
-        RecordBatch b(out.dict.vars.size(), 3000);
+        RecordBatch b(out.dict.vars.size(), batch_rows_for(out.dict.vars.size(), 3000));
         const int64_t n = reader.read(b, ctx, out.status);
         if (n <= 0) {
             if (n < 0 && out.status) out.status = Status::error(kErrGeneral, "negative read without a message");

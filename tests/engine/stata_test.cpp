@@ -390,6 +390,26 @@ TEST(Stata, LongStringsFoundByTheirKeys) {
     EXPECT_NE(orphan.status.message.find("record 1 points to no long string"), std::string::npos) << orphan.status.message;
 }
 
+// A file of Stata/MP (release 119: 32,999 variables, a long string), from pandas' test data
+// (tests/engine/fixtures/corpus, gzip-compressed there: 21 MB as it is).
+TEST(Stata, ReadsAStataMpFileOfRelease119) {
+    TempDir dir;
+    const std::string gz = (std::filesystem::path(__FILE__).parent_path() / "fixtures/corpus/stata/stata1_119.dta.gz").string();
+    const std::string path = dir.path("stata1_119.dta");
+    ASSERT_EQ(run("(gzip -dc '" + gz + "' > '" + path + "')", dir), "");
+    ReadResult in = read_all(path);
+    ASSERT_TRUE(in.status) << in.status.message;
+    ASSERT_EQ(in.rows, 1);
+    ASSERT_EQ(in.dict.vars.size(), 32999u);
+    EXPECT_EQ(in.dict.vars[32998].name, "var32999");
+    const RecordBatch &b = in.batches[0];
+    for (size_t c = 0; c < 6; ++c) EXPECT_NEAR(b.cell(0, c).number, 41264.883576388886, 1e-8) << c;  // 2012-12-21 21:12:21
+    EXPECT_EQ(b.string(0, 6), std::string(3000, 'A'));
+    EXPECT_EQ(b.cell(0, 7).number, 3.14);
+    for (int k = 0; k <= 30; ++k) EXPECT_EQ(b.cell(0, 8 + static_cast<size_t>(k)).number, std::ldexp(1.0, k) - 1) << k;
+    EXPECT_EQ(b.cell(0, 32998).number, 1.0);
+}
+
 // Text of releases before 118 is in the input's character set (the file does not declare one),
 // long strings (strL, from release 117) included; release 118 is UTF-8.
 TEST(Stata, CharacterSets) {

@@ -680,8 +680,7 @@ bool ReadstatSource::valid_text(std::string_view s, std::string &out, size_t col
 
 size_t ReadstatSource::batch_rows() const {
     // Wide files get shorter batches so that the queue's cells stay within a few tens of megabytes.
-    const size_t width = std::max<size_t>(1, kinds_.size());
-    return std::clamp<size_t>(kBatchCells / width, 16, kBatchRows);
+    return batch_rows_for(kinds_.size(), kBatchRows, 16);
 }
 
 double ReadstatSource::progress() const {

@@ -74,7 +74,6 @@ class ReadstatSource {
 public:
     static constexpr size_t kBatchRows = 4096;
     static constexpr size_t kQueueBatches = 3;
-    static constexpr size_t kBatchCells = 1u << 20;  // cells of one queued batch at most (16 rows at least)
     static constexpr size_t kBatchBytes = 8u << 20;  // a batch is handed over early when its strings grow large
 
     ReadstatSource(std::string path, ParseFunction parse);
