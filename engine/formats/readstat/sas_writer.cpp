@@ -231,14 +231,7 @@ public:
     }
 
     Status finish(DriverContext &ctx) override {
-        Status ready = ready_to_finish(out_.file);
-        if (!ready) return ready;
-        readstat_writer_t *w = readstat_writer_init();
-        if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
-        Status st = write_file(w, ctx);
-        readstat_writer_free(w);
-        if (st && (std::fflush(out_.file) != 0 || std::ferror(out_.file)))
-            st = Status::error(kErrWrite, "Cannot write " + path_);
+        Status st = write_with_readstat(out_.file, [&](readstat_writer_t *w) { return write_file(w, ctx); });
         if (st && program_ != nullptr) st = write_program();
         return st;
     }

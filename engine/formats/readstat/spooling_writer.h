@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,20 @@ protected:
     Status ready_to_finish(const std::FILE *out) {
         if (!spool_.is_open() || out == nullptr) return not_open();
         return spool_.rewind() ? Status::ok() : spool_error();
+    }
+
+    // Writes the output through a readstat writer made for it: `write(w)` does the work, and the
+    // output is flushed and checked after it.
+    template <class Write>
+    Status write_with_readstat(std::FILE *out, Write &&write) {
+        Status st = ready_to_finish(out);
+        if (!st) return st;
+        readstat_writer_t *w = readstat_writer_init();
+        if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
+        st = write(w);
+        readstat_writer_free(w);
+        if (st && (std::fflush(out) != 0 || std::ferror(out))) st = Status::error(kErrWrite, "Cannot write " + path_);
+        return st;
     }
 
     // The width of a string variable in the file: its longest value or its declared width (at

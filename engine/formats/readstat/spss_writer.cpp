@@ -121,14 +121,7 @@ public:
     }
 
     Status finish(DriverContext &ctx) override {
-        Status ready = ready_to_finish(out_);
-        if (!ready) return ready;
-        readstat_writer_t *w = readstat_writer_init();
-        if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
-        Status st = write_file(w, ctx);
-        readstat_writer_free(w);
-        if (st && (std::fflush(out_) != 0 || std::ferror(out_))) st = Status::error(kErrWrite, "Cannot write " + path_);
-        return st;
+        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w, ctx); });
     }
 
 private:
