@@ -4,6 +4,15 @@
 
 namespace qxe::rstat {
 
+std::string charset_key(std::string_view name) {
+    std::string key;
+    for (char ch : name) {
+        if (ch == '-' || ch == '_' || ch == ' ') continue;
+        key.push_back(ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
+    }
+    return key;
+}
+
 size_t utf8_cut(std::string_view s, size_t limit) {
     if (s.size() <= limit) return s.size();
     size_t n = limit;

@@ -12,6 +12,10 @@
 
 namespace qxe::rstat {
 
+// A character set's name reduced for looking it up in a table of a format's names: upper case,
+// without '-', '_' and blanks ("windows-1252" -> "WINDOWS1252").
+std::string charset_key(std::string_view name);
+
 // The length of `s` cut to `limit` bytes without splitting a UTF-8 character.
 size_t utf8_cut(std::string_view s, size_t limit);
 

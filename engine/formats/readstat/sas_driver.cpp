@@ -3,19 +3,9 @@
 
 #include <cstring>
 
+#include "formats/readstat/output_text.h"
+
 namespace qxe::sas {
-namespace {
-
-std::string charset_key(const std::string &name) {
-    std::string key;
-    for (char ch : name) {
-        if (ch == '-' || ch == '_' || ch == ' ') continue;
-        key.push_back(ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
-    }
-    return key;
-}
-
-}  // namespace
 
 bool looks_like_sas7bdat(const unsigned char *head, size_t n) {
     static const unsigned char kMagic[32] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -44,7 +34,7 @@ int sas_encoding_code(const std::string &charset) {
         {"SHIFTJIS", 138},    {"SJIS", 138},        {"CP932", 138},       {"EUCKR", 140},      {"CP949", 141},
         {"ISO885914", 227},   {"ISO885913", 242},
     };
-    const std::string key = charset_key(charset);
+    const std::string key = rstat::charset_key(charset);
     for (const auto &c : kCodes)
         if (key == c.name) return c.code;
     return 0;

@@ -5,14 +5,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "formats/readstat/output_text.h"
+
 namespace qxe::spss {
 
 int spss_code_page(const std::string &charset) {
-    std::string key;
-    for (char ch : charset) {
-        if (ch == '-' || ch == '_' || ch == ' ') continue;
-        key.push_back(ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
-    }
+    const std::string key = rstat::charset_key(charset);
     if (key.empty() || key == "SYSTEM" || key == "UTF8") return 65001;
     // Windows code page numbers, as system files give them (and readers map them back).
     static const struct {
