@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "qxengn32.h"
+#include "engine/qxengn32.h"
 
 static int fail(int env, const char *what) {
     const char *msg = QX_GetErrorMsg(env);

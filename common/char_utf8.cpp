@@ -1,5 +1,5 @@
 // Character tests and UTF-8 routines.
-#include "char_utf8.h"
+#include "common/char_utf8.h"
 
 #include <cstddef>
 

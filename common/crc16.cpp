@@ -1,7 +1,7 @@
 // Table-driven CRC-16 (polynomial 0x1021, MSB first) over printable ASCII.
-#include "crc16.h"
+#include "common/crc16.h"
 
-#include "char_utf8.h"
+#include "common/char_utf8.h"
 
 #include <array>
 #include <cstdint>

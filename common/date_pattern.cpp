@@ -1,12 +1,12 @@
 // Writing and reading dates and times by %-patterns, and the seven fixed layouts (presets).
-#include "date_pattern.h"
+#include "common/date_pattern.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "char_utf8.h"
+#include "common/char_utf8.h"
 
 namespace {
 

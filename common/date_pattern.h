@@ -30,7 +30,7 @@
 #ifndef QX_COMMON_DATE_PATTERN_H
 #define QX_COMMON_DATE_PATTERN_H
 
-#include "day_number.h"
+#include "common/day_number.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,5 +1,5 @@
 // Day numbers, day values and calendar arithmetic on the proleptic Gregorian calendar.
-#include "day_number.h"
+#include "common/day_number.h"
 
 #include <cmath>
 #include <cstddef>

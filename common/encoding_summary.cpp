@@ -1,5 +1,5 @@
 // Report text of the character-encoding problems of a transfer (see encoding_summary.h).
-#include "encoding_summary.h"
+#include "common/encoding_summary.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Membership test of the fixed set of seven engine output formats.
-#include "format_code_set.h"
+#include "common/format_code_set.h"
 
 extern "C" int format_code_in_fixed_set(int engine_format_code) {
     switch (engine_format_code) {

@@ -1,5 +1,5 @@
 // Hexadecimal text of byte strings.
-#include "hex_text.h"
+#include "common/hex_text.h"
 
 extern "C" char *bytes_to_hex(const unsigned char *bytes, char *out, int n) {
     static const char digits[] = "0123456789ABCDEF";

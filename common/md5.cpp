@@ -1,5 +1,5 @@
 // MD5 message digest after RFC 1321.
-#include "md5.h"
+#include "common/md5.h"
 
 #include <cstdint>
 #include <cstring>

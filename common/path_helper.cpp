@@ -1,5 +1,5 @@
 // Copying a path into a fixed buffer, optionally cut back to its folder (see path_helper.h).
-#include "path_helper.h"
+#include "common/path_helper.h"
 
 #include <cstring>
 

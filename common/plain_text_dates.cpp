@@ -1,12 +1,12 @@
 // Date texts of the plain-text utility module (see plain_text_utils.h).
-#include "plain_text_utils.h"
+#include "common/plain_text_utils.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "char_utf8.h"
-#include "date_pattern.h"
+#include "common/char_utf8.h"
+#include "common/date_pattern.h"
 
 namespace {
 

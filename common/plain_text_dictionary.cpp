@@ -1,7 +1,7 @@
 // The variable list of a dictionary, its cursor and its checksum (see plain_text_utils.h).
-#include "plain_text_utils.h"
+#include "common/plain_text_utils.h"
 
-#include "crc16.h"
+#include "common/crc16.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Text and file routines of the plain-text utility module (see plain_text_utils.h).
-#include "plain_text_utils.h"
+#include "common/plain_text_utils.h"
 
 #include <cfloat>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "utf8_file.h"
+#include "common/utf8_file.h"
 
 extern "C" const double *store_double_as_float(float *out, const double *in) {
     if (out == nullptr || in == nullptr) return in;

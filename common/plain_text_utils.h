@@ -15,7 +15,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "day_number.h"
+#include "common/day_number.h"
 
 #ifdef __cplusplus
 extern "C" {

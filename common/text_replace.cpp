@@ -1,5 +1,5 @@
 // Substring replacement, %XX escaping and formatting into a caller's buffer.
-#include "text_replace.h"
+#include "common/text_replace.h"
 
 #include <cstdarg>
 #include <cstdio>

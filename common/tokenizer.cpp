@@ -1,5 +1,5 @@
 // Re-entrant tokenizers with a caller-owned state.
-#include "tokenizer.h"
+#include "common/tokenizer.h"
 
 #include <cstdint>
 #include <cstdlib>

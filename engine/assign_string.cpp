@@ -1,5 +1,5 @@
 // QX_AssignString: the engine's allocator for texts that programs and the engine hand back and forth.
-#include "qxengn32.h"
+#include "engine/qxengn32.h"
 
 #include <cstdlib>
 #include <cstring>

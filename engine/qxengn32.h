@@ -27,7 +27,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "qxcodes.h"
+#include "engine/qxcodes.h"
 
 #if defined(QX_ENGINE_BUILD)
 #define QX_API __attribute__((visibility("default")))

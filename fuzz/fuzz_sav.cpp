@@ -1,6 +1,6 @@
 // Fuzz target for SPSS data files (.sav and .zsav): engine format 22 through its driver
 // (read_through_driver.h).
-#include "read_through_driver.h"
+#include "fuzz/read_through_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return qx_fuzz::read_through_driver(22, data, size);

@@ -4,8 +4,8 @@
 // delimiter set and the bytes after it are the text; otherwise the whole input is the text and
 // the delimiters are ";, \t". Every buffer is a heap copy of exactly its bytes, so that
 // AddressSanitizer reports any read past a terminating zero or past the bytes available.
-#include "char_utf8.h"
-#include "tokenizer.h"
+#include "common/char_utf8.h"
+#include "common/tokenizer.h"
 
 #include <cstddef>
 #include <cstdint>

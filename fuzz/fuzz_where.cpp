@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/dictionary.h"
-#include "core/record_batch.h"
-#include "where/where.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/record_batch.h"
+#include "engine/where/where.h"
 
 namespace {
 

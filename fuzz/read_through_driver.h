@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "formats/driver.h"
-#include "input_file.h"
-#include "options/option_values.h"
-#include "touch_text.h"
+#include "engine/formats/driver.h"
+#include "fuzz/input_file.h"
+#include "engine/options/option_values.h"
+#include "fuzz/touch_text.h"
 
 namespace qx_fuzz {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/readstat/readstat_source.h"
-#include "input_file.h"
-#include "touch_text.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "fuzz/input_file.h"
+#include "fuzz/touch_text.h"
 
 namespace qx_fuzz {
 

@@ -3,7 +3,7 @@
 // from this file with QX_FUZZ_PARSER naming the parse function (see CMakeLists.txt). They find
 // faults of the library itself; an input that crashes one is kept under crashes/<format>/, where
 // the replay of the driver's target shows that the driver keeps it away from the library.
-#include "read_through_readstat.h"
+#include "fuzz/read_through_readstat.h"
 
 #ifndef QX_FUZZ_PARSER
 #error "QX_FUZZ_PARSER must name a readstat parse function"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "core/dictionary.h"
+#include "engine/core/dictionary.h"
 
 namespace qx_fuzz {
 

@@ -1,5 +1,5 @@
 /* clock.cpp - the millisecond tick count from the monotonic clock. */
-#include "clock.h"
+#include "platform/clock.h"
 
 #include <time.h>
 

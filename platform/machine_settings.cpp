@@ -5,7 +5,7 @@
  * and trailing backslashes of a key path do not count, so "[SOFTWARE\Orlenby\Dravonel12]"
  * answers for "SOFTWARE\Orlenby\Dravonel12\". Whole-line comments start with ';' or '#'.
  */
-#include "machine_settings.h"
+#include "platform/machine_settings.h"
 
 #include <stdio.h>
 #include <stdlib.h>

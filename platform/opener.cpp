@@ -7,7 +7,7 @@
  * it did not. Between fork and exec only async-signal-safe calls are made; the PATH search and
  * every allocation happen before the fork.
  */
-#include "opener.h"
+#include "platform/opener.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "machine_settings.h"
+#include "platform/machine_settings.h"
 
 extern char **environ;
 

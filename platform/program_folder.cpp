@@ -1,5 +1,5 @@
 /* program_folder.cpp - the folder of the running executable. */
-#include "program_folder.h"
+#include "platform/program_folder.h"
 
 #include <limits.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 /* user_name.cpp - the account name of the effective user and the host name. */
-#include "user_name.h"
+#include "platform/user_name.h"
 
 #include <pwd.h>
 #include <stdlib.h>

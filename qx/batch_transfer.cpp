@@ -1,18 +1,18 @@
 /* batch_transfer.cpp - one transfer per matching file, or per matching part of each file. */
-#include "batch_transfer.h"
-#include "path_parts.h"
+#include "qx/batch_transfer.h"
+#include "qx/path_parts.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "copy_request.h"
-#include "dir_listing.h"
-#include "messages.h"
-#include "pending_settings.h"
-#include "qx_globals.h"
-#include "qxengn32.h"
-#include "transfer.h"
+#include "qx/copy_request.h"
+#include "qx/dir_listing.h"
+#include "qx/messages.h"
+#include "qx/pending_settings.h"
+#include "qx/qx_globals.h"
+#include "engine/qxengn32.h"
+#include "qx/transfer.h"
 
 namespace {
 

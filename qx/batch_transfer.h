@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dir_listing.h"
+#include "qx/dir_listing.h"
 
 /* Runs the batch that copy_request describes. -1 when no file matches or a file cannot be
  * opened to list its parts (after an error message); 0 otherwise, also when some transfers

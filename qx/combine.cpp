@@ -1,6 +1,6 @@
 /* combine.cpp - the combine statement: several files of one format appended into one output. */
-#include "combine.h"
-#include "path_parts.h"
+#include "qx/combine.h"
+#include "qx/path_parts.h"
 
 #include <strings.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "copy_request.h"
-#include "messages.h"
-#include "pending_settings.h"
-#include "qx_globals.h"
-#include "transfer.h"
+#include "qx/copy_request.h"
+#include "qx/messages.h"
+#include "qx/pending_settings.h"
+#include "qx/qx_globals.h"
+#include "qx/transfer.h"
 
 namespace {
 

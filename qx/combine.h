@@ -10,7 +10,7 @@
 #ifndef QX_COMBINE_H
 #define QX_COMBINE_H
 
-#include "dir_listing.h"
+#include "qx/dir_listing.h"
 
 /* combine: stacks the files of input_spec into output_file. reference_file may be NULL or ""
  * (the first file of the list then defines the variables), drop_keep NULL for none. Every

@@ -1,13 +1,13 @@
 /* command_files.cpp - the input stack, the ex statement and the options file. */
-#include "command_files.h"
+#include "qx/command_files.h"
 
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
-#include "messages.h"
-#include "statement_reader.h"
-#include "utf8_file.h"
+#include "qx/messages.h"
+#include "qx/statement_reader.h"
+#include "common/utf8_file.h"
 
 FILE *current_input = stdin;
 int options_file_active = 0;

@@ -7,33 +7,33 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "format_entry.h"
+#include "qx/format_entry.h"
 
 /* The format table with its lookup, and the copy statement's parser. */
-#include "copy_statement.h"
-#include "format_table.h"
+#include "qx/copy_statement.h"
+#include "qx/format_table.h"
 
 /* The transfer (or batch) that copy_request describes. */
-#include "transfer.h"
+#include "qx/transfer.h"
 
 /* comp and tcompw; tcomp and bcomp. */
-#include "data_compare.h"
-#include "text_compare.h"
+#include "qx/data_compare.h"
+#include "qx/text_compare.h"
 
 /* combine: stacks the files of a wildcard specification into one output. */
-#include "combine.h"
+#include "qx/combine.h"
 
 /* Listings of a data file's variables and tables: varlab, vars, tables. */
-#include "listings.h"
+#include "qx/listings.h"
 
 /* dbr, dbw and the ODBC data-source listing. */
-#include "db_commands.h"
+#include "qx/db_commands.h"
 
 /* help [TOPIC [ARGUMENT]]. */
-#include "help.h"
+#include "qx/help.h"
 
 /* The gen statement's generator and the type changes of a transfer. */
-#include "test_data.h"
-#include "type_changes.h"
+#include "qx/test_data.h"
+#include "qx/type_changes.h"
 
 #endif

@@ -2,7 +2,7 @@
  * statements that need no file of their own (range, types, docfile, #delimit, break, time,
  * dir, gen, tcomp) and the folder and drive changes.
  */
-#include "commands.h"
+#include "qx/commands.h"
 
 #include <climits>
 #include <cstdint>
@@ -12,20 +12,20 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "clock.h"
-#include "command_files.h"
-#include "copy_request.h"
-#include "dir_listing.h"
-#include "log_file.h"
-#include "macros.h"
-#include "messages.h"
-#include "option_commands.h"
-#include "command_functions.h"
-#include "pending_settings.h"
-#include "qx_globals.h"
-#include "statement_reader.h"
-#include "text_compare_util.h"
-#include "utf8_file.h"
+#include "platform/clock.h"
+#include "qx/command_files.h"
+#include "qx/copy_request.h"
+#include "qx/dir_listing.h"
+#include "qx/log_file.h"
+#include "qx/macros.h"
+#include "qx/messages.h"
+#include "qx/option_commands.h"
+#include "qx/command_functions.h"
+#include "qx/pending_settings.h"
+#include "qx/qx_globals.h"
+#include "qx/statement_reader.h"
+#include "qx/text_compare_util.h"
+#include "common/utf8_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 /* copy_request.cpp - the one copy request, with its start values. */
-#include "copy_request.h"
+#include "qx/copy_request.h"
 
 copy_request_record copy_request = {
     .input_row = nullptr,

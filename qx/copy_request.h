@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "format_entry.h"
+#include "qx/format_entry.h"
 
 /* Buffer sizes, terminator included. */
 #define COPY_FILE_NAME_SIZE 288 /* input_file, output_file: at most 287 bytes */

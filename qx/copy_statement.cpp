@@ -1,5 +1,5 @@
 /* copy_statement.cpp - parse_transfer_command: file words, format tags and switches. */
-#include "copy_statement.h"
+#include "qx/copy_statement.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,17 +9,17 @@
 #include <cstring>
 #include <string>
 
-#include "command_files.h"
-#include "copy_request.h"
-#include "format_table.h"
-#include "log_file.h"
-#include "messages.h"
-#include "option_commands.h"
-#include "qx_globals.h"
-#include "qxcodes.h"
-#include "qxengn32.h"
-#include "startup.h"
-#include "text_compare_util.h"
+#include "qx/command_files.h"
+#include "qx/copy_request.h"
+#include "qx/format_table.h"
+#include "qx/log_file.h"
+#include "qx/messages.h"
+#include "qx/option_commands.h"
+#include "qx/qx_globals.h"
+#include "engine/qxcodes.h"
+#include "engine/qxengn32.h"
+#include "qx/startup.h"
+#include "qx/text_compare_util.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
  * (values, variable names, messages) are copied before they are shortened or kept, and they
  * only ever fill "%s" places of our own texts.
  */
-#include "data_compare.h"
-#include "path_parts.h"
+#include "qx/data_compare.h"
+#include "qx/path_parts.h"
 
 #include <cctype>
 #include <cerrno>
@@ -19,16 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "batch_transfer.h"
-#include "copy_request.h"
-#include "dir_listing.h"
-#include "log_file.h"
-#include "messages.h"
-#include "pending_settings.h"
-#include "qx_globals.h"
-#include "qxengn32.h"
-#include "text_compare.h"
-#include "transfer.h"
+#include "qx/batch_transfer.h"
+#include "qx/copy_request.h"
+#include "qx/dir_listing.h"
+#include "qx/log_file.h"
+#include "qx/messages.h"
+#include "qx/pending_settings.h"
+#include "qx/qx_globals.h"
+#include "engine/qxengn32.h"
+#include "qx/text_compare.h"
+#include "qx/transfer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "format_entry.h"
+#include "qx/format_entry.h"
 
 /* The statement's compare: mode 0 comp, 1 tcompw. A single compare gives the result of
  * compare_data_files, a wildcard run that of compare_wildcards. */

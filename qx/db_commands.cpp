@@ -1,5 +1,5 @@
 /* db_commands.cpp - dbr, dbw and sources. */
-#include "db_commands.h"
+#include "qx/db_commands.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,13 +8,13 @@
 #include <string>
 #include <strings.h>
 
-#include "machine_settings.h"
-#include "messages.h"
-#include "qx_globals.h"
-#include "qxcodes.h"
-#include "qxengn32.h"
-#include "startup.h"
-#include "utf8_file.h"
+#include "platform/machine_settings.h"
+#include "qx/messages.h"
+#include "qx/qx_globals.h"
+#include "engine/qxcodes.h"
+#include "engine/qxengn32.h"
+#include "qx/startup.h"
+#include "common/utf8_file.h"
 
 int encrypted_read = 0;
 

@@ -1,5 +1,5 @@
 /* dir_listing.cpp - wildcard file lists for dir, batches, compares and combine. */
-#include "dir_listing.h"
+#include "qx/dir_listing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "user_name.h"
+#include "platform/user_name.h"
 
 namespace {
 

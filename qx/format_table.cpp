@@ -1,11 +1,11 @@
 /* format_table.cpp - the format table of qx and its lookup by tag and by extension. */
-#include "format_table.h"
+#include "qx/format_table.h"
 
 #include <cstring>
 #include <string>
 
-#include "messages.h"
-#include "text_compare_util.h"
+#include "qx/messages.h"
+#include "qx/text_compare_util.h"
 
 /* Extensions (';'-separated patterns, lower case), tag, description, engine code, flags.
  * The rows of SAS data files for a platform (code 20, and the code-38 rows with a platform tag)

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "format_entry.h"
+#include "qx/format_entry.h"
 
 /* 82 formats followed by four empty rows (NULL texts, code 0, flags 0) that no lookup
  * matches; code that walks the table skips rows without a description. */

@@ -1,5 +1,5 @@
 /* help.cpp - the help statement. */
-#include "help.h"
+#include "qx/help.h"
 
 #include <stdio.h>
 #include <strings.h>
@@ -7,15 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "format_table.h"
-#include "help_texts.h"
-#include "messages.h"
-#include "opener.h"
-#include "option_commands.h"
-#include "qx_globals.h"
-#include "qxcodes.h"
-#include "qxengn32.h"
-#include "utf8_file.h"
+#include "qx/format_table.h"
+#include "qx/help_texts.h"
+#include "qx/messages.h"
+#include "platform/opener.h"
+#include "qx/option_commands.h"
+#include "qx/qx_globals.h"
+#include "engine/qxcodes.h"
+#include "engine/qxengn32.h"
+#include "common/utf8_file.h"
 
 namespace {
 

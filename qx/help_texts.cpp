@@ -1,5 +1,5 @@
 /* help_texts.cpp - the fixed texts of the help topics, one message per entry. */
-#include "help_texts.h"
+#include "qx/help_texts.h"
 
 const char *const help_help_lines[] = {
     "\nFor further help type:",

@@ -1,18 +1,18 @@
 /* listings.cpp - varlab, vars and tables. */
-#include "listings.h"
+#include "qx/listings.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "format_table.h"
-#include "messages.h"
-#include "pending_settings.h"
-#include "qx_globals.h"
-#include "qxcodes.h"
-#include "qxengn32.h"
-#include "transfer.h"
-#include "utf8_file.h"
+#include "qx/format_table.h"
+#include "qx/messages.h"
+#include "qx/pending_settings.h"
+#include "qx/qx_globals.h"
+#include "engine/qxcodes.h"
+#include "engine/qxengn32.h"
+#include "qx/transfer.h"
+#include "common/utf8_file.h"
 
 namespace {
 

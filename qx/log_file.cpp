@@ -1,18 +1,18 @@
 /* log_file.cpp - the log statement: a text file that records a run between a header and a
  * trailer.
  */
-#include "log_file.h"
+#include "qx/log_file.h"
 
 #include <stdint.h>
 #include <string.h>
 #include <strings.h>
 
-#include "copy_request.h"
-#include "dir_listing.h"
-#include "messages.h"
-#include "qx_globals.h"
-#include "qxengn32.h"
-#include "utf8_file.h"
+#include "qx/copy_request.h"
+#include "qx/dir_listing.h"
+#include "qx/messages.h"
+#include "qx/qx_globals.h"
+#include "engine/qxengn32.h"
+#include "common/utf8_file.h"
 
 FILE *log_file = NULL;
 

@@ -1,5 +1,5 @@
 /* macros.cpp - user macros, built-in names and the expansion of references. */
-#include "macros.h"
+#include "qx/macros.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -7,9 +7,9 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "command_files.h"
-#include "messages.h"
-#include "statement_reader.h"
+#include "qx/command_files.h"
+#include "qx/messages.h"
+#include "qx/statement_reader.h"
 
 macro_node *macro_list = nullptr;
 

@@ -1,7 +1,7 @@
 /* messages.cpp - the message sink, the yes/no question, the engine's callbacks and the
  * interrupt handler of qx.
  */
-#include "messages.h"
+#include "qx/messages.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "copy_request.h"
-#include "log_file.h"
-#include "statement_reader.h"
+#include "qx/copy_request.h"
+#include "qx/log_file.h"
+#include "qx/statement_reader.h"
 
 int quiet_level = 0;
 int error_count = 0;

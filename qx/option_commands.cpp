@@ -1,5 +1,5 @@
 /* option_commands.cpp - set, set_opt, the option listings and the group help. */
-#include "option_commands.h"
+#include "qx/option_commands.h"
 
 #include <cctype>
 #include <climits>
@@ -10,11 +10,11 @@
 
 #include <vector>
 
-#include "messages.h"
-#include "qx_globals.h"
-#include "qxengn32.h"
-#include "utf8_file.h"
-#include "text_compare_util.h"
+#include "qx/messages.h"
+#include "qx/qx_globals.h"
+#include "engine/qxengn32.h"
+#include "common/utf8_file.h"
+#include "qx/text_compare_util.h"
 
 const char *const option_groups[9] = {
     "general", "date", "SAS", "ASCII", "worksheet", "ODBC", "XML", "format-specific", "encoding",

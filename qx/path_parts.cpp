@@ -1,5 +1,5 @@
 /* path_parts.cpp - folder, extension and base of a file name. */
-#include "path_parts.h"
+#include "qx/path_parts.h"
 
 #include <cstring>
 

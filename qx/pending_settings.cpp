@@ -1,10 +1,10 @@
 /* pending_settings.cpp - the texts stored for the next transfer. */
-#include "pending_settings.h"
+#include "qx/pending_settings.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
+#include "qx/messages.h"
 
 char *where_text = nullptr;
 char *drop_keep_text = nullptr;

@@ -1,5 +1,5 @@
 /* qx_globals.cpp - the program-wide state of start-up. */
-#include "qx_globals.h"
+#include "qx/qx_globals.h"
 
 int engine_env = -1;
 transfer_settings program_transfer_settings = {};

@@ -7,7 +7,7 @@
 
 #include <limits.h>
 
-#include "qxengn32.h"
+#include "engine/qxengn32.h"
 
 /* Size of the program folder, the help file path and other folder buffers of start-up. */
 #define QX_FOLDER_SIZE PATH_MAX

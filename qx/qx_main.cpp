@@ -1,5 +1,5 @@
 /* qx_main.cpp - the console command processor qx. */
-#include "startup.h"
+#include "qx/startup.h"
 
 int main(int argc, char **argv)
 {

@@ -7,7 +7,7 @@
  * argument ending in .qxc or .qxcmd is a command file, two or more otherwise form a copy
  * statement.
  */
-#include "startup.h"
+#include "qx/startup.h"
 
 #include <signal.h>
 #include <stdio.h>
@@ -16,18 +16,18 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "command_files.h"
-#include "copy_request.h"
-#include "log_file.h"
-#include "machine_settings.h"
-#include "messages.h"
-#include "command_functions.h"
-#include "program_folder.h"
-#include "qx_globals.h"
-#include "qxengn32.h"
-#include "statement_reader.h"
-#include "tokenizer.h"
-#include "utf8_file.h"
+#include "qx/command_files.h"
+#include "qx/copy_request.h"
+#include "qx/log_file.h"
+#include "platform/machine_settings.h"
+#include "qx/messages.h"
+#include "qx/command_functions.h"
+#include "platform/program_folder.h"
+#include "qx/qx_globals.h"
+#include "engine/qxengn32.h"
+#include "qx/statement_reader.h"
+#include "common/tokenizer.h"
+#include "common/utf8_file.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 /* statement_reader.cpp - reading statements, the statement loop and splitting into words. */
-#include "statement_reader.h"
+#include "qx/statement_reader.h"
 
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
-#include "command_files.h"
-#include "commands.h"
-#include "copy_request.h"
-#include "log_file.h"
-#include "macros.h"
-#include "messages.h"
-#include "qx_globals.h"
+#include "qx/command_files.h"
+#include "qx/commands.h"
+#include "qx/copy_request.h"
+#include "qx/log_file.h"
+#include "qx/macros.h"
+#include "qx/messages.h"
+#include "qx/qx_globals.h"
 
 int delimiter_mode = 0;
 

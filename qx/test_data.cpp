@@ -1,13 +1,13 @@
 /* test_data.cpp - the test-data generator behind the gen statement. */
-#include "test_data.h"
+#include "qx/test_data.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
-#include "messages.h"
-#include "qx_globals.h"
-#include "transfer.h"
+#include "qx/messages.h"
+#include "qx/qx_globals.h"
+#include "qx/transfer.h"
 
 namespace {
 

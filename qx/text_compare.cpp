@@ -1,5 +1,5 @@
 /* text_compare.cpp - line-by-line and byte-by-byte file compares. */
-#include "text_compare.h"
+#include "qx/text_compare.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "utf8_file.h"
+#include "qx/messages.h"
+#include "common/utf8_file.h"
 
 namespace {
 

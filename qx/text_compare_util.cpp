@@ -1,5 +1,5 @@
 /* text_compare_util.cpp - case-insensitive text tests. */
-#include "text_compare_util.h"
+#include "qx/text_compare_util.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
  * sheet names, engine messages) only ever fill "%s" places of our own texts: they are never
  * used as formats.
  */
-#include "transfer.h"
+#include "qx/transfer.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -14,16 +14,16 @@
 #include <initializer_list>
 #include <string>
 
-#include "batch_transfer.h"
-#include "clock.h"
-#include "copy_request.h"
-#include "encoding_summary.h"
-#include "messages.h"
-#include "option_commands.h"
-#include "command_functions.h"
-#include "pending_settings.h"
-#include "qx_globals.h"
-#include "qxengn32.h"
+#include "qx/batch_transfer.h"
+#include "platform/clock.h"
+#include "qx/copy_request.h"
+#include "common/encoding_summary.h"
+#include "qx/messages.h"
+#include "qx/option_commands.h"
+#include "qx/command_functions.h"
+#include "qx/pending_settings.h"
+#include "qx/qx_globals.h"
+#include "engine/qxengn32.h"
 
 int file_wildcard = 0;
 int member_wildcard = 0;

@@ -11,7 +11,7 @@
 #ifndef QX_TRANSFER_H
 #define QX_TRANSFER_H
 
-#include "format_entry.h"
+#include "qx/format_entry.h"
 
 /* Set by run_transfer_command for the statement being run: the input file name holds '*', '?'
  * or '['; the input table is not empty and holds '*' or '?'. Read by the transfer and the

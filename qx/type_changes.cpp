@@ -1,7 +1,7 @@
 /* type_changes.cpp - the inline type changes and the types file, applied to the engine's input
  * dictionary with QX_SetOption code 201.
  */
-#include "type_changes.h"
+#include "qx/type_changes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,13 +9,13 @@
 #include <string>
 #include <strings.h>
 
-#include "messages.h"
-#include "pending_settings.h"
-#include "qx_globals.h"
-#include "statement_reader.h"
-#include "text_replace.h"
-#include "tokenizer.h"
-#include "utf8_file.h"
+#include "qx/messages.h"
+#include "qx/pending_settings.h"
+#include "qx/qx_globals.h"
+#include "qx/statement_reader.h"
+#include "common/text_replace.h"
+#include "common/tokenizer.h"
+#include "common/utf8_file.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #ifndef QX_TYPE_CHANGES_H
 #define QX_TYPE_CHANGES_H
 
-#include "tokenizer.h"
+#include "common/tokenizer.h"
 
 /* Delimiters between the words of a type change. */
 #define TYPE_CHANGE_DELIMITERS ",\t "

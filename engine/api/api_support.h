@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/environment.h"
-#include "qxengn32.h"
+#include "engine/core/environment.h"
+#include "engine/qxengn32.h"
 
 namespace qxe {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "api/api_support.h"
-#include "qxengn32.h"
+#include "engine/api/api_support.h"
+#include "engine/qxengn32.h"
 
 using namespace qxe;
 

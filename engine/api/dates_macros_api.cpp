@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "api/api_support.h"
-#include "date_pattern.h"
-#include "qxengn32.h"
+#include "engine/api/api_support.h"
+#include "common/date_pattern.h"
+#include "engine/qxengn32.h"
 
 using namespace qxe;
 

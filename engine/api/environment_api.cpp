@@ -1,9 +1,9 @@
 // The environment family, callbacks and engine control of the C interface.
 #include <cstdarg>
 
-#include "api/api_support.h"
-#include "core/environment_support.h"
-#include "qxengn32.h"
+#include "engine/api/api_support.h"
+#include "engine/core/environment_support.h"
+#include "engine/qxengn32.h"
 
 using namespace qxe;
 

@@ -2,11 +2,11 @@
 #include <cctype>
 #include <cmath>
 
-#include "api/api_support.h"
-#include "core/environment_support.h"
-#include "core/value_convert.h"
-#include "core/variable_select.h"
-#include "qxengn32.h"
+#include "engine/api/api_support.h"
+#include "engine/core/environment_support.h"
+#include "engine/core/value_convert.h"
+#include "engine/core/variable_select.h"
+#include "engine/qxengn32.h"
 
 using namespace qxe;
 

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "api/api_support.h"
-#include "core/environment_support.h"
-#include "core/value_convert.h"
-#include "formats/text_common.h"
-#include "qxengn32.h"
+#include "engine/api/api_support.h"
+#include "engine/core/environment_support.h"
+#include "engine/core/value_convert.h"
+#include "engine/formats/text_common.h"
+#include "engine/qxengn32.h"
 
 using namespace qxe;
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/api_support.h"
-#include "core/environment_support.h"
-#include "core/format_types.h"
-#include "core/transcoder.h"
-#include "core/variable_select.h"
-#include "qxengn32.h"
+#include "engine/api/api_support.h"
+#include "engine/core/environment_support.h"
+#include "engine/core/format_types.h"
+#include "engine/core/transcoder.h"
+#include "engine/core/variable_select.h"
+#include "engine/qxengn32.h"
 
 using namespace qxe;
 

@@ -1,4 +1,4 @@
-#include "core/environment.h"
+#include "engine/core/environment.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "core/environment_support.h"
-#include "core/format_names.h"
+#include "engine/core/environment_support.h"
+#include "engine/core/format_names.h"
 
 namespace qxe {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/dictionary.h"
-#include "core/output_files.h"
-#include "core/record_batch.h"
-#include "formats/driver.h"
-#include "qxengn32.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/output_files.h"
+#include "engine/core/record_batch.h"
+#include "engine/formats/driver.h"
+#include "engine/qxengn32.h"
 
 namespace qxe {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 
-#include "core/environment.h"
-#include "core/environment_support.h"
-#include "core/format_types.h"
+#include "engine/core/environment.h"
+#include "engine/core/environment_support.h"
+#include "engine/core/format_types.h"
 
 namespace qxe {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/environment.h"
-#include "core/environment_support.h"
-#include "core/format_names.h"
-#include "core/value_convert.h"
+#include "engine/core/environment.h"
+#include "engine/core/environment_support.h"
+#include "engine/core/format_names.h"
+#include "engine/core/value_convert.h"
 
 namespace qxe {
 

@@ -1,6 +1,6 @@
-#include "core/environment_support.h"
+#include "engine/core/environment_support.h"
 
-#include "where/where.h"
+#include "engine/where/where.h"
 
 #include <cctype>
 

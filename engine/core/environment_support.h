@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "core/dictionary.h"
-#include "core/environment.h"
-#include "options/option_ids.h"
-#include "options/option_values.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/environment.h"
+#include "engine/options/option_ids.h"
+#include "engine/options/option_values.h"
 
 namespace qxe {
 

@@ -1,4 +1,4 @@
-#include "core/format_names.h"
+#include "engine/core/format_names.h"
 
 namespace qxe {
 

@@ -1,6 +1,6 @@
-#include "core/format_types.h"
+#include "engine/core/format_types.h"
 
-#include "core/dictionary.h"
+#include "engine/core/dictionary.h"
 
 namespace qxe {
 

@@ -1,4 +1,4 @@
-#include "core/output_files.h"
+#include "engine/core/output_files.h"
 
 #include <cerrno>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/driver.h"
+#include "engine/formats/driver.h"
 
 namespace qxe {
 

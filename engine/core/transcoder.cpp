@@ -1,4 +1,4 @@
-#include "core/transcoder.h"
+#include "engine/core/transcoder.h"
 
 #include <langinfo.h>
 

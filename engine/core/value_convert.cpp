@@ -1,12 +1,12 @@
-#include "core/value_convert.h"
+#include "engine/core/value_convert.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "day_number.h"
-#include "formats/text_common.h"
+#include "common/day_number.h"
+#include "engine/formats/text_common.h"
 
 namespace qxe {
 

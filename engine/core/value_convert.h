@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/dictionary.h"
-#include "core/record_batch.h"
-#include "formats/driver.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/record_batch.h"
+#include "engine/formats/driver.h"
 
 namespace qxe {
 

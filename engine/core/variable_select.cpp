@@ -1,4 +1,4 @@
-#include "core/variable_select.h"
+#include "engine/core/variable_select.h"
 
 #include <cctype>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/dictionary.h"
+#include "engine/core/dictionary.h"
 
 namespace qxe {
 

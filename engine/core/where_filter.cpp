@@ -1,6 +1,6 @@
 // The environment's record filter on top of the where-expression compiler.
-#include "core/environment_support.h"
-#include "where/where.h"
+#include "engine/core/environment_support.h"
+#include "engine/where/where.h"
 
 namespace qxe {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/dictionary.h"
-#include "core/record_batch.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/record_batch.h"
 
 namespace qxe {
 

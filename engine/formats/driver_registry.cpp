@@ -1,4 +1,4 @@
-#include "formats/driver.h"
+#include "engine/formats/driver.h"
 
 namespace qxe {
 

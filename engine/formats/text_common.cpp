@@ -1,5 +1,5 @@
 // Helpers shared by the text-based format drivers; see text_common.h.
-#include "formats/text_common.h"
+#include "engine/formats/text_common.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/dictionary.h"
-#include "core/record_batch.h"
-#include "options/option_ids.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/record_batch.h"
+#include "engine/options/option_ids.h"
 
 namespace qxe {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/transcoder.h"
-#include "date_pattern.h"
-#include "formats/driver.h"
+#include "engine/core/transcoder.h"
+#include "common/date_pattern.h"
+#include "engine/formats/driver.h"
 
 namespace qxe {
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "options/option_values.h"
-#include "qxengn32.h"
+#include "engine/options/option_values.h"
+#include "engine/qxengn32.h"
 
 namespace qxe {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "options/option_values.h"
-#include "qxengn32.h"
+#include "engine/options/option_values.h"
+#include "engine/qxengn32.h"
 
 namespace qxe {
 

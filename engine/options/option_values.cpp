@@ -1,11 +1,11 @@
 // Effective option values: the records read at use time, and the QX_SetOption codes that take a
 // record's place on one environment.
-#include "options/option_values.h"
+#include "engine/options/option_values.h"
 
 #include <cstdio>
 #include <set>
 
-#include "qxcodes.h"
+#include "engine/qxcodes.h"
 
 namespace qxe {
 

@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "formats/driver.h"
-#include "options/option_ids.h"
-#include "qxengn32.h"
+#include "engine/formats/driver.h"
+#include "engine/options/option_ids.h"
+#include "engine/qxengn32.h"
 
 namespace qxe {
 

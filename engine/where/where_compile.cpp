@@ -7,8 +7,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "where/where.h"
-#include "where/where_lexer.h"
+#include "engine/where/where.h"
+#include "engine/where/where_lexer.h"
 
 namespace qxe::where {
 

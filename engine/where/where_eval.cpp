@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "where/where.h"
+#include "engine/where/where.h"
 
 namespace qxe::where {
 

@@ -1,5 +1,5 @@
 // The scanner of where expressions: one switch on the current character.
-#include "where/where_lexer.h"
+#include "engine/where/where_lexer.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // CRC-16 over printable ASCII.
-#include "crc16.h"
+#include "common/crc16.h"
 
 #include <gtest/gtest.h>
 

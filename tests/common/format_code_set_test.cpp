@@ -1,5 +1,5 @@
 // Membership of an engine format code in the fixed set of seven output formats.
-#include "format_code_set.h"
+#include "common/format_code_set.h"
 
 #include <gtest/gtest.h>
 

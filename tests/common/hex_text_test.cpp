@@ -1,5 +1,5 @@
 // Hexadecimal text of byte strings.
-#include "hex_text.h"
+#include "common/hex_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // MD5 digests, checked against the RFC's test suite and the md5sum program.
-#include "md5.h"
+#include "common/md5.h"
 
-#include "hex_text.h"
+#include "common/hex_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Substring replacement, %XX escaping and formatting into a buffer.
-#include "text_replace.h"
+#include "common/text_replace.h"
 
 #include <gtest/gtest.h>
 

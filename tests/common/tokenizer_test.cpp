@@ -1,5 +1,5 @@
 // Re-entrant tokenizers.
-#include "tokenizer.h"
+#include "common/tokenizer.h"
 
 #include <gtest/gtest.h>
 

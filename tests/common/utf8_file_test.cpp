@@ -1,5 +1,5 @@
 // File access by UTF-8 path.
-#include "utf8_file.h"
+#include "common/utf8_file.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "qxengn32.h"
+#include "engine/qxengn32.h"
 
 namespace api_test {
 

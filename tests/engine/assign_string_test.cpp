@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "qxengn32.h"
+#include "engine/qxengn32.h"
 
 TEST(AssignString, CopiesReplacesAndClears) {
     char *slot = nullptr;

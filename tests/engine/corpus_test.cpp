@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/driver.h"
-#include "text_test_fakes.h"
+#include "engine/formats/driver.h"
+#include "tests/engine/text_test_fakes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "api_test_support.h"
+#include "tests/engine/api_test_support.h"
 
 using namespace api_test;
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "api_test_support.h"
+#include "tests/engine/api_test_support.h"
 
 using namespace api_test;
 

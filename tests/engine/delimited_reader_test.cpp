@@ -2,7 +2,7 @@
 // malformed inputs, character sets and records that cross the reader's buffer.
 #include <cstring>
 
-#include "delimited_test_support.h"
+#include "tests/engine/delimited_test_support.h"
 
 using namespace delimited_test;
 using qxe::Status;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/day_number.h"
-#include "formats/delimited/delimited_driver.h"
-#include "text_test_fakes.h"
+#include "engine/formats/delimited/delimited_driver.h"
+#include "tests/engine/text_test_fakes.h"
 
 namespace delimited_test {
 

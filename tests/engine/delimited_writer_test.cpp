@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "delimited_test_support.h"
+#include "tests/engine/delimited_test_support.h"
 
 using namespace delimited_test;
 using qxe::Status;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/day_number.h"
-#include "formats/fixed/qx_schema.h"
-#include "text_output_support.h"
+#include "engine/formats/fixed/qx_schema.h"
+#include "tests/engine/text_output_support.h"
 
 namespace {
 

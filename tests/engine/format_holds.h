@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/dictionary.h"
-#include "core/record_batch.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/record_batch.h"
 
 namespace format_holds {
 

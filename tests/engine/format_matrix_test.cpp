@@ -16,9 +16,9 @@
 #include <tuple>
 #include <vector>
 
-#include "format_holds.h"
-#include "formats/driver.h"
-#include "text_test_fakes.h"
+#include "tests/engine/format_holds.h"
+#include "engine/formats/driver.h"
+#include "tests/engine/text_test_fakes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 /* Builds the engine's C interface as strict C99 (and, through header_check.cpp, as C++):
  * every call must be declared as a plain C function, and the code tables must agree. */
-#include "qxengn32.h"
+#include "engine/qxengn32.h"
 
 typedef void (*qx_any_call)(void);
 

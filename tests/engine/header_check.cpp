@@ -1,2 +1,2 @@
 // The engine header check, compiled as C++: the header must stay warning-free there too.
-#include "header_check.c"
+#include "tests/engine/header_check.c"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/day_number.h"
-#include "text_output_support.h"
+#include "tests/engine/text_output_support.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "options/option_ids.h"
-#include "options/option_values.h"
-#include "qxengn32.h"
+#include "engine/options/option_ids.h"
+#include "engine/options/option_values.h"
+#include "engine/qxengn32.h"
 
 namespace {
 

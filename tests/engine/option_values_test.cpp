@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "options/option_ids.h"
-#include "options/option_values.h"
-#include "qxcodes.h"
-#include "qxengn32.h"
+#include "engine/options/option_ids.h"
+#include "engine/options/option_values.h"
+#include "engine/qxcodes.h"
+#include "engine/qxengn32.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/readstat/por_codec.h"
-#include "qxengn32.h"
-#include "formats/readstat/por_driver.h"
-#include "formats/readstat/readstat_source.h"
-#include "stat_file_test_support.h"
+#include "engine/formats/readstat/por_codec.h"
+#include "engine/qxengn32.h"
+#include "engine/formats/readstat/por_driver.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "tests/engine/stat_file_test_support.h"
 
 namespace {
 

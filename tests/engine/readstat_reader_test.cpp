@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "formats/readstat/por_driver.h"
-#include "formats/readstat/sas_driver.h"
-#include "formats/readstat/spss_driver.h"
-#include "formats/readstat/stata_driver.h"
-#include "formats/readstat/xport_driver.h"
-#include "stat_file_test_support.h"
+#include "engine/formats/readstat/por_driver.h"
+#include "engine/formats/readstat/sas_driver.h"
+#include "engine/formats/readstat/spss_driver.h"
+#include "engine/formats/readstat/stata_driver.h"
+#include "engine/formats/readstat/xport_driver.h"
+#include "tests/engine/stat_file_test_support.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/readstat/row_spool.h"
-#include "text_test_fakes.h"
+#include "engine/formats/readstat/row_spool.h"
+#include "tests/engine/text_test_fakes.h"
 
 namespace {
 

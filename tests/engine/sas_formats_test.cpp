@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/dictionary.h"
-#include "formats/readstat/sas_formats.h"
+#include "engine/core/dictionary.h"
+#include "engine/formats/readstat/sas_formats.h"
 
 namespace {
 

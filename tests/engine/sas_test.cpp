@@ -14,10 +14,10 @@
 #include <tuple>
 #include <vector>
 
-#include "api_test_support.h"
-#include "formats/readstat/sas_driver.h"
-#include "qxengn32.h"
-#include "stat_file_test_support.h"
+#include "tests/engine/api_test_support.h"
+#include "engine/formats/readstat/sas_driver.h"
+#include "engine/qxengn32.h"
+#include "tests/engine/stat_file_test_support.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "api_test_support.h"
-#include "options/option_ids.h"
+#include "tests/engine/api_test_support.h"
+#include "engine/options/option_ids.h"
 
 using namespace api_test;
 

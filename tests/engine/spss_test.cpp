@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/readstat/spss_driver.h"
-#include "formats/readstat/spss_formats.h"
-#include "formats/readstat/spss_missing.h"
-#include "stat_file_test_support.h"
+#include "engine/formats/readstat/spss_driver.h"
+#include "engine/formats/readstat/spss_formats.h"
+#include "engine/formats/readstat/spss_missing.h"
+#include "tests/engine/stat_file_test_support.h"
 
 namespace {
 

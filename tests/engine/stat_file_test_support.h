@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "formats/driver.h"
-#include "text_test_fakes.h"
+#include "engine/formats/driver.h"
+#include "tests/engine/text_test_fakes.h"
 
 namespace stat_file_test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/readstat/stata_driver.h"
-#include "stat_file_test_support.h"
+#include "engine/formats/readstat/stata_driver.h"
+#include "tests/engine/stat_file_test_support.h"
 
 namespace {
 

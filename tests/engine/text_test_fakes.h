@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/driver.h"
+#include "engine/formats/driver.h"
 
 namespace text_test {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "encoding_summary.h"
-#include "qxengn32.h"
+#include "common/encoding_summary.h"
+#include "engine/qxengn32.h"
 
 namespace fs = std::filesystem;
 

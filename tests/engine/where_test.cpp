@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/dictionary.h"
-#include "core/record_batch.h"
-#include "where/where.h"
-#include "where/where_lexer.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/record_batch.h"
+#include "engine/where/where.h"
+#include "engine/where/where_lexer.h"
 
 namespace qxe::where {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "api_test_support.h"
-#include "formats/readstat/xport_driver.h"
-#include "formats/readstat/xport_library.h"
-#include "stat_file_test_support.h"
+#include "tests/engine/api_test_support.h"
+#include "engine/formats/readstat/xport_driver.h"
+#include "engine/formats/readstat/xport_library.h"
+#include "tests/engine/stat_file_test_support.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tests of the machine-settings file that stands in for the registry.
-#include "machine_settings.h"
+#include "platform/machine_settings.h"
 
 #include <gtest/gtest.h>
 

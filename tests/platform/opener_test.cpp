@@ -1,6 +1,6 @@
 // Tests of the opener: which program opens a document, and that the document's name reaches it
 // as one argument, unchanged, from a detached process.
-#include "opener.h"
+#include "platform/opener.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "machine_settings.h"
+#include "platform/machine_settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tests of the clock, the user and host names and the program folder.
-#include "clock.h"
-#include "program_folder.h"
-#include "user_name.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "platform/user_name.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "batch_transfer.h"
-#include "transfer_test_support.h"
+#include "qx/batch_transfer.h"
+#include "tests/qx/transfer_test_support.h"
 
 using namespace transfer_test;
 

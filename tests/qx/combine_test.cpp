@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "combine.h"
-#include "dir_listing.h"
-#include "qx_process_support.h"
-#include "transfer_test_support.h"
+#include "qx/combine.h"
+#include "qx/dir_listing.h"
+#include "tests/qx/qx_process_support.h"
+#include "tests/qx/transfer_test_support.h"
 
 using namespace transfer_test;
 

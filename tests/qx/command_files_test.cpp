@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command_language_support.h"
+#include "tests/qx/command_language_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "qx_process_support.h"
+#include "tests/qx/qx_process_support.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <fstream>
 #include <string>
 
-#include "command_files.h"
-#include "copy_request.h"
-#include "log_file.h"
-#include "macros.h"
-#include "messages.h"
-#include "qx_globals.h"
-#include "statement_reader.h"
+#include "qx/command_files.h"
+#include "qx/copy_request.h"
+#include "qx/log_file.h"
+#include "qx/macros.h"
+#include "qx/messages.h"
+#include "qx/qx_globals.h"
+#include "qx/statement_reader.h"
 
 namespace qx_test {
 

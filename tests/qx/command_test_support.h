@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "log_file.h"
-#include "messages.h"
-#include "qx_globals.h"
-#include "qxengn32.h"
+#include "qx/log_file.h"
+#include "qx/messages.h"
+#include "qx/qx_globals.h"
+#include "engine/qxengn32.h"
 
 /* While alive, every message of qx goes only into a temporary log file (quiet level 2), and
  * the errors counted since the start are known. */

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "command_files.h"
-#include "command_test_support.h"
-#include "commands.h"
-#include "copy_request.h"
-#include "macros.h"
-#include "pending_settings.h"
-#include "statement_reader.h"
-#include "text_compare_util.h"
+#include "platform/clock.h"
+#include "qx/command_files.h"
+#include "tests/qx/command_test_support.h"
+#include "qx/commands.h"
+#include "qx/copy_request.h"
+#include "qx/macros.h"
+#include "qx/pending_settings.h"
+#include "qx/statement_reader.h"
+#include "qx/text_compare_util.h"
 
 namespace {
 

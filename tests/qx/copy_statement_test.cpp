@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "command_files.h"
-#include "command_test_support.h"
-#include "commands.h"
-#include "copy_request.h"
-#include "copy_statement.h"
-#include "format_table.h"
-#include "option_commands.h"
-#include "qx_capture_support.h"
-#include "qxcodes.h"
+#include "qx/command_files.h"
+#include "tests/qx/command_test_support.h"
+#include "qx/commands.h"
+#include "qx/copy_request.h"
+#include "qx/copy_statement.h"
+#include "qx/format_table.h"
+#include "qx/option_commands.h"
+#include "tests/qx/qx_capture_support.h"
+#include "engine/qxcodes.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "data_compare.h"
-#include "qx_process_support.h"
-#include "qxcodes.h"
+#include "qx/data_compare.h"
+#include "tests/qx/qx_process_support.h"
+#include "engine/qxcodes.h"
 
 using qx_test::RunResult;
 using qx_test::TempDir;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "command_test_support.h"
-#include "db_commands.h"
-#include "qx_capture_support.h"
-#include "qxcodes.h"
+#include "tests/qx/command_test_support.h"
+#include "qx/db_commands.h"
+#include "tests/qx/qx_capture_support.h"
+#include "engine/qxcodes.h"
 
 using qx_test::StreamCapture;
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "command_test_support.h"
-#include "commands.h"
-#include "dir_listing.h"
+#include "tests/qx/command_test_support.h"
+#include "qx/commands.h"
+#include "qx/dir_listing.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "command_test_support.h"
-#include "format_table.h"
+#include "tests/qx/command_test_support.h"
+#include "qx/format_table.h"
 
 namespace {
 

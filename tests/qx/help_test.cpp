@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "command_test_support.h"
-#include "commands.h"
-#include "format_table.h"
-#include "help.h"
-#include "option_commands.h"
-#include "qx_process_support.h"
+#include "tests/qx/command_test_support.h"
+#include "qx/commands.h"
+#include "qx/format_table.h"
+#include "qx/help.h"
+#include "qx/option_commands.h"
+#include "tests/qx/qx_process_support.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "command_test_support.h"
-#include "listings.h"
-#include "pending_settings.h"
+#include "tests/qx/command_test_support.h"
+#include "qx/listings.h"
+#include "qx/pending_settings.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "copy_request.h"
-#include "log_file.h"
-#include "messages.h"
-#include "qx_capture_support.h"
-#include "qx_globals.h"
-#include "qx_process_support.h"
-#include "statement_reader.h"
-#include "user_name.h"
+#include "qx/copy_request.h"
+#include "qx/log_file.h"
+#include "qx/messages.h"
+#include "tests/qx/qx_capture_support.h"
+#include "qx/qx_globals.h"
+#include "tests/qx/qx_process_support.h"
+#include "qx/statement_reader.h"
+#include "platform/user_name.h"
 
 using qx_test::InputFeed;
 using qx_test::StreamCapture;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "command_test_support.h"
-#include "commands.h"
-#include "option_commands.h"
+#include "tests/qx/command_test_support.h"
+#include "qx/commands.h"
+#include "qx/option_commands.h"
 
 namespace {
 

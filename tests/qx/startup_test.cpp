@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "qx_process_support.h"
-#include "startup.h"
+#include "tests/qx/qx_process_support.h"
+#include "qx/startup.h"
 
 using qx_test::Child;
 using qx_test::RunResult;

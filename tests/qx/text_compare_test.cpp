@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "qx_capture_support.h"
-#include "qx_process_support.h"
-#include "text_compare.h"
+#include "qx/messages.h"
+#include "tests/qx/qx_capture_support.h"
+#include "tests/qx/qx_process_support.h"
+#include "qx/text_compare.h"
 
 using qx_test::RunResult;
 using qx_test::StreamCapture;

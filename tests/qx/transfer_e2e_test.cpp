@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "qx_process_support.h"
+#include "tests/qx/qx_process_support.h"
 
 using qx_test::Child;
 using qx_test::RunResult;

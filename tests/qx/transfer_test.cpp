@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "option_commands.h"
-#include "qx_capture_support.h"
-#include "transfer_test_support.h"
+#include "qx/option_commands.h"
+#include "tests/qx/qx_capture_support.h"
+#include "tests/qx/transfer_test_support.h"
 
 using namespace transfer_test;
 

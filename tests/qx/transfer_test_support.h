@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "command_test_support.h"
-#include "commands.h"
-#include "copy_request.h"
-#include "copy_statement.h"
-#include "messages.h"
-#include "pending_settings.h"
-#include "qx_globals.h"
-#include "qxengn32.h"
-#include "transfer.h"
+#include "tests/qx/command_test_support.h"
+#include "qx/commands.h"
+#include "qx/copy_request.h"
+#include "qx/copy_statement.h"
+#include "qx/messages.h"
+#include "qx/pending_settings.h"
+#include "qx/qx_globals.h"
+#include "engine/qxengn32.h"
+#include "qx/transfer.h"
 
 namespace transfer_test {
 

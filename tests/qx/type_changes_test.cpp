@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "command_test_support.h"
-#include "messages.h"
-#include "pending_settings.h"
-#include "qx_globals.h"
-#include "statement_reader.h"
-#include "test_data.h"
-#include "type_changes.h"
+#include "tests/qx/command_test_support.h"
+#include "qx/messages.h"
+#include "qx/pending_settings.h"
+#include "qx/qx_globals.h"
+#include "qx/statement_reader.h"
+#include "qx/test_data.h"
+#include "qx/type_changes.h"
 
 namespace {
 

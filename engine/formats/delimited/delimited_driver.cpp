@@ -1,5 +1,5 @@
 // Delimited text (engine format 18): registration with the driver registry.
-#include "formats/delimited/delimited_driver.h"
+#include "engine/formats/delimited/delimited_driver.h"
 
 namespace qxe::delimited {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/delimited/delimited_internal.h"
+#include "engine/formats/delimited/delimited_internal.h"
 
 namespace qxe::delimited {
 

@@ -8,8 +8,8 @@
 #include <climits>
 #include <cmath>
 
-#include "formats/delimited/delimited_internal.h"
-#include "formats/delimited/delimited_driver.h"
+#include "engine/formats/delimited/delimited_internal.h"
+#include "engine/formats/delimited/delimited_driver.h"
 
 namespace qxe::delimited {
 

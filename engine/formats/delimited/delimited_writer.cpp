@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/transcoder.h"
-#include "formats/delimited/delimited_driver.h"
-#include "formats/text_common.h"
+#include "engine/core/transcoder.h"
+#include "engine/formats/delimited/delimited_driver.h"
+#include "engine/formats/text_common.h"
 
 namespace qxe::delimited {
 

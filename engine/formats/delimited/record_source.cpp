@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/delimited/delimited_internal.h"
+#include "engine/formats/delimited/delimited_internal.h"
 
 namespace qxe::delimited {
 

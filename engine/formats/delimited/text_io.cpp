@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/transcoder.h"
-#include "formats/delimited/delimited_internal.h"
+#include "engine/core/transcoder.h"
+#include "engine/formats/delimited/delimited_internal.h"
 
 namespace qxe::delimited {
 

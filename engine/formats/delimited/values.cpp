@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "common/date_pattern.h"
-#include "formats/delimited/delimited_internal.h"
+#include "engine/formats/delimited/delimited_internal.h"
 
 namespace qxe::delimited {
 

@@ -1,7 +1,7 @@
 // Registers the schema text drivers: fixed-format text (19), fixed-format text with a QX schema
 // (46, and 53 named by its data file) and delimited text with a QX schema (55).
-#include "formats/fixed/fixed_internal.h"
-#include "formats/fixed/qx_schema.h"
+#include "engine/formats/fixed/fixed_internal.h"
+#include "engine/formats/fixed/qx_schema.h"
 
 namespace qxe {
 

@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/transcoder.h"
-#include "core/value_convert.h"
-#include "formats/fixed/fixed_internal.h"
-#include "formats/fixed/line_source.h"
-#include "formats/fixed/qx_schema.h"
-#include "formats/text_common.h"
-#include "options/option_ids.h"
+#include "engine/core/transcoder.h"
+#include "engine/core/value_convert.h"
+#include "engine/formats/fixed/fixed_internal.h"
+#include "engine/formats/fixed/line_source.h"
+#include "engine/formats/fixed/qx_schema.h"
+#include "engine/formats/text_common.h"
+#include "engine/options/option_ids.h"
 
 namespace qxe {
 

@@ -20,12 +20,12 @@
 #include <cstring>
 #include <functional>
 
-#include "core/transcoder.h"
-#include "formats/fixed/fixed_internal.h"
-#include "formats/fixed/qx_schema.h"
-#include "formats/text_common.h"
-#include "options/option_ids.h"
-#include "options/option_values.h"
+#include "engine/core/transcoder.h"
+#include "engine/formats/fixed/fixed_internal.h"
+#include "engine/formats/fixed/qx_schema.h"
+#include "engine/formats/text_common.h"
+#include "engine/options/option_ids.h"
+#include "engine/options/option_values.h"
 
 namespace qxe {
 

@@ -1,5 +1,5 @@
 // Buffered line and block reading of text data files; see line_source.h.
-#include "formats/fixed/line_source.h"
+#include "engine/formats/fixed/line_source.h"
 
 #include <sys/stat.h>
 

@@ -1,12 +1,12 @@
 // Reading and writing QX schema text; the grammar is in qx_schema.h and engine/README.md.
-#include "formats/fixed/qx_schema.h"
+#include "engine/formats/fixed/qx_schema.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 
-#include "core/transcoder.h"
+#include "engine/core/transcoder.h"
 
 namespace qxe {
 

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/transcoder.h"
-#include "formats/driver.h"
-#include "formats/text_common.h"
-#include "options/option_ids.h"
+#include "engine/core/transcoder.h"
+#include "engine/formats/driver.h"
+#include "engine/formats/text_common.h"
+#include "engine/options/option_ids.h"
 
 namespace qxe {
 

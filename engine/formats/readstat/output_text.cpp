@@ -1,4 +1,4 @@
-#include "formats/readstat/output_text.h"
+#include "engine/formats/readstat/output_text.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/transcoder.h"
-#include "formats/driver.h"
+#include "engine/core/transcoder.h"
+#include "engine/formats/driver.h"
 
 namespace qxe::rstat {
 

@@ -1,5 +1,5 @@
 // The portable file's characters, numbers and strings.
-#include "formats/readstat/por_codec.h"
+#include "engine/formats/readstat/por_codec.h"
 
 #include <cmath>
 #include <algorithm>

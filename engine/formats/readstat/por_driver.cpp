@@ -1,9 +1,9 @@
 // SPSS portable files (engine format 13): the driver's factories and the shared helpers.
-#include "formats/readstat/por_driver.h"
+#include "engine/formats/readstat/por_driver.h"
 
 #include <cstring>
 
-#include "formats/readstat/spss_formats.h"
+#include "engine/formats/readstat/spss_formats.h"
 
 namespace qxe::por {
 

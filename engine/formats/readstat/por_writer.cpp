@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "formats/readstat/output_text.h"
-#include "formats/readstat/por_codec.h"
-#include "formats/readstat/por_driver.h"
-#include "formats/readstat/readstat_source.h"
-#include "formats/readstat/spooling_writer.h"
-#include "formats/readstat/spss_formats.h"
-#include "formats/readstat/spss_missing.h"
+#include "engine/formats/readstat/output_text.h"
+#include "engine/formats/readstat/por_codec.h"
+#include "engine/formats/readstat/por_driver.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/spooling_writer.h"
+#include "engine/formats/readstat/spss_formats.h"
+#include "engine/formats/readstat/spss_missing.h"
 
 namespace qxe::por {
 namespace {

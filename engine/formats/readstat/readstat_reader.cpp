@@ -1,5 +1,5 @@
 // What the readers over a ReadstatSource share (see readstat_reader.h).
-#include "formats/readstat/readstat_reader.h"
+#include "engine/formats/readstat/readstat_reader.h"
 
 #include <filesystem>
 #include <utility>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/driver.h"
-#include "formats/readstat/readstat_source.h"
+#include "engine/formats/driver.h"
+#include "engine/formats/readstat/readstat_source.h"
 
 namespace qxe::rstat {
 

@@ -1,5 +1,5 @@
 // The readstat adapter: a metadata pass on the caller's thread, the data pass on a producer thread.
-#include "formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/readstat_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 
-#include "core/transcoder.h"
+#include "engine/core/transcoder.h"
 
 namespace qxe::rstat {
 

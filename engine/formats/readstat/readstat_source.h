@@ -19,8 +19,8 @@
 
 #include <readstat.h>
 
-#include "core/transcoder.h"
-#include "formats/driver.h"
+#include "engine/core/transcoder.h"
+#include "engine/formats/driver.h"
 
 namespace qxe::rstat {
 

@@ -1,5 +1,5 @@
 // The writers' record spool.
-#include "formats/readstat/row_spool.h"
+#include "engine/formats/readstat/row_spool.h"
 
 #include <fcntl.h>
 #include <unistd.h>

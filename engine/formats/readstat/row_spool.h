@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/driver.h"
+#include "engine/formats/driver.h"
 
 namespace qxe::rstat {
 

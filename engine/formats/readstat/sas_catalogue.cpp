@@ -1,5 +1,5 @@
 // SAS value labels: formats catalogues read through readstat, PROC FORMAT programs written.
-#include "formats/readstat/sas_catalogue.h"
+#include "engine/formats/readstat/sas_catalogue.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,9 +11,9 @@
 
 #include <readstat.h>
 
-#include "formats/readstat/readstat_source.h"
-#include "formats/readstat/sas_driver.h"
-#include "formats/readstat/sas_formats.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/sas_driver.h"
+#include "engine/formats/readstat/sas_formats.h"
 
 namespace qxe::sas {
 namespace {

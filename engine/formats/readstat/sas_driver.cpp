@@ -1,9 +1,9 @@
 // SAS data sets: the drivers' factories and the shared helpers.
-#include "formats/readstat/sas_driver.h"
+#include "engine/formats/readstat/sas_driver.h"
 
 #include <cstring>
 
-#include "formats/readstat/output_text.h"
+#include "engine/formats/readstat/output_text.h"
 
 namespace qxe::sas {
 

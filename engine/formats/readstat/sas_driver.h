@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "formats/driver.h"
+#include "engine/formats/driver.h"
 
 namespace qxe::sas {
 

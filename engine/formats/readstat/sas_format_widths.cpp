@@ -1,5 +1,5 @@
 // The widths and decimals of a SAS data set's formats, read from its metadata pages.
-#include "formats/readstat/sas_format_widths.h"
+#include "engine/formats/readstat/sas_format_widths.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // SAS display formats: their kinds, the formats written, and SAS names.
-#include "formats/readstat/sas_formats.h"
+#include "engine/formats/readstat/sas_formats.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/dictionary.h"
+#include "engine/core/dictionary.h"
 
 namespace qxe::sas {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/readstat_source.h"
 
 namespace qxe::sas {
 

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/readstat/readstat_reader.h"
-#include "formats/readstat/readstat_source.h"
-#include "formats/readstat/sas_catalogue.h"
-#include "formats/readstat/sas_driver.h"
-#include "formats/readstat/sas_format_widths.h"
-#include "formats/readstat/sas_formats.h"
+#include "engine/formats/readstat/readstat_reader.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/sas_catalogue.h"
+#include "engine/formats/readstat/sas_driver.h"
+#include "engine/formats/readstat/sas_format_widths.h"
+#include "engine/formats/readstat/sas_formats.h"
 
 namespace qxe::sas {
 namespace {

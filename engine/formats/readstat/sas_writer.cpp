@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/readstat/output_text.h"
-#include "formats/readstat/readstat_source.h"
-#include "formats/readstat/spooling_writer.h"
-#include "formats/readstat/sas_catalogue.h"
-#include "formats/readstat/sas_driver.h"
-#include "formats/readstat/sas_formats.h"
+#include "engine/formats/readstat/output_text.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/spooling_writer.h"
+#include "engine/formats/readstat/sas_catalogue.h"
+#include "engine/formats/readstat/sas_driver.h"
+#include "engine/formats/readstat/sas_formats.h"
 
 namespace qxe::sas {
 namespace {

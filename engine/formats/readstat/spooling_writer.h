@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/driver.h"
-#include "formats/readstat/row_spool.h"
+#include "engine/formats/driver.h"
+#include "engine/formats/readstat/row_spool.h"
 
 namespace qxe::rstat {
 

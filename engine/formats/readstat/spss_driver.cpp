@@ -1,11 +1,11 @@
 // SPSS system files (engine format 22): the driver's factories.
-#include "formats/readstat/spss_driver.h"
+#include "engine/formats/readstat/spss_driver.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "formats/readstat/output_text.h"
+#include "engine/formats/readstat/output_text.h"
 
 namespace qxe::spss {
 

@@ -1,5 +1,5 @@
 // SPSS print formats and names.
-#include "formats/readstat/spss_formats.h"
+#include "engine/formats/readstat/spss_formats.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "core/dictionary.h"
-#include "formats/readstat/readstat_source.h"
+#include "engine/core/dictionary.h"
+#include "engine/formats/readstat/readstat_source.h"
 
 namespace qxe::spss {
 

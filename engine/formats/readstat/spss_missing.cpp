@@ -1,10 +1,10 @@
 // SPSS user-missing values on reading and writing.
-#include "formats/readstat/spss_missing.h"
+#include "engine/formats/readstat/spss_missing.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "options/option_ids.h"
+#include "engine/options/option_ids.h"
 
 namespace qxe::spss {
 namespace {

@@ -31,9 +31,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dictionary.h"
-#include "core/record_batch.h"
-#include "formats/driver.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/record_batch.h"
+#include "engine/formats/driver.h"
 
 namespace qxe::spss {
 

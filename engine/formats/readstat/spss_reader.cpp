@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/transcoder.h"
-#include "formats/readstat/readstat_reader.h"
-#include "formats/readstat/readstat_source.h"
-#include "formats/readstat/spss_driver.h"
-#include "formats/readstat/spss_formats.h"
-#include "formats/readstat/spss_missing.h"
+#include "engine/core/transcoder.h"
+#include "engine/formats/readstat/readstat_reader.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/spss_driver.h"
+#include "engine/formats/readstat/spss_formats.h"
+#include "engine/formats/readstat/spss_missing.h"
 
 namespace qxe::spss {
 namespace {

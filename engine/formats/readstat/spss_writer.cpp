@@ -12,14 +12,14 @@
 #include <filesystem>
 #include <map>
 
-#include "formats/readstat/output_text.h"
-#include "formats/readstat/readstat_source.h"
-#include "formats/readstat/spooling_writer.h"
-#include "formats/readstat/spss_driver.h"
-#include "formats/readstat/spss_formats.h"
-#include "formats/readstat/spss_missing.h"
-#include "options/option_ids.h"
-#include "options/option_values.h"
+#include "engine/formats/readstat/output_text.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/spooling_writer.h"
+#include "engine/formats/readstat/spss_driver.h"
+#include "engine/formats/readstat/spss_formats.h"
+#include "engine/formats/readstat/spss_missing.h"
+#include "engine/options/option_ids.h"
+#include "engine/options/option_values.h"
 
 namespace qxe::spss {
 namespace {

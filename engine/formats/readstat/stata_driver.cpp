@@ -1,10 +1,10 @@
 // Stata (engine format 14): the driver's factories and the shared helpers.
-#include "formats/readstat/stata_driver.h"
+#include "engine/formats/readstat/stata_driver.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "core/transcoder.h"
+#include "engine/core/transcoder.h"
 
 namespace qxe::stata {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "formats/driver.h"
+#include "engine/formats/driver.h"
 
 namespace qxe::stata {
 

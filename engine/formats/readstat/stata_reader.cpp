@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "formats/readstat/readstat_reader.h"
-#include "formats/readstat/readstat_source.h"
-#include "options/option_ids.h"
-#include "formats/readstat/stata_driver.h"
-#include "formats/readstat/stata_strls.h"
+#include "engine/formats/readstat/readstat_reader.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "engine/options/option_ids.h"
+#include "engine/formats/readstat/stata_driver.h"
+#include "engine/formats/readstat/stata_strls.h"
 
 namespace qxe::stata {
 namespace {

@@ -1,4 +1,4 @@
-#include "formats/readstat/stata_strl_output.h"
+#include "engine/formats/readstat/stata_strl_output.h"
 
 #include <cstring>
 

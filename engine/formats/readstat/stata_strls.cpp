@@ -1,4 +1,4 @@
-#include "formats/readstat/stata_strls.h"
+#include "engine/formats/readstat/stata_strls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,12 +9,12 @@
 #include <map>
 #include <set>
 
-#include "formats/readstat/output_text.h"
-#include "formats/readstat/readstat_source.h"
-#include "formats/readstat/spooling_writer.h"
-#include "formats/readstat/stata_driver.h"
-#include "formats/readstat/stata_strl_output.h"
-#include "options/option_values.h"
+#include "engine/formats/readstat/output_text.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/spooling_writer.h"
+#include "engine/formats/readstat/stata_driver.h"
+#include "engine/formats/readstat/stata_strl_output.h"
+#include "engine/options/option_values.h"
 
 namespace qxe::stata {
 namespace {

@@ -1,11 +1,11 @@
 // SAS transport (engine format 12): the driver's factories and the shared helpers.
-#include "formats/readstat/xport_driver.h"
+#include "engine/formats/readstat/xport_driver.h"
 
 #include <filesystem>
 
-#include "core/transcoder.h"
-#include "formats/readstat/sas_formats.h"
-#include "formats/readstat/xport_library.h"
+#include "engine/core/transcoder.h"
+#include "engine/formats/readstat/sas_formats.h"
+#include "engine/formats/readstat/xport_library.h"
 
 namespace qxe::xport {
 

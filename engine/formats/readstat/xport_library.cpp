@@ -1,5 +1,5 @@
 // The member scan of a SAS transport library (the rules are in xport_library.h).
-#include "formats/readstat/xport_library.h"
+#include "engine/formats/readstat/xport_library.h"
 
 #include <fcntl.h>
 #include <iconv.h>

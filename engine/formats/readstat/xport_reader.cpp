@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/readstat/readstat_reader.h"
-#include "formats/readstat/readstat_source.h"
-#include "formats/readstat/sas_formats.h"
-#include "formats/readstat/xport_driver.h"
-#include "formats/readstat/xport_library.h"
+#include "engine/formats/readstat/readstat_reader.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/sas_formats.h"
+#include "engine/formats/readstat/xport_driver.h"
+#include "engine/formats/readstat/xport_library.h"
 
 namespace qxe::xport {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/readstat/output_text.h"
-#include "formats/readstat/readstat_source.h"
-#include "formats/readstat/spooling_writer.h"
-#include "formats/readstat/sas_formats.h"
-#include "formats/readstat/xport_driver.h"
-#include "options/option_ids.h"
+#include "engine/formats/readstat/output_text.h"
+#include "engine/formats/readstat/readstat_source.h"
+#include "engine/formats/readstat/spooling_writer.h"
+#include "engine/formats/readstat/sas_formats.h"
+#include "engine/formats/readstat/xport_driver.h"
+#include "engine/options/option_ids.h"
 
 namespace qxe::xport {
 namespace {
