@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/formats/driver.h"
+#include "engine/core/driver.h"
 #include "fuzz/input_file.h"
 #include "engine/options/option_values.h"
 #include "fuzz/touch_text.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/formats/readstat/readstat_source.h"
+#include "engine/formats/shared/readstat_source.h"
 #include "fuzz/input_file.h"
 #include "fuzz/touch_text.h"
 

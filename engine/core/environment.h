@@ -16,7 +16,7 @@
 #include "engine/core/dictionary.h"
 #include "engine/core/output_files.h"
 #include "engine/core/record_batch.h"
-#include "engine/formats/driver.h"
+#include "engine/core/driver.h"
 #include "engine/qxengn32.h"
 
 namespace qxe {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/driver.h"
+#include "engine/core/driver.h"
 
 namespace qxe {
 

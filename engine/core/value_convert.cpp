@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/day_number.h"
-#include "engine/formats/text_common.h"
+#include "engine/formats/shared/text_common.h"
 
 namespace qxe {
 

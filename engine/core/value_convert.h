@@ -6,7 +6,7 @@
 
 #include "engine/core/dictionary.h"
 #include "engine/core/record_batch.h"
-#include "engine/formats/driver.h"
+#include "engine/core/driver.h"
 
 namespace qxe {
 

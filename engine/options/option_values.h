@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "engine/formats/driver.h"
+#include "engine/core/driver.h"
 #include "engine/options/option_ids.h"
 #include "engine/qxengn32.h"
 

@@ -1,0 +1,691 @@
+// The readstat adapter: a metadata pass on the caller's thread, the data pass on a producer thread.
+#include "engine/formats/shared/readstat_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "engine/core/transcoder.h"
+
+namespace qxe::rstat {
+
+Status readstat_status(int error, const std::string &path, const std::string &detail) {
+    std::string msg = "Cannot read " + path + ": ";
+    msg += readstat_error_message(static_cast<readstat_error_t>(error));
+    if (!detail.empty()) msg += " (" + detail + ")";
+    const int code = error == READSTAT_ERROR_OPEN || error == READSTAT_ERROR_READ ? kErrNoAccess : kErrBadInput;
+    return Status::error(code, msg);
+}
+
+double to_engine_value(ColumnKind kind, double v) {
+    switch (kind) {
+        case ColumnKind::Days1960: return v + kDay1960;
+        case ColumnKind::Millis1960: return v / kMillisPerDay + kDay1960;
+        case ColumnKind::Seconds1960: return v / kSecondsPerDay + kDay1960;
+        case ColumnKind::Seconds1582: return v / kSecondsPerDay + kDay1582;
+        case ColumnKind::TimeSeconds: return v / kSecondsPerDay;
+        case ColumnKind::TimeMillis: return v / kMillisPerDay;
+        default: return v;
+    }
+}
+
+double from_engine_value(ColumnKind kind, double v) {
+    // Dates are whole days; the rest is rounded to the millisecond (files that count seconds hold
+    // them as doubles, so the fraction is kept; a day value carries no finer time reliably).
+    const auto to_millis = [](double x) { return std::round(x * 1000.0) / 1000.0; };
+    switch (kind) {
+        case ColumnKind::Days1960: return std::floor(v) - kDay1960;
+        case ColumnKind::Millis1960: return std::round((v - kDay1960) * kMillisPerDay);
+        case ColumnKind::Seconds1960: return to_millis((v - kDay1960) * kSecondsPerDay);
+        case ColumnKind::Seconds1582: return to_millis((v - kDay1582) * kSecondsPerDay);
+        case ColumnKind::TimeSeconds: return to_millis(v * kSecondsPerDay);
+        case ColumnKind::TimeMillis: return std::round(v * kMillisPerDay);
+        default: return v;
+    }
+}
+
+void prune_empty_label_sets(Dictionary &dict) {
+    std::vector<int> index(dict.label_sets.size(), -1);
+    std::vector<LabelSet> kept;
+    for (size_t i = 0; i < dict.label_sets.size(); ++i) {
+        if (dict.label_sets[i].labels.empty()) continue;
+        index[i] = static_cast<int>(kept.size());
+        kept.push_back(std::move(dict.label_sets[i]));
+    }
+    dict.label_sets = std::move(kept);
+    for (Variable &v : dict.vars) {
+        if (v.label_set < 0) continue;
+        v.label_set = static_cast<size_t>(v.label_set) < index.size() ? index[static_cast<size_t>(v.label_set)] : -1;
+        if (v.label_set < 0) v.source_type &= ~kVValueLabel;
+    }
+}
+
+namespace {
+
+// The file readstat reads, or the parts of it that readstat is to see as one file, read with
+// pread through a buffer: readstat asks for a record at a time, and a system call per record
+// costs more than the parsing.
+struct SegmentReader {
+    static constexpr size_t kBufferBytes = 1u << 17;
+
+    std::vector<Segment> segments;
+    const std::vector<Patch> *patches = nullptr;  // sorted by offset
+    bool whole = false;  // the whole file: its parts are set at open, and seeks may pass its end
+    int fd = -1;
+    int64_t size = 0;  // of the parts together
+    int64_t pos = 0;   // in the parts together
+    std::vector<char> buffer;
+    int64_t buffer_start = 0;  // in the parts together
+    size_t buffer_length = 0;
+
+    static int open(const char *path, void *io) {
+        auto *r = static_cast<SegmentReader *>(io);
+        r->fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        r->pos = 0;
+        r->buffer_length = 0;
+        if (r->whole && r->fd >= 0) {
+            struct stat st {};
+            if (::fstat(r->fd, &st) != 0) {
+                ::close(r->fd);
+                r->fd = -1;
+                return -1;
+            }
+            r->size = static_cast<int64_t>(st.st_size);
+            r->segments.assign(1, Segment{0, r->size});
+        }
+        return r->fd;
+    }
+    static int close(void *io) {
+        auto *r = static_cast<SegmentReader *>(io);
+        const int rc = r->fd >= 0 ? ::close(r->fd) : 0;
+        r->fd = -1;
+        r->buffer_length = 0;
+        return rc;
+    }
+    static readstat_off_t seek(readstat_off_t offset, readstat_io_flags_t whence, void *io) {
+        auto *r = static_cast<SegmentReader *>(io);
+        int64_t base = 0;
+        if (whence == READSTAT_SEEK_CUR) base = r->pos;
+        else if (whence == READSTAT_SEEK_END) base = r->size;
+        const int64_t target = base + static_cast<int64_t>(offset);
+        if (target < 0 || (target > r->size && !r->whole)) return -1;
+        r->pos = target;
+        return static_cast<readstat_off_t>(target);
+    }
+    // Up to `nbyte` bytes of the parts together from `at`, without the buffer, patched; -1 on an
+    // error before any byte.
+    ssize_t read_at(int64_t at, char *out, size_t nbyte) const {
+        const ssize_t got = read_parts(at, out, nbyte);
+        if (got > 0 && patches != nullptr && !patches->empty()) apply_patches(at, out, static_cast<size_t>(got));
+        return got;
+    }
+    void apply_patches(int64_t at, char *out, size_t n) const {
+        const int64_t end = at + static_cast<int64_t>(n);
+        // The first patch that may reach into [at, end): patches are shorter than 16 bytes.
+        auto it = std::lower_bound(patches->begin(), patches->end(), at - 16,
+                                   [](const Patch &p, int64_t offset) { return p.offset < offset; });
+        for (; it != patches->end() && it->offset < end; ++it) {
+            for (size_t k = 0; k < it->length; ++k) {
+                const int64_t byte = it->offset + static_cast<int64_t>(k);
+                if (byte >= at && byte < end) out[byte - at] = static_cast<char>(it->bytes[k]);
+            }
+        }
+    }
+    ssize_t read_parts(int64_t at, char *out, size_t nbyte) const {
+        size_t done = 0;
+        int64_t start = 0;  // of the current part in the parts together
+        for (const Segment &s : segments) {
+            if (done == nbyte) break;
+            const int64_t end = start + s.length;
+            if (at < end) {
+                const int64_t within = at - start;
+                const size_t want = static_cast<size_t>(std::min<int64_t>(end - at, static_cast<int64_t>(nbyte - done)));
+                const ssize_t got = ::pread(fd, out + done, want, s.offset + within);
+                if (got < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+                done += static_cast<size_t>(got);
+                at += got;
+                if (static_cast<size_t>(got) < want) break;  // the file is shorter than its parts say
+            }
+            start = end;
+        }
+        return static_cast<ssize_t>(done);
+    }
+    static ssize_t read(void *buf, size_t nbyte, void *io) {
+        auto *r = static_cast<SegmentReader *>(io);
+        auto *out = static_cast<char *>(buf);
+        size_t done = 0;
+        while (done < nbyte) {
+            const int64_t buffer_end = r->buffer_start + static_cast<int64_t>(r->buffer_length);
+            if (r->pos >= r->buffer_start && r->pos < buffer_end) {
+                const size_t k = static_cast<size_t>(std::min<int64_t>(buffer_end - r->pos, static_cast<int64_t>(nbyte - done)));
+                std::memcpy(out + done, r->buffer.data() + (r->pos - r->buffer_start), k);
+                done += k;
+                r->pos += static_cast<int64_t>(k);
+                continue;
+            }
+            if (nbyte - done >= kBufferBytes) {  // a large read goes straight to its destination
+                const ssize_t got = r->read_at(r->pos, out + done, nbyte - done);
+                if (got < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+                done += static_cast<size_t>(got);
+                r->pos += got;
+                break;
+            }
+            if (r->buffer.size() < kBufferBytes) r->buffer.resize(kBufferBytes);
+            // A parser that walks the file backwards (the SAS reader looks for the last page
+            // that way) gets the block that ends where the previous one began, not a block per
+            // read.
+            const int64_t back = static_cast<int64_t>(kBufferBytes);
+            const bool backwards = r->buffer_length > 0 && r->pos < r->buffer_start && r->pos >= r->buffer_start - back;
+            const int64_t from = backwards ? std::max<int64_t>(0, r->buffer_start - back) : r->pos;
+            r->buffer_length = 0;
+            const ssize_t got = r->read_at(from, r->buffer.data(), kBufferBytes);
+            if (got < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+            if (got == 0 || from + got <= r->pos) break;
+            r->buffer_start = from;
+            r->buffer_length = static_cast<size_t>(got);
+        }
+        return static_cast<ssize_t>(done);
+    }
+    static readstat_error_t update(long, readstat_progress_handler progress, void *user_ctx, void *io) {
+        auto *r = static_cast<SegmentReader *>(io);
+        if (progress == nullptr || r->size <= 0) return READSTAT_OK;
+        return progress(static_cast<double>(r->pos) / static_cast<double>(r->size), user_ctx) == READSTAT_HANDLER_OK
+                   ? READSTAT_OK
+                   : READSTAT_ERROR_USER_ABORT;
+    }
+};
+
+// Sets the parser to read the file, or only the given parts of it, through `io`, which shows
+// readstat the patches in place of the bytes they cover.
+void use_segments(readstat_parser_t *parser, const std::vector<Segment> &segments, const std::vector<Patch> &patches,
+                  SegmentReader &io) {
+    io.segments = segments;
+    io.patches = &patches;
+    io.whole = segments.empty();
+    io.size = 0;
+    for (const Segment &s : segments) io.size += s.length;
+    readstat_set_open_handler(parser, &SegmentReader::open);
+    readstat_set_close_handler(parser, &SegmentReader::close);
+    readstat_set_seek_handler(parser, &SegmentReader::seek);
+    readstat_set_read_handler(parser, &SegmentReader::read);
+    readstat_set_update_handler(parser, &SegmentReader::update);
+    readstat_set_io_ctx(parser, &io);
+}
+
+// The engine's missing code for a readstat missing value: system missing, .a to .z, or ._.
+uint8_t missing_code(readstat_value_t value) {
+    if (readstat_value_is_tagged_missing(value)) {
+        const char tag = readstat_value_tag(value);
+        if (tag >= 'a' && tag <= 'z') return static_cast<uint8_t>(kMissingA + (tag - 'a'));
+        if (tag >= 'A' && tag <= 'Z') return static_cast<uint8_t>(kMissingA + (tag - 'A'));
+        if (tag == '_') return kMissingUnderscore;  // SAS ._
+        return kSysMissing;
+    }
+    return readstat_value_is_system_missing(value) ? kSysMissing : kPresent;
+}
+
+const char *safe(const char *s) { return s != nullptr ? s : ""; }
+
+struct LayoutPass {
+    SourceLayout *layout = nullptr;
+    size_t label_name_limit = 256;  // bytes of a variable's label-set name at most
+    ReadstatSource::LabelNameLimit limit_of_version = nullptr;
+    std::map<std::string, int> sets;  // label-set name -> index
+    std::string error;
+
+    int set_index(const std::string &name) {
+        auto it = sets.find(name);
+        if (it != sets.end()) return it->second;
+        const int index = static_cast<int>(layout->dict.label_sets.size());
+        layout->dict.label_sets.push_back(LabelSet{name, false, {}});
+        sets.emplace(name, index);
+        return index;
+    }
+};
+
+int on_metadata(readstat_metadata_t *md, void *ctx) {
+    auto *pass = static_cast<LayoutPass *>(ctx);
+    Dictionary &d = pass->layout->dict;
+    d.case_count = readstat_get_row_count(md);
+    d.label = safe(readstat_get_file_label(md));
+    d.encoding = safe(readstat_get_file_encoding(md));
+    if (pass->limit_of_version != nullptr)
+        pass->label_name_limit = pass->limit_of_version(readstat_get_file_format_version(md));
+    const int nvars = readstat_get_var_count(md);
+    if (nvars > 0 && nvars < 1000000) d.vars.reserve(static_cast<size_t>(nvars));
+    return READSTAT_HANDLER_OK;
+}
+
+// A readstat value as a number of the engine, or a string; false for a missing value.
+bool value_of(readstat_value_t value, double &number, std::string &text) {
+    if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
+        text = safe(readstat_string_value(value));
+        return true;
+    }
+    if (missing_code(value) != kPresent) return false;
+    number = readstat_double_value(value);
+    return std::isfinite(number);
+}
+
+// An end of a declared missing range; an open end (LOWEST, HIGHEST) is an infinity.
+bool range_end(readstat_value_t value, double &number, std::string &text) {
+    if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING || missing_code(value) != kPresent)
+        return value_of(value, number, text);
+    number = readstat_double_value(value);
+    return !std::isnan(number);
+}
+
+// The user-missing values the file declares: discrete values (lo equal to hi) and one range.
+void read_user_missing(readstat_variable_t *var, Variable &v) {
+    const int n = readstat_variable_get_missing_ranges_count(var);
+    for (int i = 0; i < n; ++i) {
+        double lo = 0, hi = 0;
+        std::string slo, shi;
+        if (!range_end(readstat_variable_get_missing_range_lo(var, i), lo, slo) ||
+            !range_end(readstat_variable_get_missing_range_hi(var, i), hi, shi))
+            continue;
+        UserMissing &um = v.user_missing;
+        if (is_string_type(v.target_type)) {
+            if (um.n_values < 3) um.strings[um.n_values++] = slo;
+        } else if (lo == hi) {
+            if (um.n_values < 3) um.values[um.n_values++] = lo;
+        } else if (!um.has_range) {
+            um.has_range = true;
+            um.low = lo;
+            um.high = hi;
+        }
+    }
+}
+
+int on_variable(int, readstat_variable_t *var, const char *val_labels, void *ctx) {
+    auto *pass = static_cast<LayoutPass *>(ctx);
+    Variable v;
+    v.input_name = safe(readstat_variable_get_name(var));
+    v.name = v.input_name;
+    v.label = safe(readstat_variable_get_label(var));
+    v.format = safe(readstat_variable_get_format(var));
+    ColumnKind kind = ColumnKind::Number;
+    const readstat_type_t type = readstat_variable_get_type(var);
+    if (type == READSTAT_TYPE_STRING || type == READSTAT_TYPE_STRING_REF) {
+        kind = ColumnKind::String;
+        v.source_type = kVString;
+        v.target_type = kTString;
+        const size_t w = readstat_variable_get_storage_width(var);
+        if (type == READSTAT_TYPE_STRING_REF || w == 0 || w > 32767) {
+            v.width = 2045;  // a long-string reference: the declared width says nothing of the longest value
+            v.width_from_data = true;
+        } else {
+            v.width = static_cast<int>(w);
+        }
+    } else {
+        v.source_type = kVNumber;
+        switch (type) {
+            case READSTAT_TYPE_INT8: v.target_type = kTByte; break;
+            case READSTAT_TYPE_INT16: v.target_type = kTInt; break;
+            case READSTAT_TYPE_INT32: v.target_type = kTLong; break;
+            case READSTAT_TYPE_FLOAT: v.target_type = kTFloat; break;
+            default: v.target_type = kTDouble; break;
+        }
+        const int dw = readstat_variable_get_display_width(var);
+        if (dw > 0 && dw < 256) v.width = dw;
+    }
+    read_user_missing(var, v);
+    // The label-set name is a field of the file that a damaged file may leave unterminated.
+    const size_t set_name_len = val_labels != nullptr ? strnlen(val_labels, pass->label_name_limit) : 0;
+    if (set_name_len > 0) {
+        v.label_set = pass->set_index(std::string(val_labels, set_name_len));
+        v.source_type |= kVValueLabel;
+    }
+    pass->layout->dict.vars.push_back(std::move(v));
+    pass->layout->kinds.push_back(kind);
+    return READSTAT_HANDLER_OK;
+}
+
+int on_value_label(const char *set_name, readstat_value_t value, const char *label, void *ctx) {
+    auto *pass = static_cast<LayoutPass *>(ctx);
+    LabelSet &set = pass->layout->dict.label_sets[static_cast<size_t>(pass->set_index(safe(set_name)))];
+    ValueLabel vl;
+    vl.label = safe(label);
+    if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
+        vl.is_string = true;
+        set.is_string = true;
+        vl.string_value = safe(readstat_string_value(value));
+    } else {
+        vl.missing = missing_code(value);
+        if (vl.missing == kPresent) vl.number = readstat_double_value(value);
+    }
+    set.labels.push_back(std::move(vl));
+    return READSTAT_HANDLER_OK;
+}
+
+void keep_error(std::string *text, const char *message) {
+    if (text->empty() && message != nullptr) {
+        *text = message;
+        while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) text->pop_back();
+    }
+}
+
+void on_layout_error(const char *message, void *ctx) { keep_error(&static_cast<LayoutPass *>(ctx)->error, message); }
+
+}  // namespace
+
+struct ReadstatSource::Producer {
+    ReadstatSource *self = nullptr;
+    std::unique_ptr<RecordBatch> batch;
+    int last_obs = -1;
+    std::string error_text;
+    std::string cell_error;  // what the cell-text function refused
+    std::string cell;        // the text it gave last
+    Transcoder raw;         // the raw-text columns' set to UTF-8
+    std::string converted;  // the last raw text converted
+
+    // The text to store for column c: `s`, or its conversion when the column holds raw text.
+    std::string_view text_of(size_t c, std::string_view s) {
+        if (c >= self->raw_text_.size() || !self->raw_text_[c] || raw.identity()) return s;
+        if (std::all_of(s.begin(), s.end(), [](char ch) { return (ch & 0x80) == 0; })) return s;
+        converted.clear();
+        SubstitutionPolicy strict;
+        strict.substitute = false;  // bytes the set lacks stay as they are, for the consumer's check
+        std::string error;
+        return raw.convert(s, converted, strict, nullptr, error) ? std::string_view(converted) : s;
+    }
+
+    // Hands the batch being filled to the consumer; false when asked to stop.
+    bool hand_over() {
+        std::unique_lock<std::mutex> lock(self->mu_);
+        self->cv_.wait(lock, [&] { return self->stop_ || self->queue_.size() < kQueueBatches; });
+        if (self->stop_) return false;
+        if (batch && batch->rows() > 0) self->queue_.push_back(std::move(batch));
+        self->cv_.notify_all();
+        batch = std::make_unique<RecordBatch>(self->kinds_.size(), self->batch_rows());
+        return true;
+    }
+
+    static int on_value(int obs, readstat_variable_t *var, readstat_value_t value, void *ctx) {
+        auto *p = static_cast<Producer *>(ctx);
+        const int col = readstat_variable_get_index(var);
+        if (col < 0 || static_cast<size_t>(col) >= p->self->kinds_.size()) return READSTAT_HANDLER_OK;
+        if (obs != p->last_obs) {
+            if (p->batch->full() || p->batch->arena_bytes() >= kBatchBytes) {
+                if (!p->hand_over()) return READSTAT_HANDLER_ABORT;
+            } else if ((obs & 1023) == 0) {
+                std::lock_guard<std::mutex> lock(p->self->mu_);
+                if (p->self->stop_) return READSTAT_HANDLER_ABORT;
+            }
+            p->batch->add_row();
+            p->last_obs = obs;
+        }
+        RecordBatch &b = *p->batch;
+        const size_t row = b.rows() - 1;
+        const size_t c = static_cast<size_t>(col);
+        switch (p->self->kinds_[c]) {
+            case ColumnKind::String: {
+                if (c < p->self->cell_text_columns_.size() && p->self->cell_text_columns_[c]) {
+                    if (!p->self->cell_text_(c, obs, p->cell, p->cell_error)) return READSTAT_HANDLER_ABORT;
+                    b.set_string(row, c, p->text_of(c, p->cell));
+                } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
+                    const char *s = readstat_string_value(value);
+                    b.set_string(row, c, p->text_of(c, s != nullptr ? std::string_view(s) : std::string_view()));
+                }
+                break;
+            }
+            default: {
+                if (readstat_value_type_class(value) != READSTAT_TYPE_CLASS_NUMERIC) break;
+                const uint8_t m = missing_code(value);
+                if (m != kPresent) {
+                    b.set_missing(row, c, m);
+                    break;
+                }
+                const double v = to_engine_value(p->self->kinds_[c], readstat_double_value(value));
+                if (std::isfinite(v)) b.set_number(row, c, v);
+                break;
+            }
+        }
+        return READSTAT_HANDLER_OK;
+    }
+
+    static int on_variable(int, readstat_variable_t *, const char *, void *) { return READSTAT_HANDLER_OK; }
+
+    static void on_error(const char *message, void *ctx) { keep_error(&static_cast<Producer *>(ctx)->error_text, message); }
+
+    static int on_progress(double progress, void *ctx) {
+        auto *p = static_cast<Producer *>(ctx);
+        std::lock_guard<std::mutex> lock(p->self->mu_);
+        p->self->progress_ = progress;
+        return p->self->stop_ ? READSTAT_HANDLER_ABORT : READSTAT_HANDLER_OK;
+    }
+};
+
+ReadstatSource::ReadstatSource(std::string path, ParseFunction parse) : path_(std::move(path)), parse_(parse) {}
+
+ReadstatSource::~ReadstatSource() { stop(); }
+
+Status ReadstatSource::set_raw_text(const std::vector<size_t> &columns, const std::string &charset) {
+    stop();  // the producer reads these settings
+    raw_text_.clear();
+    raw_charset_.clear();
+    if (columns.empty()) return Status::ok();
+    Transcoder probe;
+    std::string error;
+    if (!probe.open(charset, "", error)) return Status::error(kErrGeneral, "Cannot read " + path_ + ": " + error);
+    for (size_t c : columns) {
+        if (c >= raw_text_.size()) raw_text_.resize(c + 1, false);
+        raw_text_[c] = true;
+    }
+    raw_charset_ = charset;
+    return Status::ok();
+}
+
+Status ReadstatSource::read_layout(SourceLayout &layout) {
+    layout = SourceLayout{};
+    LayoutPass pass;
+    pass.layout = &layout;
+    pass.limit_of_version = label_name_limit_;
+    readstat_parser_t *parser = readstat_parser_init();
+    if (parser == nullptr) return Status::error(kErrInternal, "Out of memory");
+    SegmentReader io;
+    use_segments(parser, segments_, patches_, io);
+    readstat_set_metadata_handler(parser, on_metadata);
+    readstat_set_variable_handler(parser, on_variable);
+    if (value_labels_) readstat_set_value_label_handler(parser, on_value_label);
+    readstat_set_error_handler(parser, on_layout_error);
+    if (!encoding_.empty()) readstat_set_file_character_encoding(parser, encoding_.c_str());
+    const readstat_error_t rc = parse_(parser, path_.c_str(), &pass);
+    readstat_parser_free(parser);
+    if (rc != READSTAT_OK) return readstat_status(rc, path_, pass.error);
+    return Status::ok();
+}
+
+Status ReadstatSource::start(const std::vector<ColumnKind> &kinds) {
+    stop();
+    kinds_ = kinds;
+    stop_ = false;
+    done_ = false;
+    result_ = Status::ok();
+    progress_ = 0.0;
+    queue_.clear();
+    current_.reset();
+    current_row_ = 0;
+    delivered_ = 0;
+    failed_ = Status::ok();
+    started_ = true;
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::exception &) {
+        started_ = false;
+        return Status::error(kErrInternal, "Cannot start the reading thread");
+    }
+    return Status::ok();
+}
+
+void ReadstatSource::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    queue_.clear();
+    current_.reset();
+}
+
+void ReadstatSource::run() {
+    Producer p;
+    p.self = this;
+    p.batch = std::make_unique<RecordBatch>(kinds_.size(), batch_rows());
+    std::string charset_error;
+    if (!raw_charset_.empty()) p.raw.open(raw_charset_, "", charset_error);  // known to open (set_raw_text)
+    readstat_parser_t *parser = readstat_parser_init();
+    readstat_error_t rc = READSTAT_ERROR_MALLOC;
+    SegmentReader io;
+    if (parser != nullptr) {
+        use_segments(parser, segments_, patches_, io);
+        // readstat builds the variables its value handler receives only when a variable handler is set.
+        readstat_set_variable_handler(parser, &Producer::on_variable);
+        readstat_set_value_handler(parser, &Producer::on_value);
+        readstat_set_progress_handler(parser, &Producer::on_progress);
+        readstat_set_error_handler(parser, &Producer::on_error);
+        if (!encoding_.empty()) readstat_set_file_character_encoding(parser, encoding_.c_str());
+        rc = parse_(parser, path_.c_str(), &p);
+        readstat_parser_free(parser);
+    }
+    bool stopped = false;
+    if (rc == READSTAT_OK) stopped = !p.hand_over();
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!stopped && !stop_ && !p.cell_error.empty()) result_ = Status::error(kErrBadInput, p.cell_error);
+    else if (!stopped && !stop_ && rc != READSTAT_OK) result_ = readstat_status(rc, path_, p.error_text);
+    done_ = true;
+    progress_ = 1.0;
+    cv_.notify_all();
+}
+
+int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
+    if (!started_) {
+        error = Status::error(kErrInternal, "The dictionary has not been read");
+        return -1;
+    }
+    if (!failed_) {
+        error = failed_;
+        return -1;
+    }
+    int64_t added = 0;
+    std::string text;
+    while (!batch.full()) {
+        if (!current_ || current_row_ >= current_->rows()) {
+            std::unique_lock<std::mutex> lock(mu_);
+            cv_.wait(lock, [&] { return !queue_.empty() || done_; });
+            if (queue_.empty()) {
+                if (!result_) {
+                    error = result_;
+                    return added > 0 ? added : -1;
+                }
+                break;
+            }
+            current_ = std::move(queue_.front());
+            queue_.pop_front();
+            current_row_ = 0;
+            cv_.notify_all();
+        }
+        if (batch.rows() == 0 && current_row_ == 0 && current_->rows() > 0 && current_->width() == batch.width() &&
+            current_->capacity() == batch.capacity() && texts_valid(*current_)) {
+            // A whole queued batch the caller can take as it is changes hands without a copy.
+            const size_t n = current_->rows();
+            std::swap(batch, *current_);
+            current_.reset();
+            delivered_ += static_cast<int64_t>(n);
+            added += static_cast<int64_t>(n);
+            if (batch.arena_bytes() >= kBatchBytes) break;
+            continue;
+        }
+        const RecordBatch &src = *current_;
+        const size_t width = std::min(src.width(), batch.width());
+        while (current_row_ < src.rows() && !batch.full()) {
+            const size_t row = batch.add_row();
+            for (size_t c = 0; c < width; ++c) {
+                const Cell &cell = src.cell(current_row_, c);
+                if (cell.missing != kPresent) {
+                    batch.set_missing(row, c, cell.missing);
+                } else if (kinds_[c] == ColumnKind::String) {
+                    const std::string_view s = src.string(cell);
+                    if (!check_text_ || find_invalid_utf8(s) == std::string_view::npos) {
+                        batch.set_string(row, c, s);
+                    } else if (valid_text(s, text, c, error)) {
+                        batch.set_string(row, c, text);
+                    } else {
+                        batch.pop_row();
+                        failed_ = error;
+                        return added > 0 ? added : -1;
+                    }
+                } else {
+                    batch.set_number(row, c, cell.number);
+                }
+            }
+            ++current_row_;
+            ++delivered_;
+            ++added;
+        }
+        if (batch.arena_bytes() >= kBatchBytes) break;
+    }
+    return added;
+}
+
+// Whether every text of the batch can be handed over as it is.
+bool ReadstatSource::texts_valid(const RecordBatch &src) const {
+    if (!check_text_) return true;
+    const size_t width = std::min(src.width(), kinds_.size());
+    for (size_t c = 0; c < width; ++c) {
+        if (kinds_[c] != ColumnKind::String) continue;
+        for (size_t r = 0; r < src.rows(); ++r) {
+            const Cell &cell = src.cell(r, c);
+            if (cell.missing == kPresent && find_invalid_utf8(src.string(cell)) != std::string_view::npos) return false;
+        }
+    }
+    return true;
+}
+
+// Replaces the bytes of `s` that are not UTF-8, one replacement for each, as the policy allows.
+bool ReadstatSource::valid_text(std::string_view s, std::string &out, size_t column, Status &error) {
+    out.clear();
+    while (!s.empty()) {
+        const size_t bad = find_invalid_utf8(s);
+        if (bad == std::string_view::npos) {
+            out.append(s);
+            break;
+        }
+        out.append(s.substr(0, bad));
+        if (text_counter_ != nullptr) ++*text_counter_;
+        const std::string where = "Cannot read " + path_ + ": the text in column " + std::to_string(column + 1) +
+                                  " of record " + std::to_string(delivered_ + 1) + " is not valid UTF-8";
+        if (!text_policy_.substitute) {
+            error = Status::error(kErrBadInput, where + " (the encoding option says stop)");
+            return false;
+        }
+        if (text_policy_.allowance != nullptr) {
+            if (*text_policy_.allowance <= 0) {
+                error = Status::error(kErrBadInput, where + " and the substitution limit is spent");
+                return false;
+            }
+            --*text_policy_.allowance;
+        }
+        out.push_back(text_policy_.replacement);
+        s.remove_prefix(bad + 1);
+    }
+    return true;
+}
+
+size_t ReadstatSource::batch_rows() const {
+    // Wide files get shorter batches so that the queue's cells stay within a few tens of megabytes.
+    return batch_rows_for(kinds_.size(), kBatchRows, 16);
+}
+
+double ReadstatSource::progress() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return progress_;
+}
+
+}  // namespace qxe::rstat

@@ -1,0 +1,133 @@
+// What the writers of formats that declare their record count first have in common: records are
+// spooled value by value as they arrive, each through the writer's own hooks, and handed to
+// readstat at finish in the same order.
+//
+// A writer derives from SpoolingWriter<itself> and has `columns_` (each with `is_string` and
+// `name`), `kOutputName` ("Stata", ...), `spool_string(Column &, std::string_view)` and
+// `spool_number(Column &, uint8_t missing, double)` (which end in put_string / put_number),
+// and `fail(readstat_error_t, what)` for readstat's errors.
+#pragma once
+
+#include <readstat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/driver.h"
+#include "engine/formats/shared/row_spool.h"
+
+namespace qxe::rstat {
+
+template <class Derived>
+class SpoolingWriter : public Writer {
+public:
+    Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
+        (void)ctx;
+        Derived &self = static_cast<Derived &>(*this);
+        if (!spool_.is_open()) return not_open();
+        const size_t n = std::min(columns.size(), self.columns_.size());
+        for (size_t r = 0; r < batch.rows(); ++r) {
+            for (size_t i = 0; i < n; ++i) {
+                auto &col = self.columns_[i];
+                const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
+                Status st;
+                if (col.is_string) {
+                    st = self.spool_string(col, cell.missing == kPresent ? batch.string(cell) : std::string_view());
+                } else {
+                    uint8_t m = cell.missing;
+                    if (m == kPresent && !std::isfinite(cell.number)) {
+                        m = kSysMissing;  // NaN is missing; an infinity is a number no format holds
+                        if (std::isinf(cell.number)) ++infinities_;
+                    }
+                    st = self.spool_number(col, m, cell.number);
+                }
+                if (!st) return st;
+            }
+            ++rows_;
+        }
+        return Status::ok();
+    }
+
+protected:
+    // Creates the spool and the output file.
+    Status open_spool(const std::string &path, DriverContext &ctx, std::FILE *&out) {
+        path_ = path;
+        return open_spooled_output(path, ctx, spool_, out);
+    }
+    Status put_string(std::string_view s) { return spool_.put_string(s) ? Status::ok() : spool_error(); }
+    Status put_number(uint8_t missing, double value) {
+        return spool_.put_number(missing, value) ? Status::ok() : spool_error();
+    }
+    Status spool_error() const { return RowSpool::failure(path_); }
+    Status not_open() const {
+        return Status::error(kErrInternal, std::string("The ") + Derived::kOutputName + " output is not open");
+    }
+    // At finish: the output and the spool are open, and the spool is read from its first record.
+    Status ready_to_finish(const std::FILE *out) {
+        if (!spool_.is_open() || out == nullptr) return not_open();
+        return spool_.rewind() ? Status::ok() : spool_error();
+    }
+
+    // Writes the output through a readstat writer made for it: `write(w)` does the work, and the
+    // output is flushed and checked after it.
+    template <class Write>
+    Status write_with_readstat(std::FILE *out, Write &&write) {
+        Status st = ready_to_finish(out);
+        if (!st) return st;
+        readstat_writer_t *w = readstat_writer_init();
+        if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
+        st = write(w);
+        readstat_writer_free(w);
+        if (st && (std::fflush(out) != 0 || std::ferror(out))) st = Status::error(kErrWrite, "Cannot write " + path_);
+        return st;
+    }
+
+    // The width of a string variable in the file: its longest value or its declared width (at
+    // least 1), at most `limit`; a variable whose values are longer than that adds one to `cut`.
+    static size_t string_width(size_t longest, int declared, size_t limit, int &cut) {
+        const size_t width = std::max<size_t>({1, longest, declared > 0 ? static_cast<size_t>(declared) : 1});
+        if (width <= limit) return width;
+        if (longest > limit) ++cut;
+        return limit;
+    }
+
+    // Hands every spooled record to readstat, from the first: `on_string(i, r, text)` and
+    // `on_number(i, missing, value)` insert the value of column i of record r (text may be
+    // changed in place) and return readstat's answer.
+    template <class OnString, class OnNumber>
+    Status insert_records(readstat_writer_t *w, OnString &&on_string, OnNumber &&on_number) {
+        Derived &self = static_cast<Derived &>(*this);
+        if (!spool_.rewind()) return spool_error();
+        std::string text;
+        readstat_error_t rc = READSTAT_OK;
+        for (int64_t r = 0; r < rows_; ++r) {
+            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return self.fail(rc, "record");
+            for (size_t i = 0; i < self.columns_.size(); ++i) {
+                if (self.columns_[i].is_string) {
+                    if (!spool_.get_string(text)) return spool_error();
+                    rc = on_string(i, r, text);
+                } else {
+                    uint8_t m = 0;
+                    double v = 0.0;
+                    if (!spool_.get_number(m, v)) return spool_error();
+                    rc = on_number(i, m, v);
+                }
+                if (rc != READSTAT_OK) return self.fail(rc, "variable " + self.columns_[i].name);
+            }
+            if ((rc = readstat_end_row(w)) != READSTAT_OK) return self.fail(rc, "record");
+        }
+        return Status::ok();
+    }
+
+    RowSpool spool_;
+    std::string path_;
+    int64_t rows_ = 0;
+    int64_t infinities_ = 0;  // infinite numbers, spooled as system missing
+};
+
+}  // namespace qxe::rstat

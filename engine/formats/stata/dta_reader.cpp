@@ -1,0 +1,137 @@
+// Stata reader: the dictionary from readstat's metadata pass, records from its data pass.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/formats/shared/readstat_reader.h"
+#include "engine/formats/shared/readstat_source.h"
+#include "engine/options/option_ids.h"
+#include "engine/formats/stata/stata_driver.h"
+#include "engine/formats/stata/stata_strls.h"
+
+namespace qxe::stata {
+namespace {
+
+// The field that names a variable's label set: 9 bytes before release 110, 33 before 118, then 129.
+size_t stata_label_name_limit(int release) { return release >= 118 ? 129 : release >= 110 ? 33 : 9; }
+
+bool starts_with(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Stata's dates, datetimes and times are numbers told apart by their display formats: %td days
+// since 1960, %tc and %tC milliseconds since 1960 (a %tc format that shows only the clock holds a
+// time of day).
+void classify(Variable &v, rstat::ColumnKind &kind) {
+    if (kind != rstat::ColumnKind::Number) return;
+    std::string f = v.format;
+    if (starts_with(f, "%-")) f.erase(1, 1);
+    if (starts_with(f, "%td") || starts_with(f, "%d")) {
+        kind = rstat::ColumnKind::Days1960;
+        v.source_type = (v.source_type & kVValueLabel) | kVDate;
+        v.target_type = kTDate;
+    } else if (starts_with(f, "%tc") || starts_with(f, "%tC")) {
+        // A clock-only format: hours, minutes, seconds and am/pm, no date part.
+        std::string rest = f.substr(3);
+        const bool any = !rest.empty();
+        for (const char *token : {"a.m.", "p.m.", "A.M.", "P.M.", "sss", "HH", "hh", "Hh", "MM", "mm", "SS", "ss", "am",
+                                  "pm", "AM", "PM"}) {
+            for (size_t at = rest.find(token); at != std::string::npos; at = rest.find(token))
+                rest.replace(at, std::strlen(token), " ");
+        }
+        bool clock_only = any;
+        for (char ch : rest)
+            if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) clock_only = false;
+        kind = clock_only ? rstat::ColumnKind::TimeMillis : rstat::ColumnKind::Millis1960;
+        v.source_type = (v.source_type & kVValueLabel) | (clock_only ? kVTime : kVDateTime);
+        v.target_type = clock_only ? kTTime : kTDateTime;
+    }
+}
+
+class StataReader : public rstat::ReadstatReader {
+public:
+    explicit StataReader(const std::string &path) : ReadstatReader(path, readstat_parse_dta) {}
+    // The data pass reads the long strings through strls_: it stops before they go.
+    ~StataReader() override { source_.stop(); }
+
+    Status read_dictionary(Dictionary &dict, DriverContext &ctx) override {
+        dict.clear();
+        // Files before release 118 do not declare their character set: the input's set applies.
+        unsigned char head[32] = {};
+        size_t n = 0;
+        if (std::FILE *f = std::fopen(path_.c_str(), "rb")) {
+            n = std::fread(head, 1, sizeof head, f);
+            std::fclose(f);
+        }
+        // readstat takes the release of a file without tags from its first byte whatever the
+        // bytes after it say.
+        int release = stata_file_release(head, n);
+        if (release == 0 && n > 0 && head[0] != '<') release = head[0];
+        const std::string charset = stata_legacy_charset(ctx.input_charset);
+        if (release > 0 && release < 118) source_.set_file_encoding(charset);
+        source_.set_label_name_limit(stata_label_name_limit);
+        // The long strings are read from the file cell by cell, not by readstat.
+        Status st = strls_.open(path_);
+        if (!st) return st;
+        source_.set_patches(strls_.hidden_section());
+        if (strls_.active())
+            source_.set_cell_text(strls_.columns(), [this](size_t column, int64_t row, std::string &out, std::string &error) {
+                return strls_.text(column, row, out, error);
+            });
+        rstat::SourceLayout layout;
+        st = source_.read_layout(layout);
+        if (!st && release > 0 && release <= 105) {
+            // readstat reads the value labels of release 105 in the layout of later releases and
+            // fails on files that hold them in the earlier one. The data do not depend on them:
+            // read the file without its labels and say so.
+            source_.set_value_labels(false);
+            if (source_.read_layout(layout)) {
+                if (ctx.warn)
+                    ctx.warn("The value labels of " + path_ + " could not be read and were left out (" + st.message +
+                             ")");
+                st = Status::ok();
+            }
+            source_.set_value_labels(true);
+        }
+        if (!st) return st;
+        for (size_t i = 0; i < layout.kinds.size() && i < layout.dict.vars.size(); ++i)
+            classify(layout.dict.vars[i], layout.kinds[i]);
+        // Release 117 holds long strings (strL) in the file's character set like its other texts,
+        // but readstat hands their bytes over unconverted.
+        std::vector<size_t> strls;
+        if (release == 117) {
+            for (size_t i = 0; i < layout.kinds.size() && i < layout.dict.vars.size(); ++i)
+                if (layout.kinds[i] == rstat::ColumnKind::String && layout.dict.vars[i].width_from_data)
+                    strls.push_back(i);  // only a strL has no declared width
+        }
+        st = source_.set_raw_text(strls, charset);
+        if (!st) return st;
+        return begin_records(layout, dict);
+    }
+
+    int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override {
+        // Text that is not UTF-8 (release 118 on declares it) is replaced under the encoding
+        // options and counted; option 70 passes the bytes unchanged.
+        SubstitutionPolicy policy;
+        bool check = true;
+        if (ctx.options != nullptr) {
+            check = ctx.options->value(kOptSkipEncoding) == 0;
+            policy.substitute = ctx.options->value(kOptOnEncError) == 1;
+            const int c = ctx.options->value(kOptSubstChar);
+            if (c > 0 && c < 0x80) policy.replacement = static_cast<char>(c);
+        }
+        if (ctx.counters != nullptr) policy.allowance = &ctx.counters->substitutions_left;
+        source_.set_text_policy(check, policy, ctx.counters != nullptr ? &ctx.counters->input_data : nullptr);
+        return read_records(batch, error);
+    }
+
+private:
+    StrlReader strls_;
+};
+
+}  // namespace
+
+std::unique_ptr<Reader> open_stata_reader(const std::string &path, DriverContext &ctx, Status &st) {
+    (void)ctx;
+    return rstat::open_regular_file<StataReader>(path, st);
+}
+
+}  // namespace qxe::stata

@@ -1,0 +1,509 @@
+// Delimited text reader (engine format 18): dictionary by type guessing, then records.
+//
+// The dictionary pass reads the first N data records (record 21; 0 = the whole file) and
+// decides each column's type from every value it saw. The data pass reads values by those
+// types; a later value that does not fit (only possible when fewer than all lines were
+// examined) fails the read with its line and column rather than being lost.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "engine/formats/text/delimited_internal.h"
+#include "engine/formats/text/delimited_driver.h"
+
+namespace qxe::delimited {
+
+namespace {
+
+constexpr size_t kBatchArenaLimit = size_t{32} << 20;  // string bytes per batch
+
+// fmod(x, 1000) of x >= 0, exactly, without the library's slow loop: below 2^53 the quotient's
+// whole part is off by one at most, and each subtraction below is exact (the operands lie within a
+// factor of two of each other, or the result is a multiple of x's unit below 1024).
+double remainder_of_thousand(double x) {
+    if (!(x >= 0.0 && x < 9007199254740992.0)) return std::fmod(x, 1000.0);
+    double r = x - std::trunc(x / 1000.0) * 1000.0;
+    if (r < 0.0) r += 1000.0;
+    else if (r >= 1000.0) r -= 1000.0;
+    return r;
+}
+
+std::string shown(std::string_view s) {
+    if (s.size() > 40) return "\"" + std::string(s.substr(0, 37)) + "...\"";
+    return "\"" + std::string(s) + "\"";
+}
+
+const char *kind_word(ColumnKind k) {
+    switch (k) {
+    case ColumnKind::kNumber: return "a number";
+    case ColumnKind::kDate: return "a date";
+    case ColumnKind::kTime: return "a time";
+    case ColumnKind::kDateTime: return "a date-time";
+    case ColumnKind::kString: return "a string";
+    }
+    return "";
+}
+
+}  // namespace
+
+// What the values of one column allow, gathered over the examined records.
+struct DelimitedReader::Guess {
+    bool number = true, date = true, time = true, datetime = true;
+    bool saw_number = false, any_value = false, has_ms = false;
+    uint32_t width = 0, num_width = 0;
+    int decimals = 0;
+    int64_t first_line = 0;  // first line with a non-empty field
+
+    void observe(const FieldRef &f, int64_t line, const DelimitedReader &r) {
+        width = std::max(width, f.size);
+        std::string_view t = trim_blanks(f.view());
+        if (t.empty()) return;
+        if (first_line == 0) first_line = line;
+        if (r.missing_.code_of(t) != kPresent) return;
+        any_value = true;
+        double v;
+        if (number) {
+            int dec = 0;
+            if (parse_number(t, r.numfmt_, v, &dec)) {
+                saw_number = true;
+                decimals = std::max(decimals, dec);
+                // The room the integer part needs, sign included; the decimals are added once
+                // the whole column is seen, so that 2.5 and 1000 make a width of 6 ("1000.0").
+                double whole = std::floor(std::fabs(v));
+                uint32_t digits = 1;
+                if (!std::isfinite(whole)) {
+                    digits = 3;  // "inf"
+                } else if (whole < 1e15) {
+                    for (uint64_t w = static_cast<uint64_t>(whole); w >= 10; w /= 10) ++digits;
+                } else {
+                    digits = static_cast<uint32_t>(std::floor(std::log10(whole))) + 1u;
+                    if (std::pow(10.0, digits - 1) > whole) --digits;  // log10 rounding
+                }
+                num_width = std::max(num_width, digits + (std::signbit(v) ? 1u : 0u));
+                return;
+            }
+            number = false;
+        }
+        // A column that held a number is a number or a string: a numeric text is never
+        // read as a date.
+        if (saw_number || !(date || time || datetime)) {
+            date = time = datetime = false;
+            return;
+        }
+        DateKind k = r.dates_.classify(t, v);
+        switch (k) {
+        case kNoDate: date = time = datetime = false; break;
+        case kDateOnly: time = false; break;
+        case kTimeOnly: date = datetime = false; break;
+        case kDateAndTime: date = time = false; break;
+        }
+        if (!has_ms && (k == kTimeOnly || k == kDateAndTime)) {
+            double ms = remainder_of_thousand(std::fabs(v) * 86400000.0);
+            if (ms > 1.0 && ms < 999.0) has_ms = true;
+        }
+    }
+
+    ColumnKind kind() const {
+        if (!any_value || number) return ColumnKind::kNumber;
+        if (date) return ColumnKind::kDate;
+        if (datetime) return ColumnKind::kDateTime;
+        if (time) return ColumnKind::kTime;
+        return ColumnKind::kString;
+    }
+};
+
+DelimitedReader::DelimitedReader(std::string path) : path_(std::move(path)), source_(input_) {}
+DelimitedReader::~DelimitedReader() = default;
+
+void DelimitedReader::load_settings(const DriverContext &ctx) {
+    names_mode_ = option_value(ctx, kOptReadVarNames, 0);
+    labels_row_ = option_value(ctx, kOptReadVarLabels, 0) != 0 && names_mode_ < 2;
+    max_lines_ = std::max(0, option_value(ctx, kOptReadMaxLines, 0));
+    skip_lines_ = std::max(0, option_value(ctx, kOptReadSkipLines, 0));
+    int dp = option_value(ctx, kOptDecimalPoint, '.');
+    numfmt_.decimal_point = (dp > 0 && dp < 0x80) ? static_cast<char>(dp) : '.';
+    int ts = option_value(ctx, kOptThousandsSep, 0);
+    numfmt_.thousands = (ts > 0 && ts < 0x80 && ts != dp) ? static_cast<char>(ts) : 0;
+    // Fields are compared trimmed, and so is a missing-value text.
+    missing_ = MissingText::from_option(option_text(ctx, kOptReadMissingValue, "."));
+    if (missing_.mode == MissingText::kText) {
+        missing_.text = std::string(trim_blanks(missing_.text));
+        if (missing_.text.empty()) missing_.mode = MissingText::kNone;
+    }
+    dates_.configure(ctx);
+}
+
+Status DelimitedReader::scan_config(const DriverContext &ctx, ScanConfig &cfg) {
+    int qc = option_value(ctx, kOptReadQuoteChar, '"');
+    if (qc < 0 || qc >= 0x80 || qc == '\r' || qc == '\n')
+        return Status::error(kErrGeneral, "The quote character for reading text must be an ASCII character");
+    cfg.quote = static_cast<char>(qc);
+    int combine = option_value(ctx, kOptCombineBlanks, 1);
+    int dv = option_value(ctx, kOptReadDelimiter, 0);
+    static const char kWords[] = {0, ',', '\t', ' ', ';', '|'};
+    char d;
+    if (dv >= 0 && dv <= 5) {
+        d = kWords[dv];
+    } else if (dv > 5 && dv < 0x80) {
+        d = static_cast<char>(dv);
+    } else {
+        return Status::error(kErrGeneral, "The delimiter for reading text must be an ASCII character");
+    }
+    if (d == 0) {
+        Status st;
+        if (!source_.fill_sample(kReadChunk, st)) return st;
+        d = sense_delimiter(source_.buffered(), source_.at_eof(), cfg.quote, combine,
+                            numfmt_.decimal_point == ',' ? ',' : 0);
+    }
+    if (d == '\r' || d == '\n' || (cfg.quote != 0 && d == cfg.quote))
+        return Status::error(kErrGeneral, "The delimiter cannot be a line end or the quote character");
+    cfg.delimiter = d;
+    cfg.combine = d == ' ' ? std::clamp(combine, 0, 2) : 0;
+    return Status::ok();
+}
+
+// Opens the input and positions it after the skipped lines.
+Status DelimitedReader::start(DriverContext &ctx, bool dictionary_pass) {
+    Status st = input_.open(path_, ctx.input_charset, option_value(ctx, kOptFileEncoding, 1) != 0,
+                            option_value(ctx, kOptSkipEncoding, 0) != 0);
+    if (!st) return st;
+    source_.reset();
+    // Skipped lines and the names and labels rows (read again after a rewind) are not charged.
+    free_allowance_ = INT_MAX;
+    EncodingPolicy free_policy = encoding_policy(ctx, nullptr);
+    free_policy.allowance = &free_allowance_;
+    source_.set_policy(free_policy);
+    if (dictionary_pass) {
+        // The dictionary pass neither counts nor spends the transfer's substitutions; it only
+        // fails early when the data pass would.
+        probe_problems_ = 0;
+        probe_allowance_ = ctx.counters != nullptr ? ctx.counters->substitutions_left : 0;
+        EncodingPolicy p = encoding_policy(ctx, &probe_problems_);
+        p.allowance = &probe_allowance_;
+        source_.set_policy(p);
+    }
+    if (!source_.skip_lines(skip_lines_, st)) return st;
+    return Status::ok();
+}
+
+Status DelimitedReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
+    dict.clear();
+    ready_ = false;
+    load_settings(ctx);
+    Status st = start(ctx, true);
+    if (!st) return st;
+    ScanConfig cfg;
+    st = scan_config(ctx, cfg);
+    if (!st) return st;
+    source_.set_config(cfg);
+
+    // Rows held aside until we know whether they are names and labels or data.
+    struct HeldRow {
+        std::vector<std::string> text;
+        std::vector<bool> quoted;
+        int64_t line = 0;
+        std::vector<FieldRef> refs() const {
+            std::vector<FieldRef> r(text.size());
+            for (size_t i = 0; i < text.size(); ++i)
+                r[i] = FieldRef{text[i].data(), static_cast<uint32_t>(text[i].size()), quoted[i]};
+            return r;
+        }
+    };
+    auto hold = [&](HeldRow &row) {
+        for (const FieldRef &f : fields_) {
+            row.text.emplace_back(f.view());
+            row.quoted.push_back(f.quoted);
+        }
+        row.line = source_.record_line();
+    };
+    HeldRow first, second;
+    bool have_first = false, have_second = false, reached_end = false;
+    const bool may_have_names = names_mode_ < 2;
+    std::vector<Guess> guesses;
+    int64_t records = 0;
+    while (max_lines_ == 0 || records < max_lines_) {
+        int r = source_.next(fields_, st);
+        if (r < 0) return st;
+        if (r == 0) {
+            reached_end = true;
+            break;
+        }
+        if (source_.blank()) continue;
+        if (!have_first && may_have_names) {
+            hold(first);
+            have_first = true;
+            continue;
+        }
+        if (have_first && labels_row_ && !have_second) {
+            hold(second);
+            have_second = true;
+            continue;
+        }
+        ++records;
+        if (guesses.size() < fields_.size()) guesses.resize(fields_.size());
+        for (size_t j = 0; j < fields_.size(); ++j) guesses[j].observe(fields_[j], source_.record_line(), *this);
+    }
+    if (!have_first && records == 0)
+        return Status::error(kErrBadInput, "The file " + path_ + " holds no data");
+
+    // Names: from the first row when asked, or (autosense) when it holds only texts that are
+    // no numbers, dates or missing values, and some later row holds a value that is not a string.
+    bool names = false;
+    if (have_first && names_mode_ == 1) {
+        names = true;
+    } else if (have_first && names_mode_ == 0) {
+        bool texts = false, values_below = false;
+        names = true;
+        for (const std::string &t : first.text) {
+            std::string_view v = trim_blanks(t);
+            double x;
+            if (v.empty()) continue;
+            texts = true;
+            if (missing_.code_of(v) != kPresent || parse_number(v, numfmt_, x) || dates_.classify(v, x) != kNoDate)
+                names = false;
+        }
+        for (const Guess &g : guesses)
+            if (g.any_value && g.kind() != ColumnKind::kString) values_below = true;
+        names = names && texts && values_below;
+    }
+    if (!names) {
+        // The held rows are data after all.
+        for (HeldRow *row : {&first, &second}) {
+            if (row == &first ? !have_first : !have_second) continue;
+            std::vector<FieldRef> refs = row->refs();
+            if (guesses.size() < refs.size()) guesses.resize(refs.size());
+            for (size_t j = 0; j < refs.size(); ++j) guesses[j].observe(refs[j], row->line, *this);
+            ++records;
+        }
+    }
+    const bool labels = names && have_second;
+    size_t ncols = names ? first.text.size() : guesses.size();
+    if (ncols == 0) return Status::error(kErrBadInput, "The file " + path_ + " holds no data");
+    // Fields beyond the names row must be empty: the values would have no variable.
+    int64_t bad_line = 0;
+    for (size_t j = ncols; j < guesses.size(); ++j)
+        if (guesses[j].first_line != 0 && (bad_line == 0 || guesses[j].first_line < bad_line))
+            bad_line = guesses[j].first_line;
+    if (bad_line != 0)
+        return Status::error(kErrBadInput, "Line " + std::to_string(bad_line) + " has more fields than the " +
+                                               std::to_string(ncols) + " names of the first row");
+    guesses.resize(ncols);
+
+    std::vector<std::string> var_names(ncols);
+    for (size_t j = 0; j < ncols; ++j)
+        var_names[j] = names ? std::string(trim_blanks(first.text[j])) : "V" + std::to_string(j + 1);
+    std::vector<std::string> input_names = var_names;
+    std::vector<std::string> renamed = make_unique_names(var_names);
+    if (ctx.warn) {
+        for (size_t i = 0; i < renamed.size() && i < 20; ++i) ctx.warn(renamed[i]);
+        if (renamed.size() > 20) ctx.warn(std::to_string(renamed.size() - 20) + " more columns were renamed");
+    }
+
+    kinds_.assign(ncols, ColumnKind::kString);
+    widths_.assign(ncols, 0);
+    for (size_t j = 0; j < ncols; ++j) {
+        const Guess &g = guesses[j];
+        Variable v;
+        v.input_name = input_names[j];
+        v.name = var_names[j];
+        if (labels && j < second.text.size()) v.label = std::string(trim_blanks(second.text[j]));
+        ColumnKind k = g.kind();
+        kinds_[j] = k;
+        widths_[j] = g.width;
+        switch (k) {
+        case ColumnKind::kNumber:
+            v.source_type = kVNumber, v.target_type = kTDouble;
+            v.decimals = std::min(g.decimals, 16);
+            v.width = static_cast<int>(std::clamp<uint32_t>(
+                g.num_width + (v.decimals > 0 ? static_cast<uint32_t>(v.decimals) + 1u : 0u), 1, 40));
+            break;
+        case ColumnKind::kString:
+            v.source_type = kVString, v.target_type = kTString;
+            v.width = static_cast<int>(std::max<uint32_t>(g.width, 1));
+            break;
+        case ColumnKind::kDate:
+            v.source_type = kVDate, v.target_type = kTDate, v.width = 10;
+            break;
+        case ColumnKind::kTime:
+            v.source_type = kVTime, v.target_type = kTTime, v.width = g.has_ms ? 12 : 8;
+            v.decimals = g.has_ms ? 3 : 0;
+            break;
+        case ColumnKind::kDateTime:
+            v.source_type = kVDateTime, v.target_type = kTDateTime, v.width = g.has_ms ? 23 : 19;
+            v.decimals = g.has_ms ? 3 : 0;
+            break;
+        }
+        dict.vars.push_back(std::move(v));
+    }
+    var_names_ = var_names;
+    header_records_ = (names ? 1 : 0) + (labels ? 1 : 0);
+    whole_file_ = reached_end;
+    examined_ = records;
+    case_count_ = reached_end ? records : -1;
+    dict.case_count = case_count_;
+    dict.encoding = input_.charset();
+    size_t slash = path_.find_last_of('/');
+    dict.name = path_.substr(slash == std::string::npos ? 0 : slash + 1);
+    scan_ = cfg;
+    ready_ = true;
+    return rewind(ctx);
+}
+
+Status DelimitedReader::rewind(DriverContext &ctx) {
+    if (!ready_) return Status::error(kErrInternal, "The dictionary of the text file has not been read");
+    Status st = start(ctx, false);
+    if (!st) return st;
+    source_.set_config(scan_);
+    for (int skipped = 0; skipped < header_records_;) {
+        int r = source_.next(fields_, st);
+        if (r < 0) return st;
+        if (r == 0) break;
+        if (!source_.blank()) ++skipped;
+    }
+    source_.set_policy(encoding_policy(ctx, ctx.counters != nullptr ? &ctx.counters->input_data : nullptr));
+    short_rows_ = extra_rows_ = blank_lines_ = 0;
+    first_short_line_ = first_extra_line_ = 0;
+    finished_ = false;
+    failed_ = Status::ok();
+    return Status::ok();
+}
+
+void DelimitedReader::report_pass(DriverContext &ctx) {
+    if (finished_) return;
+    finished_ = true;
+    if (!ctx.warn) return;
+    const std::string n = std::to_string(kinds_.size());
+    if (short_rows_ > 0)
+        ctx.warn(std::to_string(short_rows_) + " records (the first on line " + std::to_string(first_short_line_) +
+                 ") had fewer fields than the " + n + " variables; the missing fields were read as missing values");
+    if (extra_rows_ > 0)
+        ctx.warn(std::to_string(extra_rows_) + " records (the first on line " + std::to_string(first_extra_line_) +
+                 ") ended with empty fields beyond the " + n + " variables; they were ignored");
+    if (blank_lines_ > 0) ctx.warn(std::to_string(blank_lines_) + " blank lines were skipped");
+}
+
+Status DelimitedReader::misfit(size_t col, std::string_view text) const {
+    std::string where = "Line " + std::to_string(source_.record_line()) + ", variable " + var_names_[col] +
+                        " (column " + std::to_string(col + 1) + "): ";
+    ColumnKind k = kinds_[col];
+    std::string what = k == ColumnKind::kString
+                           ? "the text is " + std::to_string(text.size()) + " bytes long, wider than the " +
+                                 std::to_string(widths_[col]) + " bytes found before"
+                           : shown(text) + " is not " + kind_word(k);
+    if (whole_file_) return Status::error(kErrBadInput, where + what + "; the file changed while it was read");
+    return Status::error(kErrBadInput,
+                         where + what + ". The type was decided from the first " + std::to_string(examined_) +
+                             " records: raise the number of lines to examine (max-lines-rd, 0 examines the whole "
+                             "file) or change the variable's type");
+}
+
+int64_t DelimitedReader::read(RecordBatch &batch, DriverContext &ctx, Status &error) {
+    if (!ready_) {
+        error = Status::error(kErrInternal, "The dictionary of the text file has not been read");
+        return -1;
+    }
+    if (!failed_) {
+        error = failed_;
+        return -1;
+    }
+    const size_t ncols = kinds_.size();
+    if (batch.width() != ncols || batch.full()) {
+        error = Status::error(kErrInternal, "The record batch does not fit the text file's variables or is full");
+        return -1;
+    }
+    int64_t n = read_records(batch, ctx, error);
+    if (n < 0) failed_ = error;
+    return n;
+}
+
+int64_t DelimitedReader::read_records(RecordBatch &batch, DriverContext &ctx, Status &error) {
+    const size_t ncols = kinds_.size();
+    int64_t added = 0;
+    while (!batch.full() && batch.arena_bytes() < kBatchArenaLimit) {
+        int r = source_.next(fields_, error);
+        if (r < 0) return -1;
+        if (r == 0) {
+            report_pass(ctx);
+            break;
+        }
+        if (source_.blank()) {
+            ++blank_lines_;
+            continue;
+        }
+        size_t nf = fields_.size();
+        if (nf > ncols) {
+            for (size_t j = ncols; j < nf; ++j) {
+                if (fields_[j].quoted || !trim_blanks(fields_[j].view()).empty()) {
+                    error = Status::error(kErrBadInput, "Line " + std::to_string(source_.record_line()) + " has " +
+                                                            std::to_string(nf) + " fields; the file has " +
+                                                            std::to_string(ncols) + " variables");
+                    return -1;
+                }
+            }
+            if (extra_rows_++ == 0) first_extra_line_ = source_.record_line();
+            nf = ncols;
+        } else if (nf < ncols) {
+            if (short_rows_++ == 0) first_short_line_ = source_.record_line();
+        }
+        size_t row = batch.add_row();
+        for (size_t j = 0; j < nf; ++j) {
+            const FieldRef &f = fields_[j];
+            const ColumnKind k = kinds_[j];
+            if (k == ColumnKind::kString) {
+                if (f.size == 0 && !f.quoted) continue;  // missing
+                if (!whole_file_ && f.size > widths_[j]) {
+                    batch.pop_row();
+                    error = misfit(j, f.view());
+                    return -1;
+                }
+                batch.set_string(row, j, f.view());
+                continue;
+            }
+            std::string_view t = trim_blanks(f.view());
+            if (t.empty()) continue;
+            uint8_t code = missing_.code_of(t);
+            if (code != kPresent) {
+                batch.set_missing(row, j, code);
+                continue;
+            }
+            double v;
+            bool ok;
+            if (k == ColumnKind::kNumber) {
+                ok = parse_number(t, numfmt_, v);
+            } else {
+                DateKind dk = dates_.classify(t, v);
+                ok = (k == ColumnKind::kDate && dk == kDateOnly) || (k == ColumnKind::kTime && dk == kTimeOnly) ||
+                     (k == ColumnKind::kDateTime && (dk == kDateOnly || dk == kDateAndTime));
+            }
+            if (!ok) {
+                batch.pop_row();
+                error = misfit(j, t);
+                return -1;
+            }
+            batch.set_number(row, j, v);
+        }
+        ++added;
+    }
+    return added;
+}
+
+double DelimitedReader::progress() const {
+    uint64_t size = input_.file_size();
+    if (size == 0) return -1.0;
+    return std::min(1.0, static_cast<double>(input_.bytes_consumed()) / static_cast<double>(size));
+}
+
+std::unique_ptr<Reader> open_delimited_reader(const std::string &path, DriverContext &ctx, Status &st) {
+    (void)ctx;
+    TextInput probe;
+    st = probe.open(path, "", false, true);
+    if (!st) return nullptr;
+    if (probe.file_size() == 0) {
+        st = Status::error(kErrBadInput, "The file " + path + " is empty");
+        return nullptr;
+    }
+    st = Status::ok();
+    return std::make_unique<DelimitedReader>(path);
+}
+
+}  // namespace qxe::delimited

@@ -1,2 +1,0 @@
-// The engine header check, compiled as C++: the header must stay warning-free there too.
-#include "tests/engine/header_check.c"
