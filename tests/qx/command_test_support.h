@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "qx/log_file.h"
-#include "qx/messages.h"
-#include "qx/qx_globals.h"
+#include "qx/language/log_file.h"
+#include "qx/language/messages.h"
+#include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 
 /* While alive, every message of qx goes only into a temporary log file (quiet level 2), and

@@ -1,0 +1,92 @@
+/* test_data.cpp - the test-data generator behind the gen statement. */
+#include "qx/transfers/test_data.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "qx/language/messages.h"
+#include "qx/program/qx_globals.h"
+#include "qx/transfers/transfer.h"
+
+namespace {
+
+/* Width of the CASE variable: 8, or more when the text of the last case number ("C" and its
+ * digits) would not fit, so that no case is written with a refused value. */
+int case_width(uint32_t cases)
+{
+    char text[16];
+    int n = snprintf(text, sizeof text, "C%u", cases);
+    return n > 8 ? n : 8;
+}
+
+const char *engine_text()
+{
+    const char *text = QX_GetErrorMsg(engine_env);
+    return text != nullptr ? text : "";
+}
+
+/* A failed generation counts as an error of the run, so that a command file that could not
+ * make its data does not end as a success; the text itself is already on standard output. */
+void count_failure()
+{
+    ++error_count;
+}
+
+} // namespace
+
+int generate_test_data(int format_code, const char *file, uint32_t variables, uint32_t cases)
+{
+    /* The engine counts variables in an int; a count above its range is refused there too. */
+    const int nvars = variables > INT_MAX ? INT_MAX : static_cast<int>(variables);
+    int r = QX_InitUserDict(engine_env, nvars);
+    if (r != 0) {
+        printf("User Dictionary was not initilized. %s", engine_text());
+        fflush(stdout);
+        count_failure();
+        return r;
+    }
+
+    QX_AddUserVar(engine_env, 0, "CASE", QXV_STRING, case_width(cases), 0);
+    for (int i = 1; i < nvars; ++i) {
+        char name[24];
+        snprintf(name, sizeof name, "VAR%d", i);
+        QX_AddUserVar(engine_env, i, name, QXV_NUMBER, 8, 0);
+    }
+
+    r = QX_OpenOutFile(engine_env, format_code, file);
+    if (r != 0) {
+        printf("Error %s", engine_text());
+        count_failure();
+    } else {
+        for (uint32_t j = 0; j < cases; ++j) {
+            char case_text[16];
+            snprintf(case_text, sizeof case_text, "C%u", j + 1);
+            QX_SetVarData(engine_env, 0, case_text);
+            for (int i = 1; i < nvars; ++i) {
+                double value = static_cast<double>(i) + static_cast<double>(j);
+                QX_SetVarData(engine_env, i, &value);
+            }
+            QX_WriteRecord(engine_env);
+            if ((j + 1) % 32 == 0)
+                show_spinner(1);
+        }
+    }
+
+    int closed = QX_CloseFiles(engine_env);
+    if (closed != 0) {
+        /* Nothing was committed: a write error or a failure to finish the output. */
+        printf("%s\n", engine_text());
+        if (r == 0) {
+            count_failure();
+            r = closed;
+        }
+    } else if (r != 0) {
+        /* The open failed: nothing was written, so no count of cases follows. */
+        printf("\n");
+    } else {
+        printf("%u cases and %u variables to %s\n", cases, variables, file);
+    }
+    fflush(stdout);
+    return r;
+}

@@ -1,0 +1,606 @@
+/* transfer.cpp - one transfer through the engine, and the routines the batch and combine share.
+ *
+ * Every engine call goes to the program's environment. Texts from the data (file, member and
+ * sheet names, engine messages) only ever fill "%s" places of our own texts: they are never
+ * used as formats.
+ */
+#include "qx/transfers/transfer.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "qx/transfers/batch_transfer.h"
+#include "platform/clock.h"
+#include "qx/transfers/copy_request.h"
+#include "common/encoding_summary.h"
+#include "qx/language/messages.h"
+#include "qx/commands/option_commands.h"
+#include "qx/language/command_functions.h"
+#include "qx/transfers/pending_settings.h"
+#include "qx/program/qx_globals.h"
+#include "engine/qxengn32.h"
+
+int file_wildcard = 0;
+int member_wildcard = 0;
+
+namespace {
+
+/* Room for a member name asked of the engine; the engine refuses a longer name rather than
+ * cutting it. */
+constexpr size_t MEMBER_NAME_SIZE = 4096;
+
+/* Option record of the allowance of byte substitutions, handed to the encoding summary. */
+constexpr int OPTION_SUBSTITUTIONS = 95;
+
+/* The spinner's position, kept from one transfer to the next. */
+int spinner_position = 0;
+
+/* format with each "%s" replaced by the next argument, in order ("%%" gives '%'). */
+std::string fill(const char *format, std::initializer_list<const char *> arguments)
+{
+    std::string out;
+    auto next = arguments.begin();
+    for (const char *p = format; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == '%') {
+            out += '%';
+            ++p;
+        } else if (p[0] == '%' && p[1] == 's' && next != arguments.end()) {
+            out += *next != nullptr ? *next : "";
+            ++next;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+/* The engine's last message, "" when it has none. */
+const char *engine_text(int env)
+{
+    const char *text = QX_GetErrorMsg(env);
+    return text != nullptr ? text : "";
+}
+
+int input_code(void)
+{
+    return copy_request.input_row->format_code;
+}
+
+int output_code(void)
+{
+    return copy_request.output_row->format_code;
+}
+
+bool has_flag(const format_entry *row, uint32_t flag)
+{
+    return row != nullptr && (row->flags & flag) != 0;
+}
+
+/* Formats whose files are made of named parts (members, tables, sheets). */
+bool is_member_format(const format_entry *row)
+{
+    int code = row->format_code;
+    return code == QXF_SAS_XPORT || code == QXF_SAS_CPORT || code == QXF_RDATA ||
+           code == QXF_GENSTAT || has_flag(row, FMT_WORKSHEET) || has_flag(row, FMT_TABLE);
+}
+
+/* While a batch runs, texts whose lifetime mode is 0 stay for its later transfers. A pattern of
+ * members or sheets is as much a batch as a pattern of files. */
+bool batch_running(void)
+{
+    return file_wildcard != 0 || member_wildcard != 0;
+}
+
+/* Releases a where or drop/keep text after a transfer, as its transfer_settings mode says:
+ * 2 keeps it until replaced, 0 keeps it while a batch runs, any other mode releases it. */
+void release_after_transfer(char **slot, int mode)
+{
+    if (mode == 2 || (mode == 0 && batch_running()))
+        return;
+    release_pending_text(slot);
+}
+
+/* Output goes to standard output (-w, or the output named "stdout"): progress marks there
+ * would end up inside the data. */
+bool output_on_stdout(void)
+{
+    return copy_request.stdout_mode != 0 || strcmp(copy_request.output_file, "stdout") == 0;
+}
+
+/* The report of the engine's encoding problems of the transfer; shown when there were any. */
+void show_encoding_summary(int env)
+{
+    const option_record *record = QX_GetOptionDesc(OPTION_SUBSTITUTIONS);
+    int allowed = record != nullptr ? record->value : 0;
+    char text[ENCODING_SUMMARY_MAX];
+    text[0] = '\0';
+    if (format_encoding_error_summary(env, text, 4, allowed) > 0)
+        qx_message(text, nullptr, 0);
+}
+
+/* The base name of path: no folder, no extension. */
+std::string base_name_of(const char *path)
+{
+    const char *file = strrchr(path, '/');
+    file = file != nullptr ? file + 1 : path;
+    const char *dot = strrchr(file, '.');
+    return dot != nullptr ? std::string(file, static_cast<size_t>(dot - file)) : std::string(file);
+}
+
+/* The optimiser: a pass over the input that sets the smallest target types. 0, or -1 after an
+ * error message. An interrupt ends the pass early; the break flag then stays set, so that the
+ * record loop stops at once as well. */
+int run_optimizer(int env)
+{
+    int saved = 0;
+    QX_GetDatasetInfo(env, QXI_SUBSTITUTIONS_LEFT, &saved, nullptr, 0);
+    QX_OptimizeInitEx(env, output_code(), copy_request.optimizer_flags);
+    qx_message("Optimizing...", nullptr, 0);
+    int r;
+    for (;;) {
+        r = QX_OptimizeDo(env, 32);
+        if (r < 32 || break_flag)
+            break;
+        show_spinner(1);
+    }
+    if (r < 0) {
+        const char *text = engine_text(env);
+        if (text[0] != '\0')
+            qx_message("Optimization error: %s", text, QX_MSG_ERROR);
+        else
+            qx_message("Optimization error. ", nullptr, QX_MSG_ERROR);
+        return -1;
+    }
+    QX_SetOption(env, QXO_RESTORE_SUBSTITUTIONS, saved, nullptr);
+    return 0;
+}
+
+bool optimizer_wanted(int env)
+{
+    if (copy_request.optimize == 1)
+        return true;
+    if (copy_request.optimize_given == 0 && program_transfer_settings.field[5] != 0 &&
+        has_flag(copy_request.output_row, FMT_AUTO_OPTIMIZE) && option66_value() == 0)
+        return true;
+    int count = 0;
+    return QX_GetDatasetInfo(env, QXI_NEEDS_OPTIMIZE, &count, nullptr, 0) == 0 && count > 0;
+}
+
+/* Type changes of one pass (code QXC_TYPES_BEFORE_OPTIMIZE or QXC_TYPES_AFTER_OPTIMIZE).
+ * 0, or -1 when the transfer must fail. */
+int apply_type_pass(int env, int pass_code, bool after)
+{
+    if (types_file_name[0] != '\0') {
+        QX_EngineControl(env, pass_code, 0, 1);
+        if (apply_types_file(types_file_name) != 0)
+            return -1;
+        if (after && !types_file_keep && !batch_running())
+            types_file_name[0] = '\0';
+        return 0;
+    }
+    if (types_inline_text != nullptr) {
+        QX_EngineControl(env, pass_code, 0, 1);
+        if (apply_types_inline() != 0) {
+            qx_message("Transfer Cancelled", nullptr, 0);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+/* The where text, installed for the transfer. 0, or -1 after an error message (the text then
+ * stays stored and meets the next transfer again). */
+int apply_where(int env)
+{
+    if (where_text == nullptr)
+        return 0;
+    if (QX_ParseWhere(env, where_text, 1) != 0) {
+        qx_message("Bad where statement: %s", engine_text(env), QX_MSG_ERROR);
+        return -1;
+    }
+    release_after_transfer(&where_text, program_transfer_settings.field[4]);
+    return 0;
+}
+
+/* The drop/keep text applied to the selection of the n variables read. 0, or -1 after an error
+ * message; a text the engine rejects is dropped. */
+int apply_drop_keep(int env, int n)
+{
+    if (drop_keep_text == nullptr)
+        return 0;
+    int r = QX_DoVarSelect(env, drop_keep_text, 0, 1);
+    if (r == 0 && strchr(drop_keep_text, '_') == nullptr) {
+        release_pending_text(&drop_keep_text);
+        qx_message("Bad drop/keep: %s", engine_text(env), QX_MSG_ERROR);
+        return -1;
+    }
+    if (n + r == 0) {
+        release_pending_text(&drop_keep_text);
+        qx_message("Error: All variables were dropped", nullptr, QX_MSG_ERROR);
+        return -1;
+    }
+    const char *report = engine_text(env);
+    if (report[0] != '\0')
+        qx_message(report, nullptr, 0);
+    release_after_transfer(&drop_keep_text, program_transfer_settings.field[3]);
+    return 0;
+}
+
+/* The end of a failed transfer: the encoding summary (unless it was shown), the files closed
+ * without commit of a failed output, the per-transfer dictionary options reset. */
+int fail_transfer(int env, bool summary_shown)
+{
+    if (!summary_shown)
+        show_encoding_summary(env);
+    QX_CloseFiles(env);
+    QX_SetDictOption(env, QXD_RESET, 0, nullptr, 0);
+    show_spinner(0);
+    return -1;
+}
+
+} // namespace
+
+int is_all_digits(const char *text)
+{
+    if (text == nullptr || *text == '\0')
+        return 0;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9')
+            return 0;
+    }
+    return 1;
+}
+
+const char *part_word(const format_entry *row, int plural)
+{
+    int code = row != nullptr ? row->format_code : -1;
+    if (code == QXF_SAS_CPORT || code == QXF_SAS_XPORT)
+        return plural ? "members" : "Member";
+    if (code == QXF_RDATA || has_flag(row, FMT_TABLE))
+        return plural ? "tables" : "Table";
+    if (code == QXF_GENSTAT)
+        return plural ? "Spreadsheets" : "Spreadsheet";
+    return plural ? "sheets" : "Sheet";
+}
+
+void show_spinner(int step)
+{
+    static const char marks[4] = {'|', '/', '-', '\\'};
+    if (quiet_level > 0 || host_mode || output_on_stdout())
+        return;
+    char mark = ' ';
+    if (step == 1) {
+        mark = marks[spinner_position];
+        spinner_position = (spinner_position + 1) % 4;
+    }
+    fputc(mark, stdout);
+    fputc('\b', stdout);
+    fflush(stdout);
+}
+
+void prepare_input(int env)
+{
+    const format_entry *in = copy_request.input_row;
+    const format_entry *out = copy_request.output_row;
+    QX_SetOption(env, QXO_STRING_LIMIT, 32767, nullptr);
+    QX_SetWksReadMode(env, 2);
+    if (in->format_code == QXF_ACCESS || in->format_code == QXF_ACCESS2007)
+        QX_DBSetParm(env, QXS_INPUT, QXP_TABLE, copy_request.input_table);
+    program_transfer_settings.field[1] = has_flag(out, FMT_VARIANT) ? 1 : 0;
+    QX_SetTransferSettings(env, out->format_code, &program_transfer_settings, QXPH_INPUT);
+    if (in->format_code == QXF_JMP || in->format_code == QXF_JMP6)
+        QX_SetOption(env, QXO_JMP_OLD_INPUT, has_flag(in, FMT_TABLE) ? 0 : 1, nullptr);
+    QX_SetOption(env, QXO_ENCODING_RESET, 1, nullptr);
+    QX_SetOption(env, QXO_INPUT_SETUP, 1, nullptr);
+}
+
+int select_input_part(int env, int quiet)
+{
+    const format_entry *row = copy_request.input_row;
+    const char *table = copy_request.input_table;
+    const char *description = row->description != nullptr ? row->description : "";
+
+    if (quiet != 1 && row->format_code != QXF_ODBC) {
+        std::string notice;
+        if (table[0] != '\0' && is_member_format(row)) {
+            notice = fill("%s: %s, %s: %s",
+                          {description, copy_request.input_file, part_word(row, 0), table});
+        } else if (table[0] != '\0') {
+            notice = fill("%s: %s", {description, copy_request.input_file});
+        } else {
+            char name[MEMBER_NAME_SIZE];
+            if (QX_GetMemberName(env, 0, name, sizeof name) == 0) {
+                if (name[0] != '\0') {
+                    std::string note = fill("Input %s was not specified, using %s.", {part_word(row, 0), name});
+                    qx_message("%s", note.c_str(), 0);
+                }
+                notice = fill("%s: %s, %s: %s",
+                              {description, copy_request.input_file, part_word(row, 0), name});
+            } else {
+                notice = fill("%s: %s", {description, copy_request.input_file});
+            }
+        }
+        qx_message("Transferring from %s", notice.c_str(), 0);
+    }
+
+    if (copy_request.cell_range[0] != '\0')
+        QX_SetWksRangeWithName(env, copy_request.cell_range);
+
+    if (table[0] == '\0')
+        return 0;
+    if (has_flag(row, FMT_WORKSHEET)) {
+        if (is_all_digits(table)) {
+            errno = 0;
+            long number = strtol(table, nullptr, 10);
+            /* A number the page index cannot hold names no page. */
+            int index = (errno != 0 || number > INT32_MAX) ? -1 : static_cast<int>(number) - 1;
+            if (QX_SetWksPage(env, index) != 0) {
+                qx_message("Worksheet Page Number is out of range", nullptr, QX_MSG_ERROR);
+                return -1;
+            }
+        } else if (QX_SetOption(env, QXO_SHEET_NAME, 0, table) != 0) {
+            qx_message("Worksheet Page Name: %s is invalid", table, QX_MSG_ERROR);
+            return -1;
+        }
+        QX_SetOption(env, QXO_PAGE_CHOSEN, 1, nullptr);
+    }
+    if (row->format_code == QXF_ACCESS)
+        QX_DBSetParm(env, QXS_INPUT, QXP_TABLE, table);
+    const char *invalid = nullptr;
+    switch (row->format_code) {
+    case QXF_SAS_XPORT: invalid = "SAS Transport member name: %s is invalid"; break;
+    case QXF_SAS_CPORT: invalid = "SAS CPORT member name: %s is invalid"; break;
+    case QXF_RDATA: invalid = "RData member name: %s is invalid"; break;
+    case QXF_TRIPLE_S: invalid = "Triple-S mode name: %s is invalid"; break;
+    case QXF_GENSTAT: invalid = "GenStat spreadsheet name: %s is invalid"; break;
+    default: break;
+    }
+    if (invalid != nullptr && QX_SetMember(env, table) != 0) {
+        qx_message(invalid, table, QX_MSG_ERROR);
+        return -1;
+    }
+    return 0;
+}
+
+void prepare_output(int env)
+{
+    const format_entry *row = copy_request.output_row;
+    bool variant = has_flag(row, FMT_VARIANT);
+    int code = row->format_code;
+    if (code == QXF_JMP || code == QXF_JMP6)
+        QX_SetOldVersion(env, has_flag(row, FMT_TABLE) ? 0 : 1);
+    switch (code) {
+    case QXF_SAS6:
+        QX_SetSasStyle(env, row->flags);
+        break;
+    case QXF_SPSS:
+    case QXF_SPLUS:
+        QX_SetOutBtOrd(env, variant ? 1 : 2);
+        break;
+    case QXF_GAUSS:
+        QX_SetGauss96(env, variant ? 1 : 0);
+        break;
+    case QXF_DELIMITED:
+        QX_TxtWritePrecision(env, 15);
+        break;
+    case QXF_FIXED:
+        QX_TxtWriteSchema(env, 1);
+        break;
+    case QXF_STATA:
+        QX_SetOption(env, QXO_OUT_VERSION,
+                     program_transfer_settings.field[2] | (variant ? QXO_STATA_SE : 0), nullptr);
+        break;
+    default:
+        break;
+    }
+    if (code == QXF_SCHEMA_FIXED_ALL) {
+        copy_request.program_code_mask = 7;
+        QX_SetOption(env, QXO_PROGRAM_NO_PATHS, 1, nullptr);
+    }
+    if (has_flag(row, FMT_PROGRAM_DATA) && copy_request.program_code_mask != 0)
+        QX_SetOption(env, QXO_PROGRAM_KINDS, copy_request.program_code_mask, nullptr);
+}
+
+void announce_output(int env)
+{
+    const format_entry *row = copy_request.output_row;
+    const char *description = row->description != nullptr ? row->description : "";
+    const char *file = copy_request.output_file;
+    const char *table = copy_request.output_table;
+    std::string notice;
+    if (row->format_code == QXF_ODBC) {
+        notice = description;
+    } else if (is_member_format(row) && table[0] != '\0' && table[0] != '*') {
+        notice = fill("%s: %s, %s: %s", {description, file, part_word(row, 0), table});
+    } else if (row->format_code == QXF_STATA || row->format_code == QXF_SPSS) {
+        int version = QXO_OUT_VERSION;
+        QX_GetDatasetInfo(env, QXI_OPTION_VALUE, &version, nullptr, 0);
+        const char *format = "%s (version %s): %s";
+        if (row->format_code == QXF_STATA) {
+            if (has_flag(row, FMT_VARIANT))
+                version ^= QXO_STATA_SE;
+        } else if (version >= 16) {
+            format = "%s (Unicode, version %s): %s";
+        }
+        std::string number = std::to_string(version);
+        notice = fill(format, {description, number.c_str(), file});
+    } else {
+        notice = fill("%s: %s", {description, file});
+    }
+    qx_message("Transferring to %s", notice.c_str(), 0);
+}
+
+void set_rdata_frame_name(int env)
+{
+    if (copy_request.output_row->format_code != QXF_RDATA)
+        return;
+    std::string name = copy_request.output_table;
+    if (name.empty() || name[0] == '*')
+        name = base_name_of(copy_request.output_file);
+    if (QX_SetDictOption(env, QXD_DATAFRAME_NAME, 0, name.data(), 0) != 0)
+        qx_message("Name of dataframe in the output RData file was not set.", nullptr, QX_MSG_ERROR);
+    copy_request.output_table[0] = '\0';
+}
+
+int run_transfer(void)
+{
+    const int env = engine_env;
+    if (copy_request.input_row == nullptr || copy_request.output_row == nullptr) {
+        qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
+        return -1;
+    }
+
+    break_flag = 0;
+    overwrite_refused = 0;
+    const uint32_t start = tick_count_ms();
+
+    prepare_input(env);
+    if (QX_OpenInputFile(env, input_code(), copy_request.input_file) < 0) {
+        qx_message("Error opening input file: %s", copy_request.input_file, QX_MSG_ERROR);
+        const char *text = engine_text(env);
+        if (text[0] != '\0')
+            qx_message("%s", text, QX_MSG_ERROR);
+        return fail_transfer(env, false);
+    }
+    if (select_input_part(env, 0) != 0)
+        return fail_transfer(env, false);
+
+    int n = QX_ReadDict(env);
+    if (n < 1) {
+        const char *text = engine_text(env);
+        if (text[0] != '\0') {
+            qx_message("Error reading dictionary information:", nullptr, QX_MSG_COUNT | QX_MSG_NO_NEWLINE);
+            qx_message("\t%s", text[0] == '\n' ? text + 1 : text, QX_MSG_ERROR);
+        } else {
+            qx_message("Error reading dictionary information:", "Transfer will be canceled.", QX_MSG_ERROR);
+        }
+        return fail_transfer(env, false);
+    }
+    std::string count_text = std::to_string(n);
+    qx_message("Input file has %s variables", count_text.c_str(), 0);
+    QX_SelectAllVars(env);
+
+    if (has_flag(copy_request.output_row, FMT_PROGRAM_DATA)) {
+        int no_optimize = 0;
+        if ((copy_request.optimize_given == 1 && copy_request.optimize == 0) || option66_value() != 0) {
+            copy_request.optimize = 0;
+            no_optimize = 1;
+        } else {
+            copy_request.optimize = 1;
+        }
+        copy_request.optimizer_flags |= QXZ_ALWAYS_OPTIMIZED;
+        QX_SetOption(env, QXO_PROGRAM_NO_OPTIMIZE, no_optimize, nullptr);
+    }
+    if (output_code() == QXF_DBASE)
+        copy_request.optimizer_flags |= QXZ_ALWAYS_OPTIMIZED;
+
+    if (apply_type_pass(env, QXC_TYPES_BEFORE_OPTIMIZE, false) != 0)
+        return fail_transfer(env, false);
+    if (apply_where(env) != 0)
+        return fail_transfer(env, false);
+    if (apply_drop_keep(env, n) != 0)
+        return fail_transfer(env, false);
+
+    prepare_output(env);
+    if (optimizer_wanted(env) && run_optimizer(env) != 0)
+        return fail_transfer(env, false);
+    show_spinner(0);
+
+    if (apply_type_pass(env, QXC_TYPES_AFTER_OPTIMIZE, true) != 0)
+        return fail_transfer(env, false);
+
+    announce_output(env);
+    QX_SetOption(env, QXO_OPEN_OUTPUT_ONLY, copy_request.open_output_only, nullptr);
+    int r = QX_OpenOutFile(env, output_code(), copy_request.output_file);
+    if (overwrite_refused || r == QXR_DECLINED) {
+        /* The output the user chose to keep is intact, but nothing was transferred: an
+         * error of the run like any other transfer that did not happen. */
+        qx_message("Transfer Cancelled", nullptr, QX_MSG_ERROR);
+        return fail_transfer(env, false);
+    }
+    if (r != 0) {
+        const char *text = engine_text(env);
+        if (text[0] != '\0')
+            qx_message("%s", text, QX_MSG_ERROR);
+        else
+            qx_message("Error opening output file: %s", copy_request.output_file, QX_MSG_ERROR);
+        return fail_transfer(env, false);
+    }
+    if (copy_request.open_output_only)
+        return 0;
+
+    set_rdata_frame_name(env);
+
+    int count = 0;
+    bool read_failed = false;
+    for (;;) {
+        if (break_flag) {
+            break_flag = 0;
+            break;
+        }
+        r = QX_ReadRecord(env);
+        if (r == QXR_END)
+            break;
+        if (r < -1) {
+            qx_message("Error Reading: %s", engine_text(env), QX_MSG_ERROR);
+            read_failed = true;
+            break;
+        }
+        if (QX_WriteRecord(env) != 0) {
+            const char *text = engine_text(env);
+            if (text[0] != '\0')
+                qx_message("Error Writing: %s", text, QX_MSG_ERROR);
+            else
+                qx_message("Error writing", nullptr, QX_MSG_ERROR);
+            return fail_transfer(env, false);
+        }
+        ++count;
+        if (count % 32 == 0)
+            show_spinner(1);
+    }
+
+    show_spinner(0);
+    show_encoding_summary(env);
+
+    /* A read error leaves a partial output: the engine commits nothing of it and says so in
+     * its close result, and the transfer has failed whatever that result. */
+    if (QX_CloseFiles(env) != 0) {
+        const char *text = engine_text(env);
+        if (text[0] != '\0')
+            qx_message("%s", text, QX_MSG_ERROR);
+        else
+            qx_message("Error closing output file: %s", copy_request.output_file, QX_MSG_ERROR);
+        QX_SetDictOption(env, QXD_RESET, 0, nullptr, 0);
+        return -1;
+    }
+    QX_SetDictOption(env, QXD_RESET, 0, nullptr, 0);
+    if (read_failed)
+        return -1;
+
+    char summary[128];
+    uint32_t elapsed = tick_count_ms() - start;
+    if (copy_request.no_timing)
+        snprintf(summary, sizeof summary, "%d cases were transferred", count);
+    else
+        snprintf(summary, sizeof summary, "%d cases were transferred(%.2f seconds)", count,
+                 elapsed / 1000.0);
+    qx_message("\n%s\n", summary, 0);
+    return 0;
+}
+
+int run_transfer_command(void)
+{
+    const char *file = copy_request.input_file;
+    const char *table = copy_request.input_table;
+    file_wildcard = strpbrk(file, "*?[") != nullptr ? 1 : 0;
+    member_wildcard = (table[0] != '\0' && strpbrk(table, "*?") != nullptr) ? 1 : 0;
+    if (file_wildcard || member_wildcard)
+        return run_batch_transfer();
+    return run_transfer();
+}
