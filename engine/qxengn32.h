@@ -28,6 +28,7 @@
 #include <stdint.h>
 
 #include "engine/qxcodes.h"
+#include "engine/qxoptions.h"
 
 #if defined(QX_ENGINE_BUILD)
 #define QX_API __attribute__((visibility("default")))
