@@ -1,4 +1,4 @@
-// Copying a path into a fixed buffer, optionally cut back to its folder (see path_helper.h).
+// The parts of a path, and a path copied into a fixed buffer (see path_helper.h).
 #include "common/path_helper.h"
 
 #include <cstring>
@@ -17,4 +17,18 @@ extern "C" int copy_path_to_dir(char *dst, int size, int to_dir, const char *src
         for (size_t i = len; i > 2 && dst[i - 1] != '/'; --i) dst[i - 1] = '\0';
     }
     return 0;
+}
+
+extern "C" const char *path_file_part(const char *path)
+{
+    if (path == nullptr)
+        return nullptr;
+    const char *slash = strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+extern "C" const char *path_extension_dot(const char *path)
+{
+    const char *file = path_file_part(path);
+    return file != nullptr ? strrchr(file, '.') : nullptr;
 }

@@ -14,7 +14,7 @@
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 #include "common/utf8_file.h"
-#include "qx/language/text_compare_util.h"
+#include "common/text_nocase.h"
 
 const char *const option_groups[9] = {
     "general", "date", "SAS", "ASCII", "worksheet", "ODBC", "XML", "format-specific", "encoding",
@@ -113,7 +113,7 @@ int set_by_kind(int index, option_record *record, const char *value)
         record->value = read_integer(value);
         break;
     case OPT_CHARACTER:
-        record->value = equals_nocase(value, "none") ? 0 : first_char_code(value);
+        record->value = text_equal_nocase(value, "none") ? 0 : first_char_code(value);
         break;
     default:
         qx_message("Internal Error - unsupported option type", nullptr, 0);
@@ -124,7 +124,7 @@ int set_by_kind(int index, option_record *record, const char *value)
 
 bool record_matches(int index, const option_record *record, const char *name)
 {
-    if (index == OPTION_DROP_KEEP && equals_nocase(name, "drop-keep"))
+    if (index == OPTION_DROP_KEEP && text_equal_nocase(name, "drop-keep"))
         return true;
     return record->name != nullptr &&
            lower_c(static_cast<unsigned char>(record->name[0])) ==
@@ -201,19 +201,19 @@ void set_command(const char *name, const char *value)
         qx_message("Invalid 'set' command - second parameter missing", nullptr, 0);
         return;
     }
-    if (equals_nocase(name, "dump-opt")) {
+    if (text_equal_nocase(name, "dump-opt")) {
         list_options(value, LIST_OPTIONS_DUMP);
         return;
     }
-    if (equals_nocase(name, "list")) {
+    if (text_equal_nocase(name, "list")) {
         list_options(value, LIST_OPTIONS_LIST);
         return;
     }
-    if (equals_nocase(name, "show")) {
+    if (text_equal_nocase(name, "show")) {
         list_options(value, LIST_OPTIONS_SHOW);
         return;
     }
-    if (equals_nocase(name, "auto-optimize")) {
+    if (text_equal_nocase(name, "auto-optimize")) {
         char complaint[COMPLAINT_SIZE] = "";
         program_transfer_settings.field[5] = QX_ParseYesNo(value, complaint, sizeof complaint);
         show_complaint(complaint);
@@ -298,7 +298,7 @@ void help_set(const char *word)
 {
     if (word == nullptr)
         word = "";
-    if (equals_nocase(word, "all")) {
+    if (text_equal_nocase(word, "all")) {
         for (int group = 0; group < 9; ++group) {
             if (group > 0)
                 qx_message("\n", nullptr, 0);
@@ -307,7 +307,7 @@ void help_set(const char *word)
         return;
     }
     for (int group = 0; group < 9; ++group) {
-        if (equals_nocase(word, option_groups[group])) {
+        if (text_equal_nocase(word, option_groups[group])) {
             list_option_group(group, option_groups[group]);
             return;
         }

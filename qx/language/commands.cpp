@@ -24,7 +24,7 @@
 #include "qx/transfers/pending_settings.h"
 #include "qx/program/qx_globals.h"
 #include "qx/language/statement_reader.h"
-#include "qx/language/text_compare_util.h"
+#include "common/text_nocase.h"
 #include "common/utf8_file.h"
 
 namespace {
@@ -126,7 +126,7 @@ void delimit_command(const char *word)
         return;
     if (strcmp(word, ";") == 0)
         delimiter_mode = 1;
-    else if (equals_nocase(word, "cr"))
+    else if (text_equal_nocase(word, "cr"))
         delimiter_mode = 0;
     else
         qx_message("Delimiter should be ';' or 'cr'", nullptr, 0x11);
@@ -182,7 +182,7 @@ int output_is_variant(void)
 
 int is_timer_reset_word(const char *word)
 {
-    return (equals_nocase(word, "start") || equals_nocase(word, "reset")) ? 1 : 0;
+    return (text_equal_nocase(word, "start") || text_equal_nocase(word, "reset")) ? 1 : 0;
 }
 
 void time_command(const char *word)
@@ -262,7 +262,7 @@ void types_file_command(char **words, int count)
     if (count < 1)
         return;
     const char *name = words[0];
-    if (equals_nocase(name, "clear")) {
+    if (text_equal_nocase(name, "clear")) {
         types_file_name[0] = '\0';
         types_file_keep = 0;
         return;
@@ -277,7 +277,7 @@ void types_file_command(char **words, int count)
     }
     strcpy(types_file_name, name);
     if (count >= 2) {
-        if (equals_nocase(words[1], "keep"))
+        if (text_equal_nocase(words[1], "keep"))
             types_file_keep = 1;
         else
             qx_message("Expecting 'keep' found: %s", words[1], 0x11);
@@ -343,22 +343,22 @@ int immediate_command(const char *statement)
     word[word_length] = '\0';
     const char *rest = start + word_length; /* the text after the word, its blank included */
 
-    if (strcmp(word, "-") == 0 || equals_nocase(word, "type") || equals_nocase(word, "echo")) {
+    if (strcmp(word, "-") == 0 || text_equal_nocase(word, "type") || text_equal_nocase(word, "echo")) {
         qx_message("%s", *rest != '\0' ? rest + 1 : "", 0);
         return 1;
     }
-    if (equals_nocase(word, "let")) {
+    if (text_equal_nocase(word, "let")) {
         let_command(start);
         return 1;
     }
-    if (equals_nocase(word, "types")) {
+    if (text_equal_nocase(word, "types")) {
         const char *after = skip_blanks(rest);
-        if (starts_with_nocase(after, "inline ") != 0)
+        if (!text_starts_nocase(after, "inline "))
             return 0; /* the types file statement */
         store_pending_text(&types_inline_text, after + 7);
         return 1;
     }
-    if (equals_nocase(word, "where")) {
+    if (text_equal_nocase(word, "where")) {
         /* A where with nothing after it leaves no condition at all. */
         if (*skip_blanks(rest) == '\0')
             release_pending_text(&where_text);
@@ -366,29 +366,29 @@ int immediate_command(const char *statement)
             store_pending_text(&where_text, rest);
         return 1;
     }
-    if (equals_nocase(word, "drop") || equals_nocase(word, "keep")) {
+    if (text_equal_nocase(word, "drop") || text_equal_nocase(word, "keep")) {
         store_pending_text(&drop_keep_text, start);
         return 1;
     }
-    if (equals_nocase(word, "del") || equals_nocase(word, "rm")) {
+    if (text_equal_nocase(word, "del") || text_equal_nocase(word, "rm")) {
         const char *name = skip_blanks(rest);
         if (utf8_remove(name) != 0)
             qx_message("Error deleting %s", name, 0x11);
         return 1;
     }
-    if (equals_nocase(word, "cd")) {
+    if (text_equal_nocase(word, "cd")) {
         change_directory(rest, 0, 0);
         return 1;
     }
-    if (equals_nocase(word, "cds")) {
+    if (text_equal_nocase(word, "cds")) {
         change_directory(rest, 0, 1);
         return 1;
     }
-    if (equals_nocase(word, "pwd")) {
+    if (text_equal_nocase(word, "pwd")) {
         change_directory(rest, 1, 0);
         return 1;
     }
-    if (equals_nocase(word, "dos") || equals_nocase(word, "shell")) {
+    if (text_equal_nocase(word, "dos") || text_equal_nocase(word, "shell")) {
         if (*rest != '\0')
             run_shell_command(rest + 1);
         return 1;

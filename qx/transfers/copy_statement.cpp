@@ -19,7 +19,7 @@
 #include "engine/qxcodes.h"
 #include "engine/qxengn32.h"
 #include "qx/program/startup.h"
-#include "qx/language/text_compare_util.h"
+#include "common/text_nocase.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ int read_file_words(char **words, int count, int mode, parse_state *state, bool 
                               : *state == INPUT_EXPECTED ? FIND_INPUT_MASK
                                                          : FIND_OUTPUT_MASK;
 
-        if (*state == OUTPUT_EXPECTED && equals_nocase(word, "stdout")) {
+        if (*state == OUTPUT_EXPECTED && text_equal_nocase(word, "stdout")) {
             if (copy_request.output_row != nullptr) {
                 strcpy(copy_request.output_file, "stdout");
                 *state = COMPLETE;
@@ -213,19 +213,19 @@ void extra_code_switch(const char *word)
 {
     if (*word == '\0')
         return;
-    if (equals_nocase(word, "sas"))
+    if (text_equal_nocase(word, "sas"))
         copy_request.program_code_mask |= 1;
-    else if (equals_nocase(word, "spss"))
+    else if (text_equal_nocase(word, "spss"))
         copy_request.program_code_mask |= 2;
-    else if (equals_nocase(word, "stata"))
+    else if (text_equal_nocase(word, "stata"))
         copy_request.program_code_mask |= 4;
-    else if (equals_nocase(word, "all"))
+    else if (text_equal_nocase(word, "all"))
         copy_request.program_code_mask = 7;
-    else if (equals_nocase(word, "path"))
+    else if (text_equal_nocase(word, "path"))
         QX_SetOption(engine_env, QXO_PROGRAM_NO_PATHS, 0, nullptr);
-    else if (equals_nocase(word, "nopath"))
+    else if (text_equal_nocase(word, "nopath"))
         QX_SetOption(engine_env, QXO_PROGRAM_NO_PATHS, 1, nullptr);
-    else if (equals_nocase(word, "comment"))
+    else if (text_equal_nocase(word, "comment"))
         QX_SetOption(engine_env, QXO_PROGRAM_COMMENTS, 1, nullptr);
     else
         qx_message("Invalid extra code switch: %s", word, QX_MSG_ERROR);

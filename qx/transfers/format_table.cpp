@@ -5,7 +5,7 @@
 #include <string>
 
 #include "qx/language/messages.h"
-#include "qx/language/text_compare_util.h"
+#include "common/text_nocase.h"
 
 /* Extensions (';'-separated patterns, lower case), tag, description, engine code, flags.
  * The rows of SAS data files for a platform (code 20, and the code-38 rows with a platform tag)
@@ -133,7 +133,7 @@ int find_by_tag(const char *tag, uint32_t mask)
         const format_entry &row = format_table[i];
         if (row.tag == nullptr || row.tag[0] == '\0')
             continue;
-        if (equals_nocase(row.tag, tag) && row_allowed(row, mask))
+        if (text_equal_nocase(row.tag, tag) && row_allowed(row, mask))
             return i;
     }
     return -1;
@@ -186,7 +186,7 @@ int lookup(const char *word, int mode, uint32_t mask, int *row, std::string *nam
     if (mode == FIND_BY_EXTENSION) {
         const char *extension = extension_of(word);
         *named = extension;
-        if (equals_nocase(extension, "xml"))
+        if (text_equal_nocase(extension, "xml"))
             return -1;
         *row = find_by_extension(extension, mask);
         return *row >= 0 ? 1 : 0;

@@ -15,7 +15,6 @@
 #include "qx/language/macros.h"
 #include "qx/transfers/pending_settings.h"
 #include "qx/language/statement_reader.h"
-#include "qx/language/text_compare_util.h"
 
 namespace {
 
@@ -424,18 +423,6 @@ TEST(GenCommand, RefusesBadArgumentsBeforeGenerating)
     run(CMD_GEN, {"out.xyz"});
     EXPECT_NE(capture.text().find("Invalid extension: out.xyz\n"), std::string::npos)
         << capture.text();
-}
-
-TEST(StartsWithNocase, WholePrefixWithoutCase)
-{
-    EXPECT_EQ(starts_with_nocase("INLINE x", "inline "), 0);
-    EXPECT_EQ(starts_with_nocase("inline ", "inline "), 0);
-    EXPECT_EQ(starts_with_nocase("anything", ""), 0);
-    EXPECT_EQ(starts_with_nocase("in", "inline "), -1);
-    EXPECT_EQ(starts_with_nocase("inx", "inline "), -1);
-    EXPECT_EQ(starts_with_nocase("inline\tx", "inline "), -1);
-    EXPECT_EQ(starts_with_nocase(nullptr, "inline "), -1);
-    EXPECT_EQ(starts_with_nocase("inline ", nullptr), -1);
 }
 
 TEST(TcompCommand, NeedsTwoFiles)
