@@ -23,7 +23,7 @@ command -v faketime >/dev/null || { echo "conversion_outputs.sh: faketime is not
 rm -rf "$work"
 mkdir -p "$work/in" "$work/out" "$work/round" "$work/runs"
 work=$(realpath "$work")
-export QX_BIN=$qx WORK=$work
+export QX_BIN=$qx WORK=$work ROOT=$root
 
 # Output formats: the output file name's extension, with a tag where the extension alone means
 # another format.
@@ -45,7 +45,7 @@ one() {
   fi
   rc=$?
   set -e
-  echo "run $id rc=$rc msgs=$(printf '%s' "${msgs//$WORK/WORK}" | sha256sum | cut -c1-16)" >"$WORK/runs/${id//\//_}.line"
+  echo "run $id rc=$rc msgs=$(printf '%s' "$msgs" | sed -e "s|$WORK|WORK|g" -e "s|$ROOT|ROOT|g" | sha256sum | cut -c1-16)" >"$WORK/runs/${id//\//_}.line"
 }
 export -f one
 
