@@ -12,7 +12,11 @@
 
 #include "engine/core/driver.h"
 #include "engine/options/option_ids.h"
-#include "engine/qxengn32.h"
+#include "engine/qxcodes.h"
+
+// A record of the option table, as the engine's C interface hands it out (qxengn32.h). Declared
+// here only, so that the drivers that read option values need not see the C interface.
+struct option_record;
 
 namespace qxe {
 

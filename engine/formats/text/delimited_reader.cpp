@@ -8,8 +8,7 @@
 #include <climits>
 #include <cmath>
 
-#include "engine/formats/text/delimited_internal.h"
-#include "engine/formats/text/delimited_driver.h"
+#include "engine/formats/text/text_internal.h"
 
 namespace qxe::delimited {
 

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/text_numbers.h"
 #include "engine/core/transcoder.h"
-#include "engine/formats/text/delimited_driver.h"
-#include "engine/formats/shared/text_common.h"
+#include "engine/formats/shared/text_options.h"
+#include "engine/formats/shared/text_stream.h"
+#include "engine/formats/text/text_internal.h"
 
 namespace qxe::delimited {
 

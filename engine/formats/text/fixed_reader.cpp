@@ -8,10 +8,13 @@
 
 #include "engine/core/transcoder.h"
 #include "engine/core/value_convert.h"
-#include "engine/formats/text/schema_internal.h"
+#include "engine/core/text_dates.h"
+#include "engine/formats/shared/missing_text.h"
+#include "engine/formats/shared/text_options.h"
+#include "engine/formats/shared/text_paths.h"
 #include "engine/formats/text/line_source.h"
 #include "engine/formats/text/qx_schema.h"
-#include "engine/formats/shared/text_common.h"
+#include "engine/formats/text/text_internal.h"
 #include "engine/options/option_ids.h"
 
 namespace qxe {

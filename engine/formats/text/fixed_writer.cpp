@@ -21,11 +21,17 @@
 #include <functional>
 
 #include "engine/core/transcoder.h"
-#include "engine/formats/text/schema_internal.h"
+#include "engine/core/text_dates.h"
+#include "engine/core/text_numbers.h"
+#include "engine/formats/shared/missing_text.h"
+#include "engine/formats/shared/text_options.h"
+#include "engine/formats/shared/text_paths.h"
+#include "engine/formats/shared/text_stream.h"
 #include "engine/formats/text/qx_schema.h"
-#include "engine/formats/shared/text_common.h"
+#include "engine/formats/text/text_internal.h"
 #include "engine/options/option_ids.h"
 #include "engine/options/option_values.h"
+#include "engine/qxcodes.h"
 
 namespace qxe {
 
@@ -71,7 +77,7 @@ char delimiter_from_options(const OptionSource *opt) {
 
 class SchemaTextWriter final : public Writer {
 public:
-    explicit SchemaTextWriter(int code) : code_(code), fixed_(code != kCodeSchemaDelimited) {}
+    explicit SchemaTextWriter(int code) : code_(code), fixed_(code != QXF_SCHEMA_DELIMITED) {}
     ~SchemaTextWriter() override {
         if (spool_ != nullptr) std::fclose(spool_);
     }
@@ -218,18 +224,18 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
     // Which file is which.
     std::string error;
     if (path == "stdout") {
-        if (code_ != kCodeFixedText)
+        if (code_ != QXF_FIXED)
             return fail(kErrGeneral, "A QX schema output writes two files and cannot go to standard output");
         with_schema_ = false;
         if (ctx.write_schema && ctx.warn) ctx.warn("No schema is written for data on standard output");
         data_path_ = path;
-    } else if (code_ == kCodeSchemaFixed || code_ == kCodeSchemaDelimited) {
+    } else if (code_ == QXF_SCHEMA_FIXED || code_ == QXF_SCHEMA_DELIMITED) {
         schema_path_ = path;
         data_path_ = replace_extension(path, fixed_ ? ".dat" : delim_ == ',' ? ".csv" : ".txt");
         if (data_path_ == schema_path_) data_path_ = path + ".dat";
     } else {
         data_path_ = path;
-        with_schema_ = code_ == kCodeSchemaData || ctx.write_schema;
+        with_schema_ = code_ == QXF_SCHEMA_DATA || ctx.write_schema;
         schema_path_ = replace_extension(path, ".qxs");
         if (schema_path_ == data_path_) schema_path_ = path + ".qxs";
     }
@@ -253,9 +259,9 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
 
     // The SAS, SPSS and Stata programs that may come with a schema output are not built yet: a
     // request for them fails rather than giving less than was asked for.
-    if ((code_ == kCodeSchemaFixed || code_ == kCodeSchemaDelimited) && opt != nullptr &&
-        opt->has_code(13) && opt->code_value(13) != 0)
-        return fail(kErrNotSupported, std::string(code_ == kCodeSchemaFixed
+    if ((code_ == QXF_SCHEMA_FIXED || code_ == QXF_SCHEMA_DELIMITED) && opt != nullptr &&
+        opt->has_code(QXO_PROGRAM_KINDS) && opt->code_value(QXO_PROGRAM_KINDS) != 0)
+        return fail(kErrNotSupported, std::string(code_ == QXF_SCHEMA_FIXED
                                                       ? "ASCII/Text File - Fixed Format (QX Schema)"
                                                       : "ASCII/Text File - Delimited (QX Schema)") +
                                           " with SAS, SPSS or Stata programs is not supported");

@@ -173,7 +173,7 @@ TEST(QxSchemaTest, WrittenSchemasReadBackUnchanged) {
         EXPECT_EQ(back.vars[i].pattern, s.vars[i].pattern);
         EXPECT_EQ(back.vars[i].label, s.vars[i].label);
     }
-    const FormatDriver *d = DriverRegistry::instance().find(46);
+    const FormatEntry *d = find_format(QXF_SCHEMA_FIXED);
     ASSERT_TRUE(d != nullptr && d->sniff);
     EXPECT_TRUE(d->sniff(reinterpret_cast<const unsigned char *>(text.data()), text.size()));
     EXPECT_FALSE(d->sniff(reinterpret_cast<const unsigned char *>("qx-schemata"), 11));
@@ -447,7 +447,7 @@ TEST(FixedTextRoundTripTest, StreamsLargeFilesInBatchesAndRewinds) {
     Context r;
     DriverContext ctx = r.make();
     Status st;
-    auto reader = DriverRegistry::instance().find(46)->open_reader(dir.path("big.qxs"), ctx, st);
+    auto reader = find_format(QXF_SCHEMA_FIXED)->open_reader(dir.path("big.qxs"), ctx, st);
     ASSERT_TRUE(st) << st.message;
     Dictionary d;
     ASSERT_TRUE(reader->read_dictionary(d, ctx));
