@@ -146,9 +146,9 @@ private:
     int out_format_ = -1;
 };
 
-// The Stata or SPSS output version (engine format 14, 17 or 22): code 77's low byte when not 0,
-// else record 0's number when it has one, else 12 for Stata and 18 for SPSS and S-PLUS. 0 for
-// other formats.
+// The Stata or SPSS output version (QXF_STATA, QXF_SPLUS or QXF_SPSS): code 77's low byte when
+// not 0, else record 0's number when it has one, else 12 for Stata and 18 for SPSS and S-PLUS.
+// 0 for other formats.
 int stata_spss_version(const OptionSource &options, int format_code);
 // Code 77 asked for the Stata/SE variant.
 bool stata_se(const OptionSource &options);

@@ -43,10 +43,14 @@ find_own_codes() {
         # An identifier that holds a format code: one that names a format, or a code of the
         # input or output, or a writer member code_ (plain `code` is left out: encodings and
         # characters have codes too).
-        ident = "([A-Za-z_][A-Za-z0-9_]*(format|fmt|Format|FORMAT|Fmt)[A-Za-z0-9_]*|[A-Za-z_]*(in|out|input|output)_code_?|code_)(\\(\\))?"
-        # The name of a constant that holds a format code: one that speaks of a format, or of a
-        # code (not followed by a digit: kCode0 is the portable character code of "0").
-        code_name = "([Ff][Oo][Rr][Mm][Aa][Tt]|[Ff][Mm][Tt]|[Cc][Oo][Dd][Ee]([^0-9]|$))"
+        ident = "([A-Za-z0-9_]*(format|fmt|Format|FORMAT|Fmt)[A-Za-z0-9_]*|[A-Za-z_]*(in|out|input|output)_code_?|code_)(\\(\\))?"
+        # The name of a constant that holds a format code: one that begins or ends with "format"
+        # or "code" (kSpssFormat, kCodeHtml, FORMAT_STATA, STATA_FORMAT_CODE). Names that only
+        # contain the words are left alone (kRecordProcFormatFile: SAS display formats), and so
+        # are codes followed by a digit (kCode0, the portable character code of "0").
+        fmt = "([Ff][Oo][Rr][Mm][Aa][Tt]|[Ff][Mm][Tt])"
+        cod = "[Cc][Oo][Dd][Ee]"
+        code_name = "^_*[Kk]?_?(" fmt "|" cod ")([A-Z_]|$)|(" fmt "|" cod ")_?$"
         char_literal = quote "([^" quote "\\\\]|\\\\.[0-9A-Fa-f]*)" quote
     }
     FNR == 1 { depth = 0; nswitch = 0; pending = 0; enum_depth = 0; enum_pending = 0; in_comment = 0 }

@@ -1,6 +1,7 @@
 // Reading text data described by a QX schema: fixed-format fields by column, or delimited fields
-// by position. Opened with the schema (codes 46, 55) or with the data file whose schema lies
-// beside it (codes 53, 19); which of the two a path is comes from its content.
+// by position. Opened with the schema (usually as QXF_SCHEMA_FIXED or QXF_SCHEMA_DELIMITED) or
+// with the data file whose schema lies beside it (QXF_SCHEMA_DATA, QXF_FIXED); which of the two
+// a path is comes from its content, whatever the code.
 #include <sys/stat.h>
 
 #include <cerrno>

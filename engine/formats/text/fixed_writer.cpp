@@ -1,9 +1,10 @@
-// Writing text data with a QX schema: fixed-format records (codes 19, 46, 53) or delimited
-// records (55), and the schema that describes them.
+// Writing text data with a QX schema: fixed-format records (QXF_FIXED, QXF_SCHEMA_FIXED,
+// QXF_SCHEMA_DATA) or delimited records (QXF_SCHEMA_DELIMITED), and the schema that describes
+// them.
 //
-// Which file is the main one depends on the code: 46 and 55 are named by their schema and the
-// data file lies beside it; 53 and 19 are named by their data file and the schema lies beside it
-// (19 only while QX_TxtWriteSchema is on). Both files go through ctx.files, so the core commits
+// Which file is the main one depends on the code: QXF_SCHEMA_FIXED and QXF_SCHEMA_DELIMITED are
+// named by their schema and the data file lies beside it; QXF_SCHEMA_DATA and QXF_FIXED are named
+// by their data file and the schema lies beside it (QXF_FIXED only while QX_TxtWriteSchema is on). Both files go through ctx.files, so the core commits
 // both or neither. The schema is written last, when the number of records and any widths measured
 // from the data are known.
 //

@@ -27,7 +27,7 @@ const int kCodes[] = {
     QXF_GRETL, QXF_GENSTAT, QXF_GENSTAT15, QXF_EVIEWS, QXF_EVIEWS6,
 };
 
-TEST(FormatTable, HoldsOneNamedRowForEachCodeAndNoOther) {
+TEST(TableOfFormats, HoldsOneNamedRowForEachCodeAndNoOther) {
     const std::set<int> codes(std::begin(kCodes), std::end(kCodes));
     ASSERT_EQ(codes.size(), std::size(kCodes));
     EXPECT_EQ(format_table().size(), codes.size());
@@ -42,7 +42,7 @@ TEST(FormatTable, HoldsOneNamedRowForEachCodeAndNoOther) {
 
 // A side that a format has no driver for fails at open with "<name> is not supported", before
 // anything else is looked at; a code the engine does not know is named in the message.
-TEST(FormatTable, OpeningASideWithoutADriverIsNotSupported) {
+TEST(TableOfFormats, OpeningASideWithoutADriverIsNotSupported) {
     int readers = 0, writers = 0;
     for (const FormatEntry &f : format_table()) {
         SCOPED_TRACE(f.name);

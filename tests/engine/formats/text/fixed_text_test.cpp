@@ -28,7 +28,7 @@ double datetime(int y, int m, int d, int h, int mi, int s, int ms) {
 
 bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-// The example of engine/README.md.
+// The example of engine/formats/text/README.md.
 const char *const kReadmeSchema =
     "qx-schema 1\n"
     "data \"survey.dat\"\n"
