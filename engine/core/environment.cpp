@@ -83,8 +83,9 @@ int Environment::fail(int code, std::string text) {
 void Environment::post(const char *text, int flags, bool bypass_filter) {
     if (information == nullptr || text == nullptr) return;
     // The filter is read live: the program changes it in place.
-    if (!bypass_filter && info_filter_fields != nullptr && (info_filter_fields[QXIF_CLASS_MASK] & flags) == 0) return;
-    information(1, text, flags, info_context);
+    if (!bypass_filter && info_filter_fields != nullptr && (info_filter_fields[QXIF_CLASS_MASK] & flags) == 0)
+        return;
+    information(QXN_USER, text, flags, info_context);
 }
 
 void Environment::warn(const std::string &text) { post(("Warning:\t" + text).c_str(), 0x10); }

@@ -4,9 +4,9 @@
 //
 // Which file is the main one depends on the code: QXF_SCHEMA_FIXED and QXF_SCHEMA_DELIMITED are
 // named by their schema and the data file lies beside it; QXF_SCHEMA_DATA and QXF_FIXED are named
-// by their data file and the schema lies beside it (QXF_FIXED only while QX_TxtWriteSchema is on). Both files go through ctx.files, so the core commits
-// both or neither. The schema is written last, when the number of records and any widths measured
-// from the data are known.
+// by their data file and the schema lies beside it (QXF_FIXED only while QX_TxtWriteSchema is
+// on). Both files go through ctx.files, so the core commits both or neither. The schema is
+// written last, when the number of records and any widths measured from the data are known.
 //
 // Nothing is cut: a number, a date or a missing-value text that does not fit its field is an
 // error; so is a string longer than its declared width. A string whose width was measured from

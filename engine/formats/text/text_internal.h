@@ -31,7 +31,7 @@ constexpr size_t kMaxRecordBytes = size_t{64} << 20;  // one record (all its fie
 constexpr size_t kReadChunk = size_t{1} << 20;         // bytes asked of the file per read
 constexpr size_t kMaxFields = 1000000;                 // fields of one record
 
-// ---- Option access -----------------------------------------------------------------------
+// ---- Option access -------------------------------------------------------------------------
 
 int option_value(const DriverContext &ctx, int record, int fallback);
 // A string record; "" for none, NULL or "none" (any case).
@@ -206,7 +206,7 @@ std::string_view trim_blanks(std::string_view s);
 // _2, _3 ... Returns one message per change.
 std::vector<std::string> make_unique_names(std::vector<std::string> &names);
 
-// ---- The delimited reader and writer ----------------------------------------------------------
+// ---- The delimited reader and writer -------------------------------------------------------
 
 enum class ColumnKind : uint8_t { kNumber, kString, kDate, kTime, kDateTime };
 
@@ -272,7 +272,7 @@ std::unique_ptr<Writer> make_delimited_writer();
 
 namespace qxe {
 
-// ---- Text described by a QX schema ----------------------------------------------------------
+// ---- Text described by a QX schema ---------------------------------------------------------
 
 // Opens `path` for any of the schema text codes: a schema file (recognised by its content) and
 // the data file it names, or a data file with its schema beside it (the same name with .qxs, or
@@ -287,7 +287,7 @@ std::unique_ptr<Writer> make_schema_text_writer(int code);
 // or "" (then `looked` lists the candidates).
 std::string find_schema_beside(const std::string &data_path, std::string &looked);
 
-// ---- HTML -----------------------------------------------------------------------------------
+// ---- HTML ----------------------------------------------------------------------------------
 
 // One HTML5 document with one table; written only.
 std::unique_ptr<Writer> make_html_writer();
