@@ -1,15 +1,17 @@
 // Membership test of the fixed set of seven engine output formats.
 #include "common/format_code_set.h"
 
+#include "engine/qxcodes.h"
+
 extern "C" int format_code_in_fixed_set(int engine_format_code) {
     switch (engine_format_code) {
-    case 14:  // Stata
-    case 17:  // S-PLUS
-    case 29:  // Matlab
-    case 41:  // Stata program with ASCII data
-    case 51:  // R workspace
-    case 56:  // Matlab 7 data set
-    case 64:  // Mplus
+    case QXF_STATA:
+    case QXF_SPLUS:
+    case QXF_MATLAB:
+    case QXF_STATA_PROGRAM_DATA:
+    case QXF_RDATA:
+    case QXF_MATLAB7:
+    case QXF_MPLUS:
         return 1;
     default:
         return 0;

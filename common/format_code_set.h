@@ -7,7 +7,8 @@
 extern "C" {
 #endif
 
-/* 1 for the engine format codes 14, 17, 29, 41, 51, 56 and 64; 0 for every other code. */
+/* 1 for the engine format codes QXF_STATA, QXF_SPLUS, QXF_MATLAB, QXF_STATA_PROGRAM_DATA,
+ * QXF_RDATA, QXF_MATLAB7 and QXF_MPLUS (engine/qxcodes.h); 0 for every other code. */
 int format_code_in_fixed_set(int engine_format_code);
 
 #ifdef __cplusplus

@@ -272,7 +272,7 @@ QX_API int QX_SetVarSelect(int env, int var, int selected);
 /* Keeps or drops the variables of a list. mode 0: text is a whole statement, command word
  * first ("keep a b c", "drop d"); mode 1: drop the listed variables; mode 2: keep only the
  * listed ones. Names are output or input names, matched whole without regard to case, in
- * double quotes when they hold blanks; the list syntax is the engine's (engine/README.md).
+ * double quotes when they hold blanks; the list syntax is the engine's (engine/core/README.md).
  * flag: 1 from the console program, 0 from the windowed one. Returns 0 or minus the number of
  * variables this call deselected; the report, or why nothing changed, is in QX_GetErrorMsg. */
 QX_API int QX_DoVarSelect(int env, const char *text, int mode, int flag);
@@ -340,8 +340,8 @@ QX_API int QX_GetValueLabelStr(int env, int j, const char **value, const char **
 /* ==== Where expressions ==================================================================== */
 
 /* Checks (mode 0) or checks and installs (mode 1) the case selection expr; the language is in
- * engine/README.md. An optional leading "where" (any case) is skipped; an empty or blank text
- * means no selection. Sampling functions take their seed from QXO_SEED, else record 2. The
+ * engine/where/README.md. An optional leading "where" (any case) is skipped; an empty or blank
+ * text means no selection. Sampling functions take their seed from QXO_SEED, else record 2. The
  * installed expression applies to optimisation, transfer and QX_ReadRecord until replaced.
  * Returns 0; non-zero for an error, whose message names its position. */
 QX_API int QX_ParseWhere(int env, const char *expr, int mode);

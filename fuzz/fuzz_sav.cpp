@@ -1,7 +1,7 @@
-// Fuzz target for SPSS data files (.sav and .zsav): engine format 22 through its driver
+// Fuzz target for SPSS data files (.sav and .zsav): engine format QXF_SPSS through its reader
 // (read_through_driver.h).
 #include "fuzz/read_through_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return qx_fuzz::read_through_driver(22, data, size);
+    return qx_fuzz::read_through_driver(QXF_SPSS, data, size);
 }

@@ -1,10 +1,10 @@
-// The body of the fuzz targets that read a file the way the engine does: through the format's
-// driver, found in the registry by its engine format code, with the option table's defaults.
+// The body of the fuzz targets that read a file the way the engine does: through the reader that
+// the table of formats gives for its engine format code, with the option table's defaults.
 // The input is opened; every member (or the file itself when it has none) has its dictionary
 // read and every record pulled; then the reader is rewound and its first records read again.
 //
-// A code without a registered driver is a failure ("no driver for code N"), so a replayed corpus
-// never passes without its reader. Besides the sanitizers' checks the target aborts when the
+// A code without a reader in the table is a failure ("no driver for code N"), so a replayed
+// corpus never passes without its reader. Besides the sanitizers' checks the target aborts when the
 // reader breaks its contract: more records than the batch had room for, a failure without a
 // message, or a negative count with a success status.
 #pragma once
@@ -17,6 +17,8 @@
 #include <string>
 
 #include "engine/core/driver.h"
+#include "engine/core/format_registry.h"
+#include "engine/qxcodes.h"
 #include "fuzz/input_file.h"
 #include "engine/options/option_values.h"
 #include "fuzz/touch_text.h"
@@ -74,8 +76,8 @@ inline void read_part(qxe::Reader &reader, qxe::DriverContext &ctx) {
 }
 
 inline int read_through_driver(int format_code, const uint8_t *data, size_t size) {
-    const qxe::FormatDriver *driver = qxe::DriverRegistry::instance().find(format_code);
-    if (driver == nullptr || !driver->open_reader) {
+    const qxe::FormatEntry *format = qxe::find_format(format_code);
+    if (format == nullptr || format->open_reader == nullptr) {
         std::fprintf(stderr, "no driver for code %d\n", format_code);
         std::exit(1);
     }
@@ -92,7 +94,7 @@ inline int read_through_driver(int format_code, const uint8_t *data, size_t size
     ctx.info = [](const std::string &) {};
 
     qxe::Status st;
-    std::unique_ptr<qxe::Reader> reader = driver->open_reader(file.path(), ctx, st);
+    std::unique_ptr<qxe::Reader> reader = format->open_reader(file.path(), ctx, st);
     if (!reader) {
         check_failure(st);
         return 0;

@@ -13,9 +13,9 @@ using namespace qxe;
 
 namespace {
 
-constexpr int kDbParamCount = 11;  // codes 0 (server) to 10 (exec-sql)
+constexpr int kDbParamCount = QXP_EXEC_SQL + 1;  // codes QXP_SERVER (0) to QXP_EXEC_SQL
 
-bool valid_side(int side) { return side == 1 || side == 2; }
+bool valid_side(int side) { return side == QXS_INPUT || side == QXS_OUTPUT; }
 
 // Removes the password attribute (PWD=...; or PASSWORD=...;) from a connection string, so that it
 // can be handed out. Keys are compared without regard to case or blanks; a value in braces may
@@ -85,8 +85,8 @@ QX_API const char *QX_DBGetParm(int env, int side, int code) {
     if (e == nullptr || !valid_side(side) || code < 0 || code >= kDbParamCount) return nullptr;
     const auto &slot = e->db_params[side - 1][code];
     if (!slot) return nullptr;
-    if (code == 2) return nullptr;  // the password is never handed out
-    if (code == 4) return hand_out(e, without_password(*slot));
+    if (code == QXP_PASSWORD) return nullptr;  // never handed out
+    if (code == QXP_CONNSTR) return hand_out(e, without_password(*slot));
     return slot->c_str();
 }
 
@@ -95,7 +95,7 @@ QX_API int QX_DBReadSourcesEx(int env, int format_code, int side) {
     if (e == nullptr) return -1;
     e->clear_message();
     (void)side;
-    if (format_code != 24) return e->fail(-1, "Only ODBC data sources can be listed");
+    if (format_code != QXF_ODBC) return e->fail(-1, "Only ODBC data sources can be listed");
     e->data_sources.clear();
     SQLHENV henv = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv)))

@@ -1,12 +1,13 @@
 // QX_FormatIDate and sub_macro of the C interface.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "engine/api/api_support.h"
 #include "common/date_pattern.h"
+#include "common/text_nocase.h"
+#include "engine/api/api_support.h"
 #include "engine/qxengn32.h"
 
 using namespace qxe;
@@ -30,14 +31,6 @@ void split_spec(const std::string &spec, std::string &path, std::string &name) {
     else path = spec.substr(0, slash);
     size_t dot = file.find_last_of('.');
     name = (dot == std::string::npos || dot == 0) ? file : file.substr(0, dot);
-}
-
-bool starts_with_nocase(const std::string &s, size_t at, const char *word) {
-    size_t n = std::strlen(word);
-    if (at + n > s.size()) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[at + i])) != word[i]) return false;
-    return true;
 }
 
 }  // namespace
@@ -83,7 +76,7 @@ QX_API int sub_macro(const char *in_spec, const char *out_spec, char *text, size
         bool matched = false;
         if (src[i] == '%') {
             for (const auto &m : macros) {
-                if (starts_with_nocase(src, i, m.word)) {
+                if (starts_with_nocase(std::string_view(src).substr(i), m.word)) {
                     if (m.empty_spec) missing_source = true;
                     else result.append(m.value->data(), m.value->size());
                     i += std::strlen(m.word);

@@ -57,23 +57,23 @@ QX_API int QX_SetTransferSettings(int env, int out_format_code, transfer_setting
 }
 
 QX_API intptr_t QX_EngineControl(int env, int code, intptr_t arg1, intptr_t arg2) {
-    if (code == 5) {
+    if (code == QXC_SHUTDOWN) {
         // Shutdown: the option table stays (the programs still use it afterwards).
         return 0;
     }
     Environment *e = env_of(env);
     if (e == nullptr) return -1;
     switch (code) {
-    case 4:
+    case QXC_POST_INFO:
         e->post(reinterpret_cast<const char *>(arg1), static_cast<int>(arg2), true);
         return 0;
-    case 6:
+    case QXC_TYPES_BEFORE_OPTIMIZE:
         if (arg2 == 1) {
             e->type_pass = 1;
             return 0;
         }
         return e->type_pass == 1 ? 1 : 0;
-    case 7:
+    case QXC_TYPES_AFTER_OPTIMIZE:
         if (arg2 == 1) e->type_pass = 2;
         return 0;
     default:

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "common/text_nocase.h"
 #include "engine/api/api_support.h"
 #include "engine/core/environment_support.h"
 #include "engine/core/value_convert.h"

@@ -4,8 +4,8 @@
 
 #include "engine/api/api_support.h"
 #include "engine/core/environment_support.h"
+#include "engine/core/text_dates.h"
 #include "engine/core/value_convert.h"
-#include "engine/formats/shared/text_common.h"
 #include "engine/qxengn32.h"
 
 using namespace qxe;

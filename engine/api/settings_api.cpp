@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/text_nocase.h"
 #include "engine/api/api_support.h"
 #include "engine/core/environment_support.h"
-#include "engine/core/format_types.h"
+#include "engine/core/format_registry.h"
 #include "engine/core/transcoder.h"
 #include "engine/core/variable_select.h"
 #include "engine/qxengn32.h"
@@ -52,10 +53,10 @@ QX_API int QX_SetOption(int env, int code, int value, const char *text) {
     if (e == nullptr) return -1;
     e->clear_message();
     switch (code) {
-    case 16:
+    case QXO_SEED:
         e->seed_for_next_where = value > 0 ? static_cast<uint64_t>(value) : 0;
         return 0;
-    case 23: {
+    case QXO_SHEET_NAME: {
         if (!e->input_open()) return e->fail(-1, "No input file is open");
         std::string name = text != nullptr ? text : "";
         for (int i = 0; i < e->reader()->page_count(); ++i) {
@@ -66,19 +67,19 @@ QX_API int QX_SetOption(int env, int code, int value, const char *text) {
         }
         return e->fail(-1, "Worksheet Page Name: " + name + " is invalid");
     }
-    case 125:
+    case QXO_RESTORE_SUBSTITUTIONS:
         e->counters.substitutions_left = value;
         return 0;
-    case 201:
+    case QXO_FORCE_TYPE:
         return e->change_type(value, text);
-    case 203: {
+    case QXO_TYPE_CHANGED: {
         Variable *v = e->var(value);
         if (v == nullptr) return e->fail(-1, "Variable index out of range");
         return v->type_forced ? 1 : 0;
     }
-    case 204:
+    case QXO_LIST_ENCODINGS:
         return list_encodings(e, text);
-    case 26:
+    case QXO_OUT_CHARSET:
         if (text != nullptr && *text != '\0' && !equal_nocase(text, "none") && !Transcoder::supported(text))
             return e->fail(-1, std::string("Unsupported character set: ") + text);
         break;
@@ -96,18 +97,18 @@ QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t tex
     if (e == nullptr) return -1;
     e->clear_message();
     switch (code) {
-    case 5:
-    case 7:
+    case QXD_CATALOG_COUNT:
+    case QXD_CATALOG_NAME:
         return e->fail(-1, "The input has no catalogs");
-    case 9:
+    case QXD_DATAFRAME_NAME:
         e->data_frame_name = text != nullptr ? text : "";
         return 0;
-    case 11: {
+    case QXD_QUICK_TYPES: {
         // Quick Type Changer numbering: 1 string ... 7 date, 8 date/time, 9 time.
         int t;
-        if (value >= 1 && value <= 7) t = value - 1;
-        else if (value == 8) t = kTDateTime;
-        else if (value == 9) t = kTTime;
+        if (value >= QXD_TYPE_STRING && value <= QXD_TYPE_DATE) t = value - 1;
+        else if (value == QXD_TYPE_DATETIME) t = kTDateTime;
+        else if (value == QXD_TYPE_TIME) t = kTTime;
         else return e->fail(-1, "Invalid type code " + std::to_string(value));
         Dictionary copy = e->dict();
         std::string report;
@@ -126,7 +127,7 @@ QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t tex
         e->set_report(std::to_string(changed) + " variable type(s) changed");
         return changed;
     }
-    case 12:
+    case QXD_RESET:
         e->data_frame_name.clear();
         e->type_pass = 0;
         return 0;
@@ -137,12 +138,12 @@ QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t tex
 
 QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t text_size) {
     Environment *e = env_of(env);
-    if (code == 129) return -1;  // not a Windows system
-    if (code == 122) {
+    if (code == QXI_64BIT) return -1;  // not a Windows system
+    if (code == QXI_SYSTEM_CODEPAGE) {
         const char *cs = nl_langinfo(CODESET);
         return copy_out(cs != nullptr ? cs : "UTF-8", text, text_size);
     }
-    if (code == 123 || code == 124) {
+    if (code == QXI_IN_CHARSET_SUPPORTED || code == QXI_OUT_CHARSET_SUPPORTED) {
         if (inout != nullptr) *inout = (text != nullptr && Transcoder::supported(text)) ? 1 : 0;
         return 0;
     }
@@ -150,34 +151,34 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
     const EncodingCounters &c = e->counters;
     int v = 0;
     switch (code) {
-    case 100: {
-        int side = inout != nullptr ? *inout : 1;
-        std::string name = side == 2 ? output_charset_name(e->options()) : input_charset_name(e->options());
-        if (side != 2 && !e->dict().encoding.empty() && name.empty()) name = e->dict().encoding;
+    case QXI_CHARSET_NAME: {
+        int side = inout != nullptr ? *inout : QXS_INPUT;
+        std::string name = side == QXS_OUTPUT ? output_charset_name(e->options()) : input_charset_name(e->options());
+        if (side != QXS_OUTPUT && !e->dict().encoding.empty() && name.empty()) name = e->dict().encoding;
         return copy_out(Transcoder::canonical_name(name), text, text_size);
     }
-    case 117:
+    case QXI_TABLE_OWNER:
         // Table owners belong to database inputs; no input read here has any.
         return copy_out("", text, text_size);
-    case 103: v = c.input_total(); break;
-    case 104: v = c.input_names; break;
-    case 105: v = c.input_labels; break;
-    case 106: v = c.input_value_labels; break;
-    case 107: v = c.input_label_values; break;
-    case 108: v = c.input_formats; break;
-    case 109: v = c.input_informats; break;
-    case 110: v = c.input_data; break;
-    case 111: v = c.output_total(); break;
-    case 112: v = c.output_names; break;
-    case 113: v = c.output_labels; break;
-    case 114: v = c.output_value_labels; break;
-    case 115: v = c.output_label_values; break;
-    case 116: v = c.output_data; break;
-    case 118: v = 0; break;  // no output format of this engine demands an optimisation pass
-    case 119: v = c.input_general; break;
-    case 120: v = c.output_general; break;
-    case 121: v = c.substitutions_left; break;
-    case 128: {
+    case QXI_ENC_IN_TOTAL: v = c.input_total(); break;
+    case QXI_ENC_IN_VAR_NAMES: v = c.input_names; break;
+    case QXI_ENC_IN_VAR_LABELS: v = c.input_labels; break;
+    case QXI_ENC_IN_VALUE_LABELS: v = c.input_value_labels; break;
+    case QXI_ENC_IN_LABEL_VALUES: v = c.input_label_values; break;
+    case QXI_ENC_IN_FORMATS: v = c.input_formats; break;
+    case QXI_ENC_IN_INFORMATS: v = c.input_informats; break;
+    case QXI_ENC_IN_DATA: v = c.input_data; break;
+    case QXI_ENC_OUT_TOTAL: v = c.output_total(); break;
+    case QXI_ENC_OUT_VAR_NAMES: v = c.output_names; break;
+    case QXI_ENC_OUT_VAR_LABELS: v = c.output_labels; break;
+    case QXI_ENC_OUT_VALUE_LABELS: v = c.output_value_labels; break;
+    case QXI_ENC_OUT_LABEL_VALUES: v = c.output_label_values; break;
+    case QXI_ENC_OUT_DATA: v = c.output_data; break;
+    case QXI_NEEDS_OPTIMIZE: v = 0; break;  // no output format of this engine demands an optimisation pass
+    case QXI_ENC_IN_GENERAL: v = c.input_general; break;
+    case QXI_ENC_OUT_GENERAL: v = c.output_general; break;
+    case QXI_SUBSTITUTIONS_LEFT: v = c.substitutions_left; break;
+    case QXI_OPTION_VALUE: {
         int asked = inout != nullptr ? *inout : 0;
         v = e->codes().value(asked);
         break;

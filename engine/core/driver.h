@@ -3,7 +3,8 @@
 // A reader opens an input, lists its members or pages, reads the dictionary of the chosen part
 // and then delivers records in batches; it can rewind to the first record. A writer creates an
 // output from a dictionary of output variables, takes batches and finishes. The core never knows
-// a format; a driver never sees the engine's C interface.
+// a format (it finds a format's factories in the table of formats, format_registry.h); a driver
+// never sees the engine's C interface.
 #pragma once
 
 #include <cstdint>
@@ -143,33 +144,6 @@ public:
     virtual Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) = 0;
     // Completes the output (trailers, headers that need counts). Called once after the last batch.
     virtual Status finish(DriverContext &ctx) = 0;
-};
-
-// A format driver: the factories for one engine format code.
-struct FormatDriver {
-    int code = 0;
-    const char *name = "";                  // "Delimited ASCII File", used in messages
-    std::function<std::unique_ptr<Reader>(const std::string &path, DriverContext &ctx, Status &st)> open_reader;
-    std::function<std::unique_ptr<Writer>()> make_writer;
-    // Recognises the format from the first bytes of a file (family detection); may be empty.
-    std::function<bool(const unsigned char *head, size_t n)> sniff;
-};
-
-// Registry of drivers by engine format code. Drivers register themselves from their own source
-// file with a static QXE_REGISTER_DRIVER object.
-class DriverRegistry {
-public:
-    static DriverRegistry &instance();
-    void add(FormatDriver d);
-    const FormatDriver *find(int code) const;
-    const std::vector<FormatDriver> &all() const { return drivers_; }
-
-private:
-    std::vector<FormatDriver> drivers_;
-};
-
-struct DriverRegistration {
-    explicit DriverRegistration(FormatDriver d) { DriverRegistry::instance().add(std::move(d)); }
 };
 
 }  // namespace qxe

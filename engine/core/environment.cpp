@@ -10,7 +10,9 @@
 #include <fstream>
 
 #include "engine/core/environment_support.h"
-#include "engine/core/format_names.h"
+#include "engine/core/format_registry.h"
+#include "engine/qxcodes.h"
+#include "engine/qxoptions.h"
 
 namespace qxe {
 
@@ -81,15 +83,16 @@ int Environment::fail(int code, std::string text) {
 void Environment::post(const char *text, int flags, bool bypass_filter) {
     if (information == nullptr || text == nullptr) return;
     // The filter is read live: the program changes it in place.
-    if (!bypass_filter && info_filter_fields != nullptr && (info_filter_fields[2] & flags) == 0) return;
-    information(1, text, flags, info_context);
+    if (!bypass_filter && info_filter_fields != nullptr && (info_filter_fields[QXIF_CLASS_MASK] & flags) == 0)
+        return;
+    information(QXN_USER, text, flags, info_context);
 }
 
 void Environment::warn(const std::string &text) { post(("Warning:\t" + text).c_str(), 0x10); }
 void Environment::info(const std::string &text) { post(text.c_str(), 0x10000000); }
 
 int Environment::ask(int kind, const std::string &name, int what, int default_answer) {
-    int bit = kind == 1 ? 1 : kind == 2 ? 2 : 0;
+    int bit = kind == QXQ_OUTPUT_EXISTS || kind == QXQ_FORMATS_MISSING ? kind : 0;
     if (question == nullptr || bit == 0 || (question_mask & bit) == 0) return default_answer;
     return question(kind, name.c_str(), what, question_context) ? 1 : 0;
 }
@@ -108,17 +111,17 @@ DriverContext Environment::make_context() {
     ctx.info = [this](const std::string &t) { info(t); };
     ctx.input_path = in_path_;
     ctx.output_path = out_path_;
-    // A question that is not asked: an existing file is overwritten (kind 1); a missing formats
-    // file is passed over as the information filter's field [1] says (kind 2).
+    // A question that is not asked: an existing file is overwritten; a missing formats file is
+    // passed over as the information filter says.
     ctx.ask = [this](int kind, const std::string &name, int what) {
-        const int fallback =
-            kind == 1 || (kind == 2 && info_filter_fields != nullptr && info_filter_fields[1] != 0) ? 1 : 0;
+        const bool go_on = info_filter_fields != nullptr && info_filter_fields[QXIF_CONTINUE_NO_CATALOG] != 0;
+        const int fallback = kind == QXQ_OUTPUT_EXISTS || (kind == QXQ_FORMATS_MISSING && go_on) ? 1 : 0;
         return ask(kind, name, what, fallback);
     };
     return ctx;
 }
 
-int Environment::substitutions_allowed() const { return std::max(0, options().value(kRecordSubstitutionLimit)); }
+int Environment::substitutions_allowed() const { return std::max(0, options().value(kOptSubstLimit)); }
 
 Variable *Environment::var(int index) {
     Dictionary &d = dict();
@@ -132,12 +135,10 @@ Variable *Environment::var(int index) {
 int Environment::open_input(int format_code, const char *path) {
     clear_message();
     close_files();
-    const FormatDriver *drv = DriverRegistry::instance().find(format_code);
-    std::string fmt_name = format_display_name(format_code);
-    if (drv == nullptr || !drv->open_reader) {
-        if (fmt_name.empty()) return fail(-1, "Unknown input format code " + std::to_string(format_code));
-        return fail(-5, fmt_name + " is not supported");
-    }
+    const FormatEntry *format = find_format(format_code);
+    if (format == nullptr) return fail(-1, "Unknown input format code " + std::to_string(format_code));
+    const std::string fmt_name = format->name;
+    if (format->open_reader == nullptr) return fail(-5, fmt_name + " is not supported");
     std::string p = path != nullptr ? path : "";
     if (p.empty()) return fail(-1, "No input file name was given");
     int err = 0;
@@ -150,7 +151,7 @@ int Environment::open_input(int format_code, const char *path) {
     counters.substitutions_left = substitutions_allowed();
     DriverContext ctx = make_context();
     Status st;
-    std::unique_ptr<Reader> r = drv->open_reader(p, ctx, st);
+    std::unique_ptr<Reader> r = format->open_reader(p, ctx, st);
     if (!r) {
         if (st.code == 0) st = Status::error(-1, "Cannot open " + p + " as " + fmt_name);
         return fail(st.code < 0 ? st.code : -1, st.message);

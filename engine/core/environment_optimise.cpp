@@ -4,9 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#include "common/text_nocase.h"
 #include "engine/core/environment.h"
 #include "engine/core/environment_support.h"
-#include "engine/core/format_types.h"
+#include "engine/core/format_registry.h"
 
 namespace qxe {
 

@@ -9,8 +9,9 @@
 
 #include "engine/core/environment.h"
 #include "engine/core/environment_support.h"
-#include "engine/core/format_names.h"
+#include "engine/core/format_registry.h"
 #include "engine/core/value_convert.h"
+#include "engine/qxcodes.h"
 
 namespace qxe {
 
@@ -30,12 +31,9 @@ std::string folder_of(const std::string &path) {
 int Environment::open_output(int format_code, const char *path) {
     clear_message();
     if (writer_) return fail(-1, "An output is already open");
-    const FormatDriver *drv = DriverRegistry::instance().find(format_code);
-    std::string fmt_name = format_display_name(format_code);
-    if (drv == nullptr || !drv->make_writer) {
-        if (fmt_name.empty()) return fail(-1, "Unknown output format code " + std::to_string(format_code));
-        return fail(-5, fmt_name + " is not supported");
-    }
+    const FormatEntry *format = find_format(format_code);
+    if (format == nullptr) return fail(-1, "Unknown output format code " + std::to_string(format_code));
+    if (format->make_writer == nullptr) return fail(-5, std::string(format->name) + " is not supported");
     if (!user_mode_ && (!reader_ || !dict_read_)) return fail(-1, "No input dictionary has been read");
 
     std::string p = path != nullptr ? path : "";
@@ -48,7 +46,8 @@ int Environment::open_output(int format_code, const char *path) {
         if (::stat(p.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) return fail(-1, "Cannot write " + p + ": it is a folder");
             // An existing file: ask; without a question callback the answer is yes.
-            if (ask(1, p, 0, 1) == 0) return fail(-6, "The file " + p + " exists and was not overwritten");
+            if (ask(QXQ_OUTPUT_EXISTS, p, QXQ_WHAT_FILE, 1) == 0)
+                return fail(-6, "The file " + p + " exists and was not overwritten");
         }
         if (!in_path_.empty() && !user_mode_) {
             struct stat a, b;
@@ -89,7 +88,7 @@ int Environment::open_output(int format_code, const char *path) {
     counters.output_general = counters.output_names = counters.output_labels = 0;
     counters.output_value_labels = counters.output_label_values = counters.output_data = 0;
     DriverContext ctx = make_context();
-    writer_ = drv->make_writer();
+    writer_ = format->make_writer();
     Status st = writer_->open(p, out_dict_, ctx);
     if (!st) {
         writer_.reset();
@@ -101,7 +100,7 @@ int Environment::open_output(int format_code, const char *path) {
     out_path_ = p;
     out_batch_.reset(out_dict_.vars.size(), batch_rows_for(out_dict_.vars.size(), kOutputBatchRows));
     output_failed_ = false;
-    open_only_ = codes_value(codes(), 64) == 1;
+    open_only_ = codes_value(codes(), QXO_OPEN_OUTPUT_ONLY) == 1;
     // The transfer starts from the first record, whatever was read before.
     if (!user_mode_) {
         if (start_reading() != 0) {

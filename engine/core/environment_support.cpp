@@ -1,5 +1,6 @@
 #include "engine/core/environment_support.h"
 
+#include "common/text_nocase.h"
 #include "engine/where/where.h"
 
 #include <cctype>
@@ -19,14 +20,6 @@ std::unique_ptr<OptionSource> make_option_source(const CodeSettings &env_codes) 
 
 std::string input_charset_name(const OptionSource &options) { return options.text(kOptReadEncoding); }
 std::string output_charset_name(const OptionSource &options) { return options.text(kOptWriteEncoding); }
-
-bool equal_nocase(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool where_text_is_empty(const std::string &text) {
     size_t i = 0;

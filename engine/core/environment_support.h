@@ -13,8 +13,6 @@
 
 namespace qxe {
 
-constexpr int kRecordSubstitutionLimit = kOptSubstLimit;
-
 // Codes set on handle 0, for the whole engine.
 CodeSettings &engine_codes();
 
@@ -26,8 +24,6 @@ inline int codes_value(const CodeSettings &codes, int code) { return codes.value
 // The character sets of each side as the options give them ("" for UTF-8 / the file's own).
 std::string input_charset_name(const OptionSource &options);
 std::string output_charset_name(const OptionSource &options);
-
-bool equal_nocase(const std::string &a, const std::string &b);
 
 // Where expressions: "", blanks or the keyword alone select every record.
 bool where_text_is_empty(const std::string &text);

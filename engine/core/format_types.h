@@ -1,4 +1,5 @@
 // Which target types an output format can store, and the smallest that holds a range of values.
+// Each format's limits are a row of the table of formats (format_registry.h).
 #pragma once
 
 namespace qxe {
@@ -12,16 +13,9 @@ struct TypeCaps {
     double int32_min = -2147483648.0, int32_max = 2147483647.0;
 };
 
-// The capabilities of an output format code; -1 (no output format) allows every type.
-TypeCaps output_type_caps(int out_code);
-
 // The smallest target type for a numeric variable with the observed values. A variable without
 // any present value becomes a byte where the format has bytes.
 int smallest_numeric_type(const TypeCaps &caps, bool any_present, bool all_integral, bool float_ok, double min,
                           double max);
-
-// True for inputs whose variables may change kind (string, number, date): delimited text and
-// worksheets.
-bool input_is_free_kind(int in_code);
 
 }  // namespace qxe

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "common/day_number.h"
-#include "engine/formats/shared/text_common.h"
+#include "engine/core/text_numbers.h"
+#include "engine/options/option_ids.h"
 
 namespace qxe {
 
@@ -173,8 +174,8 @@ bool convert_kind(const RecordBatch &src, const Cell &cell, const Variable &in_v
                 " is not a valid date or time";
         return false;
     }
-    int dp = options.value(22);
-    int ts = options.value(23);
+    int dp = options.value(kOptDecimalPoint);
+    int ts = options.value(kOptThousandsSep);
     if (parse_number_text(text, dp > 0 ? static_cast<char>(dp) : '.', ts > 0 ? static_cast<char>(ts) : 0, v)) {
         dst.set_number(row, col, v);
         return true;

@@ -24,7 +24,7 @@ bool parse_number_text(std::string_view text, char decimal_point, char thousands
 // into a day value for the given target type. False when the text does not fit.
 bool parse_iso_day_value(std::string_view text, int target_type, double &out);
 
-// Formats a number as every text writer does (format_number_digits of formats/text_common.h).
+// Formats a number as every text writer does (format_number_digits of text_numbers.h).
 std::string format_number_text(double v, int digits);
 
 // Formats a day value as ISO text for the target type.

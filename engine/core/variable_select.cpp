@@ -1,7 +1,9 @@
 #include "engine/core/variable_select.h"
 
-#include <cctype>
+#include <string_view>
 #include <vector>
+
+#include "common/text_nocase.h"
 
 namespace qxe {
 
@@ -34,7 +36,7 @@ std::vector<std::string> split_list(const std::string &text, size_t start, bool 
 }
 
 bool lower_eq(char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return ascii_lower(static_cast<unsigned char>(a)) == ascii_lower(static_cast<unsigned char>(b));
 }
 
 }  // namespace
@@ -69,10 +71,9 @@ int apply_variable_selection(Dictionary &dict, const std::string &text, int mode
         while (i < text.size() && is_separator(text[i])) ++i;
         size_t w = i;
         while (i < text.size() && !is_separator(text[i])) ++i;
-        std::string word = text.substr(w, i - w);
-        for (auto &c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (word == "keep") keep = true;
-        else if (word == "drop") keep = false;
+        const std::string_view word = std::string_view(text).substr(w, i - w);
+        if (equal_nocase(word, "keep")) keep = true;
+        else if (equal_nocase(word, "drop")) keep = false;
         else {
             report = "A keep or drop list must begin with keep or drop";
             return 0;
@@ -95,8 +96,7 @@ int apply_variable_selection(Dictionary &dict, const std::string &text, int mode
     std::string unmatched;
     for (const auto &pat : names) {
         bool any = false;
-        bool all = pat.size() == 4 && lower_eq(pat[0], '_') && lower_eq(pat[1], 'a') && lower_eq(pat[2], 'l') &&
-                   lower_eq(pat[3], 'l');
+        bool all = equal_nocase(pat, "_all");
         for (size_t i = 0; i < dict.vars.size(); ++i) {
             const Variable &v = dict.vars[i];
             if (all || wildcard_match_nocase(pat, v.name)) {

@@ -4,24 +4,13 @@
 #include <climits>
 #include <cstring>
 
+#include "common/text_nocase.h"
 #include "engine/options/option_values.h"
 #include "engine/qxengn32.h"
 
 namespace qxe {
 
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Compares n bytes of a with the whole of b without regard to ASCII letter case.
-bool equal_nocase(const char *a, size_t n, const char *b) {
-    if (std::strlen(b) != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
-
-bool equal_nocase(const char *a, const char *b) { return equal_nocase(a, std::strlen(a), b); }
 
 // Entry `index` of a comma-separated list: its start and length. False outside the list.
 bool keyword_entry(const char *list, int index, const char *&start, size_t &length) {
@@ -49,12 +38,12 @@ int parse_yes_no(const char *text, bool *valid) {
     if (valid) *valid = false;
     if (text == nullptr) return 0;
     for (const char *w : kYesWords)
-        if (equal_nocase(text, w)) {
+        if (text_equal_nocase(text, w)) {
             if (valid) *valid = true;
             return 1;
         }
     for (const char *w : kNoWords)
-        if (equal_nocase(text, w)) {
+        if (text_equal_nocase(text, w)) {
             if (valid) *valid = true;
             return 0;
         }
@@ -94,7 +83,7 @@ int find_keyword(const char *list, const char *text) {
     const char *start = nullptr;
     size_t length = 0;
     for (int i = 0; keyword_entry(list, i, start, length); ++i)
-        if (equal_nocase(start, length, text)) return i;
+        if (text_equal_nocase_n(start, length, text, std::strlen(text))) return i;
     return -1;
 }
 
@@ -113,7 +102,7 @@ int parse_keyword_or_char(const char *list, const char *text) {
 }
 
 bool is_empty_string_value(const char *text) {
-    return text == nullptr || *text == '\0' || equal_nocase(text, "none");
+    return text == nullptr || *text == '\0' || text_equal_nocase(text, "none");
 }
 
 std::string string_value(const char *text) { return is_empty_string_value(text) ? std::string() : std::string(text); }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <set>
 
-#include "engine/qxcodes.h"
+#include "engine/qxengn32.h"
 
 namespace qxe {
 

@@ -12,7 +12,11 @@
 
 #include "engine/core/driver.h"
 #include "engine/options/option_ids.h"
-#include "engine/qxengn32.h"
+#include "engine/qxcodes.h"
+
+// A record of the option table, as the engine's C interface hands it out (qxengn32.h). Declared
+// here only, so that the drivers that read option values need not see the C interface.
+struct option_record;
 
 namespace qxe {
 
@@ -142,9 +146,9 @@ private:
     int out_format_ = -1;
 };
 
-// The Stata or SPSS output version (engine format 14, 17 or 22): code 77's low byte when not 0,
-// else record 0's number when it has one, else 12 for Stata and 18 for SPSS and S-PLUS. 0 for
-// other formats.
+// The Stata or SPSS output version (QXF_STATA, QXF_SPLUS or QXF_SPSS): code 77's low byte when
+// not 0, else record 0's number when it has one, else 12 for Stata and 18 for SPSS and S-PLUS.
+// 0 for other formats.
 int stata_spss_version(const OptionSource &options, int format_code);
 // Code 77 asked for the Stata/SE variant.
 bool stata_se(const OptionSource &options);

@@ -4,7 +4,7 @@
 // machine, resolving variable names against a dictionary and checking types; `evaluate` runs
 // the program on one row of a record batch. Evaluation allocates nothing and recurses nowhere,
 // so it can run per record over any number of rows. The language is described in
-// engine/README.md ("Where expressions").
+// engine/where/README.md.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/text_nocase.h"
 #include "engine/where/where.h"
 #include "engine/where/where_lexer.h"
 
@@ -19,15 +20,6 @@ struct CompileError {
     std::string message;
     bool syntax;
 };
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 // A name for a message, cut short so that a huge token cannot make a huge message.
 std::string shown(std::string_view name) {
@@ -63,7 +55,7 @@ public:
     // expression := [ 'where' ] [ or_expr ] END
     void run() {
         advance();
-        if (cur_.kind == Tok::Name && equals_nocase(cur_.text, "where")) advance();
+        if (cur_.kind == Tok::Name && equal_nocase(cur_.text, "where")) advance();
         if (cur_.kind == Tok::End) return;  // no selection
         const Expr e = parse_or();
         if (cur_.kind != Tok::End) syntax(cur_.offset, "unexpected " + describe(cur_, text_));
@@ -372,11 +364,11 @@ private:
         for (size_t i = 0; i < vars.size(); ++i)
             if (vars[i].name == name) return static_cast<int>(i);
         for (size_t i = 0; i < vars.size(); ++i)
-            if (equals_nocase(vars[i].name, name)) return static_cast<int>(i);
+            if (equal_nocase(vars[i].name, name)) return static_cast<int>(i);
         for (size_t i = 0; i < vars.size(); ++i)
             if (vars[i].input_name == name) return static_cast<int>(i);
         for (size_t i = 0; i < vars.size(); ++i)
-            if (equals_nocase(vars[i].input_name, name)) return static_cast<int>(i);
+            if (equal_nocase(vars[i].input_name, name)) return static_cast<int>(i);
         return -1;
     }
 
@@ -402,9 +394,9 @@ private:
         const size_t start = cur_.offset;
         const std::string name = cur_.text;
         int arity;
-        if (equals_nocase(name, "missing")) arity = 1;
-        else if (equals_nocase(name, "sample")) arity = 1;
-        else if (equals_nocase(name, "uniform")) arity = 0;
+        if (equal_nocase(name, "missing")) arity = 1;
+        else if (equal_nocase(name, "sample")) arity = 1;
+        else if (equal_nocase(name, "uniform")) arity = 0;
         else fail(start, "Unknown function '" + shown(name) + "'");
         const std::string fn = shown(name);
         const char *arity_text = arity == 0 ? "' takes no arguments" : "' takes one argument";
@@ -421,7 +413,7 @@ private:
         }
         expect(Tok::RParen, "')'");
         Expr e = boolean(start);
-        if (equals_nocase(name, "missing")) {
+        if (equal_nocase(name, "missing")) {
             if (arg.is_string) {
                 Instr in{Op::MissingStr};
                 in.a = arg.str;
@@ -429,7 +421,7 @@ private:
             } else {
                 emit({Op::MissingNum}, 0);
             }
-        } else if (equals_nocase(name, "sample")) {
+        } else if (equal_nocase(name, "sample")) {
             need_number(arg, "Function 'sample' needs a number");
             emit({Op::Sample}, 0);
             p_.uses_sampling = true;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "common/day_number.h"
+#include "common/text_nocase.h"
+
 namespace qxe::where {
 
 namespace {
@@ -14,31 +17,6 @@ bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_name_char(unsigned char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (to_lower(a[i]) != to_lower(b[i])) return false;
-    return true;
-}
-
-// Days from 1 March of year 0 style civil arithmetic (proleptic Gregorian calendar).
-int64_t days_from_civil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-int days_in_month(int y, int m) {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
-    return days[m - 1];
-}
-
 // Reads exactly `min`..`max` digits at `p` into `out`.
 bool read_digits(std::string_view s, size_t &p, size_t min, size_t max, int &out) {
     size_t n = 0;
@@ -59,8 +37,15 @@ bool parse_date_part(std::string_view s, size_t &p, double &days) {
     if (!read_digits(s, p, 1, 2, m) || p >= s.size() || s[p] != '-') return false;
     ++p;
     if (!read_digits(s, p, 1, 2, d)) return false;
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > days_in_month(y, m)) return false;
-    days = static_cast<double>(days_from_civil(y, m, d) - days_from_civil(1899, 12, 30));
+    // Years 1 to 9999 of the proleptic Gregorian calendar; the day is checked against its month.
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+    date_parts parts{};
+    parts.year = y;
+    parts.month = m - 1;
+    parts.mday = d;
+    const int day_number = date_parts_to_day_number(&parts);
+    if (day_number < DAY_NUMBER_MIN) return false;
+    days = static_cast<double>(day_number - DAY_VALUE_OFFSET);
     return true;
 }
 
@@ -250,7 +235,7 @@ Token Lexer::scan_dot(size_t start) {
             while (pos_ < s_.size() && is_name_char(static_cast<unsigned char>(s_[pos_]))) ++pos_;
             return error(start, "Invalid missing value");
         }
-        t.missing_code = c == '_' ? 29 : static_cast<uint8_t>(to_lower(c) - 'a' + 2);
+        t.missing_code = c == '_' ? 29 : static_cast<uint8_t>(ascii_lower(c) - 'a' + 2);
     }
     t.length = pos_ - start;
     return t;
@@ -304,9 +289,9 @@ Token Lexer::scan_word(size_t start) {
     while (pos_ < s_.size() && is_name_char(static_cast<unsigned char>(s_[pos_]))) ++pos_;
     const std::string_view w = s_.substr(start, pos_ - start);
     if (pos_ < s_.size() && s_[pos_] == '"') {
-        if (equals_nocase(w, "d")) return scan_date(start, pos_, 0);
-        if (equals_nocase(w, "t")) return scan_date(start, pos_, 1);
-        if (equals_nocase(w, "dt")) return scan_date(start, pos_, 2);
+        if (equal_nocase(w, "d")) return scan_date(start, pos_, 0);
+        if (equal_nocase(w, "t")) return scan_date(start, pos_, 1);
+        if (equal_nocase(w, "dt")) return scan_date(start, pos_, 2);
     }
     Token t;
     t.offset = start;
@@ -319,7 +304,7 @@ Token Lexer::scan_word(size_t start) {
         {"lt", Tok::Lt},   {"le", Tok::Le}, {"gt", Tok::Gt},   {"ge", Tok::Ge},
     };
     for (const auto &k : keywords) {
-        if (equals_nocase(w, k.word)) {
+        if (equal_nocase(w, k.word)) {
             t.kind = k.kind;
             return t;
         }

@@ -6,9 +6,10 @@
 #include "engine/formats/shared/readstat_reader.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/sas/sas_catalogue.h"
-#include "engine/formats/sas/sas_driver.h"
+#include "engine/formats/sas/sas_internal.h"
 #include "engine/formats/sas/sas_format_widths.h"
 #include "engine/formats/sas/sas_formats.h"
+#include "engine/qxcodes.h"
 
 namespace qxe::sas {
 namespace {
@@ -105,7 +106,7 @@ std::unique_ptr<Reader> open_sas_reader(const std::string &path, int format_code
         return nullptr;
     }
     if (!looks_like_sas7bdat(head, n)) {
-        st = format_code == kSasV6Format
+        st = format_code == QXF_SAS6
                  ? Status::error(kErrNotSupported, path + ": SAS version 6 data files (.sd2, .ssd01, .ssd04) are not "
                                                           "supported; only SAS data sets of version 7 or later (.sas7bdat) are read")
                  : Status::error(kErrBadInput, path + " is not a SAS data set (.sas7bdat)");

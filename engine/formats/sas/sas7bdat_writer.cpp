@@ -14,15 +14,14 @@
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/shared/spooling_writer.h"
 #include "engine/formats/sas/sas_catalogue.h"
-#include "engine/formats/sas/sas_driver.h"
+#include "engine/formats/sas/sas_internal.h"
 #include "engine/formats/sas/sas_formats.h"
+#include "engine/options/option_ids.h"
+#include "engine/qxcodes.h"
 
 namespace qxe::sas {
 namespace {
 
-constexpr int kRecordWriteProcFormat = 5;  // yes/no
-constexpr int kRecordProcFormatFile = 6;   // file name, macros allowed
-constexpr int kRecordDataRepresentation = 56;
 constexpr const char *kDefaultProgramName = "%opath%/%oname%.sas";
 
 constexpr size_t kMaxString = 32767;
@@ -173,7 +172,7 @@ public:
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         dict_ = dict;  // a copy: the columns point into it until finish
         // readstat writes this platform's layout (little-endian, 64-bit) and the 32-bit one.
-        const int rep = ctx.options != nullptr ? ctx.options->value(kRecordDataRepresentation) : 0;
+        const int rep = ctx.options != nullptr ? ctx.options->value(kOptSasDataRep) : 0;
         if (rep != 0 && rep != kLinux32) {
             const char *name = rep > 0 && rep < static_cast<int>(std::size(kRepresentations)) ? kRepresentations[rep] : "?";
             return Status::error(kErrNotSupported, std::string("The SAS data representation ") + name +
@@ -205,13 +204,14 @@ public:
             ctx.warn("The user-missing values of " + std::to_string(user_missing) +
                      " variables were not declared: SAS has no user-missing values (the values are kept)");
 
-        if (ctx.options != nullptr && ctx.options->value(kRecordWriteProcFormat) != 0) {
-            std::string spec = ctx.options->text(kRecordProcFormatFile);
+        if (ctx.options != nullptr && ctx.options->value(kOptWriteProcFormat) != 0) {
+            std::string spec = ctx.options->text(kOptProcFormatFile);
             if (spec.empty()) spec = kDefaultProgramName;
             std::string error;
             if (!expand_path_macros(spec, ctx.input_path, path, program_path_, error))
                 return Status::error(kErrGeneral, error);
-            if (ctx.files->exists(program_path_) && !(ctx.ask && ctx.ask(1, program_path_, 2) == 1))
+            if (ctx.files->exists(program_path_) &&
+                !(ctx.ask && ctx.ask(QXQ_OUTPUT_EXISTS, program_path_, QXQ_WHAT_SAS_PROGRAM) == 1))
                 return Status::error(kErrDeclined, "The SAS program file " + program_path_ + " exists and was kept");
             program_ = ctx.files->create(program_path_, error);
             if (program_ == nullptr)

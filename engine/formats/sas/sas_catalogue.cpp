@@ -11,36 +11,20 @@
 
 #include <readstat.h>
 
+#include "common/text_nocase.h"
 #include "engine/formats/shared/readstat_source.h"
-#include "engine/formats/sas/sas_driver.h"
+#include "engine/formats/sas/sas_internal.h"
 #include "engine/formats/sas/sas_formats.h"
+#include "engine/options/option_ids.h"
+#include "engine/qxcodes.h"
 
 namespace qxe::sas {
 namespace {
-
-// Option records and per-environment codes of the formats file.
-constexpr int kRecordReadFormats = 3;       // yes/no
-constexpr int kRecordFormatsFile = 4;       // file name, macros allowed
-constexpr int kRecordGoOnWithoutFile = 49;  // yes/no
-constexpr int kRecordGoOnAfterError = 50;   // yes/no
-constexpr int kCodeFormatsInUse = 2;
-constexpr int kCodeFormatsFile = 3;         // the file name, macros expanded
 
 std::string upper(std::string s) {
     for (char &ch : s)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     return s;
-}
-
-bool starts_with_nocase(const std::string &s, size_t at, const char *word) {
-    const size_t n = std::strlen(word);
-    if (at + n > s.size()) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char ch = s[at + i];
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-        if (ch != word[i]) return false;
-    }
-    return true;
 }
 
 // The folder (without a trailing '/') and the base name (without the extension) of a path.
@@ -189,7 +173,7 @@ bool expand_path_macros(const std::string &text, const std::string &input, const
         bool matched = false;
         if (text[i] == '%') {
             for (const auto &m : macros) {
-                if (!starts_with_nocase(text, i, m.word)) continue;
+                if (!starts_with_nocase(std::string_view(text).substr(i), m.word)) continue;
                 if (!m.available) {
                     error = "Macro " + std::string(m.word) + " could not be expanded in " + text;
                     return false;
@@ -358,27 +342,28 @@ Status read_formats_data_set(const std::string &path, const std::string &encodin
 Status attach_formats_file(Dictionary &dict, const std::string &input_path, DriverContext &ctx) {
     if (ctx.options == nullptr) return Status::ok();
     const OptionSource &opt = *ctx.options;
-    const bool wanted = opt.has_code(kCodeFormatsInUse) ? opt.code_value(kCodeFormatsInUse) != 0
-                                                        : opt.value(kRecordReadFormats) != 0;
+    const bool wanted = opt.has_code(QXO_SAS_FORMATS_ON) ? opt.code_value(QXO_SAS_FORMATS_ON) != 0
+                                                        : opt.value(kOptReadSasFormats) != 0;
     if (!wanted) return Status::ok();
 
     std::string file;
-    if (opt.has_code(kCodeFormatsFile)) {
-        file = opt.code_text(kCodeFormatsFile);
+    if (opt.has_code(QXO_SAS_FORMATS_FILE)) {
+        file = opt.code_text(QXO_SAS_FORMATS_FILE);
     } else {
         std::string error;
-        if (!expand_path_macros(opt.text(kRecordFormatsFile), input_path, ctx.output_path, file, error))
+        if (!expand_path_macros(opt.text(kOptSasFormatsFile), input_path, ctx.output_path, file, error))
             return Status::error(kErrGeneral, error);
     }
     if (file.empty()) {
-        if (!yes(ctx, kRecordGoOnWithoutFile)) return Status::error(kErrGeneral, "No SAS formats file was named");
+        if (!yes(ctx, kOptIgnoreFmtMissing)) return Status::error(kErrGeneral, "No SAS formats file was named");
         if (ctx.warn) ctx.warn("No SAS formats file was named: no value labels were read");
         return Status::ok();
     }
 
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        const bool go_on = yes(ctx, kRecordGoOnWithoutFile) || (ctx.ask && ctx.ask(2, file, 0) == 1);
+        const bool go_on = yes(ctx, kOptIgnoreFmtMissing) ||
+                           (ctx.ask && ctx.ask(QXQ_FORMATS_MISSING, file, QXQ_WHAT_FILE) == 1);
         if (!go_on) return Status::error(kErrGeneral, "The SAS formats file " + file + " was not found");
         if (ctx.warn) ctx.warn("The SAS formats file " + file + " was not found: no value labels were read");
         return Status::ok();
@@ -386,7 +371,7 @@ Status attach_formats_file(Dictionary &dict, const std::string &input_path, Driv
 
     // A file that cannot be used stops the read unless the settings say to go on without it.
     auto failed = [&](Status st) {
-        if (!yes(ctx, kRecordGoOnAfterError)) return st;
+        if (!yes(ctx, kOptIgnoreFmtErrors)) return st;
         if (ctx.warn) ctx.warn(st.message + ": no value labels were read");
         return Status::ok();
     };

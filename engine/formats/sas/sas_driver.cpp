@@ -1,71 +1,32 @@
-// SAS data sets: the drivers' factories and the shared helpers.
-#include "engine/formats/sas/sas_driver.h"
+// The SAS family's face to the table of formats: data sets (read as QXF_SAS6 and QXF_SAS7,
+// written as QXF_SAS7 in versions 7-8 and as QXF_SAS9) and transport libraries (QXF_SAS_XPORT).
+#include "engine/formats/format_factories.h"
+#include "engine/formats/sas/sas_internal.h"
+#include "engine/formats/sas/xport_library.h"
+#include "engine/qxcodes.h"
 
-#include <cstring>
+namespace qxe::formats {
 
-#include "engine/formats/shared/output_text.h"
-
-namespace qxe::sas {
-
-bool looks_like_sas7bdat(const unsigned char *head, size_t n) {
-    static const unsigned char kMagic[32] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                             0x00, 0xc2, 0xea, 0x81, 0x60, 0xb3, 0x14, 0x11, 0xcf, 0xbd, 0x92,
-                                             0x08, 0x00, 0x09, 0xc7, 0x31, 0x8c, 0x18, 0x1f, 0x10, 0x11};
-    return n >= sizeof kMagic && std::memcmp(head, kMagic, sizeof kMagic) == 0;
+std::unique_ptr<Reader> open_sas6_reader(const std::string &path, DriverContext &ctx, Status &st) {
+    return sas::open_sas_reader(path, QXF_SAS6, ctx, st);
 }
 
-int sas_encoding_code(const std::string &charset) {
-    // The codes SAS writes in a data set's header for the character sets it names.
-    static const struct {
-        const char *name;
-        int code;
-    } kCodes[] = {
-        {"UTF8", 20},         {"USASCII", 28},      {"ASCII", 28},        {"ISO88591", 29},    {"LATIN1", 29},
-        {"ISO88592", 30},     {"LATIN2", 30},       {"ISO88593", 31},     {"ISO88594", 32},    {"ISO88595", 33},
-        {"ISO88596", 34},     {"ISO88597", 35},     {"ISO88598", 36},     {"ISO88599", 37},    {"ISO885910", 38},
-        {"ISO885911", 39},    {"ISO885915", 40},    {"LATIN9", 40},       {"CP437", 41},       {"CP850", 42},
-        {"CP852", 43},        {"CP857", 44},        {"CP858", 45},        {"CP862", 46},       {"CP864", 47},
-        {"CP865", 48},        {"CP866", 49},        {"CP869", 50},        {"CP874", 51},       {"WINDOWS1250", 60},
-        {"CP1250", 60},       {"WINDOWS1251", 61},  {"CP1251", 61},       {"WINDOWS1252", 62}, {"CP1252", 62},
-        {"WINDOWS1253", 63},  {"CP1253", 63},       {"WINDOWS1254", 64},  {"CP1254", 64},      {"WINDOWS1255", 65},
-        {"CP1255", 65},       {"WINDOWS1256", 66},  {"CP1256", 66},       {"WINDOWS1257", 67}, {"CP1257", 67},
-        {"WINDOWS1258", 68},  {"CP1258", 68},       {"MACROMAN", 69},     {"CP950", 118},      {"EUCTW", 119},
-        {"BIG5", 123},        {"GB18030", 125},     {"WINDOWS936", 126},  {"CP936", 126},      {"EUCJP", 134},
-        {"SHIFTJIS", 138},    {"SJIS", 138},        {"CP932", 138},       {"EUCKR", 140},      {"CP949", 141},
-        {"ISO885914", 227},   {"ISO885913", 242},
-    };
-    const std::string key = rstat::charset_key(charset);
-    for (const auto &c : kCodes)
-        if (key == c.name) return c.code;
-    return 0;
+std::unique_ptr<Reader> open_sas7_reader(const std::string &path, DriverContext &ctx, Status &st) {
+    return sas::open_sas_reader(path, QXF_SAS7, ctx, st);
 }
 
-namespace {
+std::unique_ptr<Writer> make_sas8_writer() { return sas::make_sas_writer(8); }
 
-FormatDriver reader_driver(int code, const char *name) {
-    return FormatDriver{
-        code,
-        name,
-        [code](const std::string &path, DriverContext &ctx, Status &st) { return open_sas_reader(path, code, ctx, st); },
-        nullptr,
-        nullptr,
-    };
+std::unique_ptr<Writer> make_sas9_writer() { return sas::make_sas_writer(9); }
+
+bool sniff_sas7bdat(const unsigned char *head, size_t n) { return sas::looks_like_sas7bdat(head, n); }
+
+std::unique_ptr<Reader> open_xport_reader(const std::string &path, DriverContext &ctx, Status &st) {
+    return xport::open_xport_reader(path, ctx, st);
 }
 
-FormatDriver sas_driver() {
-    FormatDriver d = reader_driver(kSasFormat, "SAS Data File - Versions 7-8");
-    d.make_writer = [] { return make_sas_writer(8); };
-    d.sniff = [](const unsigned char *head, size_t n) { return looks_like_sas7bdat(head, n); };
-    return d;
-}
+std::unique_ptr<Writer> make_xport_writer() { return xport::make_xport_writer(); }
 
-FormatDriver sas9_driver() {
-    return FormatDriver{kSas9Format, "SAS Data File - Version Nine", nullptr, [] { return make_sas_writer(9); }, nullptr};
-}
+bool sniff_xport(const unsigned char *head, size_t n) { return xport::looks_like_xport(head, n); }
 
-const DriverRegistration kRegistrationV6(reader_driver(kSasV6Format, "SAS Data File"));
-const DriverRegistration kRegistration(sas_driver());
-const DriverRegistration kRegistration9(sas9_driver());
-
-}  // namespace
-}  // namespace qxe::sas
+}  // namespace qxe::formats

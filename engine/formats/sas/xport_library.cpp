@@ -1,4 +1,5 @@
-// The member scan of a SAS transport library (the rules are in xport_library.h).
+// The member scan of a SAS transport library (the rules are in xport_library.h), and the
+// conventions of a transport file's text, version and member name.
 #include "engine/formats/sas/xport_library.h"
 
 #include <fcntl.h>
@@ -10,6 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+
+#include "engine/core/transcoder.h"
+#include "engine/formats/sas/sas_formats.h"
 
 namespace qxe::xport {
 namespace {
@@ -366,6 +371,30 @@ Status check_variable_texts(const std::string &path, const XportMember &m, int v
     if (f != nullptr) std::fclose(f);
     iconv_close(cd);
     return st;
+}
+
+std::string xport_charset(const std::string &side_charset) {
+    std::string name;
+    for (char ch : side_charset)
+        if (ch != ' ') name += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    if (name.empty() || name == "system") return "WINDOWS-1252";
+    return Transcoder::canonical_name(side_charset);
+}
+
+int xport_version(const std::string &version_text) {
+    std::string t;
+    for (char ch : version_text)
+        if (ch != ' ') t += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    if (t.empty() || t == "5" || t == "6" || t == "y" || t == "yes") return 5;
+    if (t == "8" || t == "9" || t == "n" || t == "no") return 8;
+    return 0;
+}
+
+std::string xport_dataset_name(const std::string &path, int version) {
+    std::string name = sas::sas_name(std::filesystem::path(path).stem().string(), version == 8 ? 32 : 8);
+    for (char &ch : name)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return name;
 }
 
 }  // namespace qxe::xport

@@ -18,6 +18,9 @@
 // A member's record count follows from its size, except for the last 80-byte record, whose
 // tail is padding: records that begin inside it and hold only blanks are padding (as a record of
 // only blanks there cannot be told from padding, it is taken as such).
+//
+// Besides the layout, what the reader and the writer agree on: the numbers (IBM floating point),
+// the character set of the text, the version an output asks for and the name of its member.
 #pragma once
 
 #include <cstdint>
@@ -73,5 +76,18 @@ Status check_variable_texts(const std::string &path, const XportMember &member, 
 // An IBM hexadecimal floating-point number of `width` bytes (2 to 8; missing bytes are zero)
 // as a double.
 double ibm_to_double(const unsigned char *bytes, int width);
+
+// The character set of a transport file's text: the side's own set when one is named, else
+// Windows Latin 1 (what SAS sessions on Windows, the usual makers of these files, write). ""
+// and "system" name none: a transport file comes from elsewhere, not from this machine's locale.
+std::string xport_charset(const std::string &side_charset);
+
+// The transport version an output asks for through its version text: 5 (the default; also
+// "5", "6" and "y" for the older layout) or 8 ("8", "9" and "n"); 0 for a text it does not know.
+int xport_version(const std::string &version_text);
+
+// The data set name of a member written to `path`: the file's stem as an upper-case SAS name of
+// at most 8 (version 5) or 32 (version 8) bytes.
+std::string xport_dataset_name(const std::string &path, int version);
 
 }  // namespace qxe::xport

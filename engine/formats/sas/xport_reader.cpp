@@ -4,23 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "common/text_nocase.h"
 #include "engine/formats/shared/readstat_reader.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/sas/sas_formats.h"
-#include "engine/formats/sas/xport_driver.h"
+#include "engine/formats/sas/sas_internal.h"
 #include "engine/formats/sas/xport_library.h"
+#include "engine/options/option_ids.h"
 
 namespace qxe::xport {
 namespace {
-
-bool same_name(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto up = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
-}
 
 // A SAS number is a date, datetime or time by its display format.
 void classify(Variable &v, rstat::ColumnKind &kind) {
@@ -67,7 +60,7 @@ public:
         for (int pass = 0; pass < 2; ++pass) {
             for (size_t i = 0; i < library_.members.size(); ++i) {
                 const std::string &m = library_.members[i].name;
-                if (pass == 0 ? m == name : same_name(m, name)) {
+                if (pass == 0 ? m == name : equal_nocase(m, name)) {
                     member_ = static_cast<int>(i);
                     return Status::ok();
                 }
@@ -86,7 +79,8 @@ public:
         if (library_.members.empty()) return Status::error(kErrBadInput, "SAS transport library " + path_ + " has no members");
         const XportMember &m = library_.members[static_cast<size_t>(member_)];
         // The file names no character set: the input's set, else Windows Latin 1.
-        const std::string charset = ctx.options != nullptr && ctx.options->value(70) != 0 ? "" : xport_charset(ctx.input_charset);
+        const bool skip = ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0;
+        const std::string charset = skip ? "" : xport_charset(ctx.input_charset);
         Status st = check_variable_texts(path_, m, library_.version, charset);
         if (!st) return st;
         source_ = std::make_unique<rstat::ReadstatSource>(path_, readstat_parse_xport);

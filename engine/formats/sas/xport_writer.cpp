@@ -13,7 +13,8 @@
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/shared/spooling_writer.h"
 #include "engine/formats/sas/sas_formats.h"
-#include "engine/formats/sas/xport_driver.h"
+#include "engine/formats/sas/sas_internal.h"
+#include "engine/formats/sas/xport_library.h"
 #include "engine/options/option_ids.h"
 
 namespace qxe::xport {

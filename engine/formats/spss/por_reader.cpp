@@ -9,7 +9,7 @@
 
 #include "engine/core/transcoder.h"
 #include "engine/formats/spss/por_codec.h"
-#include "engine/formats/spss/por_driver.h"
+#include "engine/formats/spss/spss_internal.h"
 #include "engine/formats/shared/readstat_reader.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/spss/spss_formats.h"

@@ -12,7 +12,7 @@
 
 #include "engine/formats/shared/output_text.h"
 #include "engine/formats/spss/por_codec.h"
-#include "engine/formats/spss/por_driver.h"
+#include "engine/formats/spss/spss_internal.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/shared/spooling_writer.h"
 #include "engine/formats/spss/spss_formats.h"

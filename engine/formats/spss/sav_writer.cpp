@@ -15,11 +15,12 @@
 #include "engine/formats/shared/output_text.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/shared/spooling_writer.h"
-#include "engine/formats/spss/spss_driver.h"
+#include "engine/formats/spss/spss_internal.h"
 #include "engine/formats/spss/spss_formats.h"
 #include "engine/formats/spss/spss_missing.h"
 #include "engine/options/option_ids.h"
 #include "engine/options/option_values.h"
+#include "engine/qxcodes.h"
 
 namespace qxe::spss {
 namespace {
@@ -94,12 +95,12 @@ public:
         dict_ = dict;  // a copy: the columns point into it until finish
         zsav_ = ends_with_zsav(path);
         // Releases before 13 hold strings of 255 bytes at most.
-        const int version = ctx.options != nullptr ? stata_spss_version(*ctx.options, kSpssFormat) : 18;
+        const int version = ctx.options != nullptr ? stata_spss_version(*ctx.options, QXF_SPSS) : 18;
         max_string_ = version > 0 && version <= 12 ? 255 : kMaxString;
         const bool by_label = ctx.options != nullptr && ctx.options->value(kOptMapMissLabels) != 0;
 
         // The output's character set, unless conversion is off (record 70).
-        const bool convert = !(ctx.options != nullptr && ctx.options->value(70) != 0);
+        const bool convert = !(ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0);
         code_page_ = convert ? spss_code_page(ctx.output_charset) : 65001;
         if (code_page_ == 0)
             return Status::error(kErrNotSupported, "SPSS files cannot declare the character set " + ctx.output_charset);

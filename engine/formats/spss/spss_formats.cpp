@@ -1,8 +1,11 @@
-// SPSS print formats and names.
+// SPSS print formats, names and code pages.
 #include "engine/formats/spss/spss_formats.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+
+#include "engine/formats/shared/output_text.h"
 
 namespace qxe::spss {
 namespace {
@@ -198,4 +201,90 @@ std::string UniqueNames::take(const std::string &name) {
     return out;
 }
 
+int spss_code_page(const std::string &charset) {
+    const std::string key = rstat::charset_key(charset);
+    if (key.empty() || key == "SYSTEM" || key == "UTF8") return 65001;
+    // Windows code page numbers, as system files give them (and readers map them back).
+    static const struct {
+        const char *name;
+        int code;
+    } kCodes[] = {
+        {"ASCII", 20127},       {"USASCII", 20127},     {"ISO88591", 28591},   {"LATIN1", 28591},
+        {"ISO88592", 28592},    {"LATIN2", 28592},      {"ISO88593", 28593},   {"ISO88594", 28594},
+        {"ISO88595", 28595},    {"ISO88596", 28596},    {"ISO88597", 28597},   {"ISO88598", 28598},
+        {"ISO88599", 28599},    {"LATIN5", 28599},      {"ISO885913", 28603},  {"ISO885915", 28605},
+        {"LATIN9", 28605},      {"KOI8R", 20866},       {"KOI8U", 21866},      {"MACINTOSH", 10000},
+        {"MACROMAN", 10000},    {"SHIFTJIS", 932},      {"SJIS", 932},         {"CP932", 932},
+        {"GBK", 936},           {"CP936", 936},         {"CP949", 949},        {"UHC", 949},
+        {"BIG5", 950},          {"CP950", 950},         {"EUCJP", 51932},      {"EUCKR", 51949},
+        {"GB18030", 54936},
+    };
+    for (const auto &c : kCodes)
+        if (key == c.name) return c.code;
+    // CPnnn and WINDOWS-125n name their code page.
+    for (const char *prefix : {"CP", "WINDOWS", "IBM"}) {
+        const size_t n = std::strlen(prefix);
+        if (key.size() <= n || key.compare(0, n, prefix) != 0) continue;
+        int code = 0;
+        for (size_t i = n; i < key.size(); ++i) {
+            if (key[i] < '0' || key[i] > '9' || code > 100000) return 0;
+            code = code * 10 + (key[i] - '0');
+        }
+        static const int kPages[] = {437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866, 869, 874,
+                                     1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+        return std::find(std::begin(kPages), std::end(kPages), code) != std::end(kPages) ? code : 0;
+    }
+    return 0;
+}
+
 }  // namespace qxe::spss
+
+namespace qxe::por {
+
+namespace {
+
+struct FormatName {
+    int type;
+    const char *word;
+};
+
+const FormatName kFormats[] = {
+    {1, "A"},         {2, "AHEX"},      {3, "COMMA"},  {4, "DOLLAR"}, {5, "F"},      {6, "IB"},
+    {7, "PIBHEX"},    {8, "P"},         {9, "PIB"},    {10, "PK"},    {11, "RB"},    {12, "RBHEX"},
+    {15, "Z"},        {16, "N"},        {17, "E"},     {20, "DATE"},  {21, "TIME"},  {22, "DATETIME"},
+    {23, "ADATE"},    {24, "JDATE"},    {25, "DTIME"}, {26, "WKDAY"}, {27, "MONTH"}, {28, "MOYR"},
+    {29, "QYR"},      {30, "WKYR"},     {31, "PCT"},   {32, "DOT"},   {33, "CCA"},   {34, "CCB"},
+    {35, "CCC"},      {36, "CCD"},      {37, "CCE"},   {38, "EDATE"}, {39, "SDATE"}, {40, "MTIME"},
+    {41, "YMDHMS"},   {85, "MTIME"},    {86, "YMDHMS"},  // PSPP writes 40 and 41, other writers 85 and 86
+};
+
+}  // namespace
+
+std::string format_word(int type) {
+    for (const FormatName &f : kFormats)
+        if (f.type == type) return f.word;
+    return {};
+}
+
+int format_type(const std::string &word) {
+    for (const FormatName &f : kFormats)
+        if (word == f.word) return f.type;
+    return 0;
+}
+
+std::string por_name(const std::string &name) {
+    // The portable character set has no letters beyond ASCII: each other character becomes '_'.
+    // So does '#', which PSPP takes for '$' in a portable file.
+    std::string ascii;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (static_cast<unsigned char>(name[i]) < 0x80) {
+            ascii.push_back(name[i] == '#' ? '_' : name[i]);
+            continue;
+        }
+        while (i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) ++i;
+        ascii.push_back('_');
+    }
+    return spss::spss_name(ascii, 8, true);
+}
+
+}  // namespace qxe::por

@@ -1,5 +1,5 @@
-// What SPSS files (system and portable) share: print formats, the kinds of values they show, and
-// the rule for variable names.
+// What SPSS files (system and portable) share: print formats, the kinds of values they show, the
+// rule for variable names, and the code pages system files declare.
 #pragma once
 
 #include <set>
@@ -56,4 +56,23 @@ private:
     std::set<std::string> used_;  // upper-cased
 };
 
+// The code page a system file declares for a character set (65001 for UTF-8, and for "system"
+// or no name); 0 for a set that has no code page.
+int spss_code_page(const std::string &charset);
+
 }  // namespace qxe::spss
+
+// What portable files add: their names and the numeric codes of the print format types.
+namespace qxe::por {
+
+// A name a portable file holds: an SPSS name (spss_name) of at most 8 bytes, upper case, with
+// '_' for each character beyond ASCII and for '#' (which PSPP reads as '$'). Returns `name`
+// unchanged when it already is one.
+std::string por_name(const std::string &name);
+
+// SPSS print format type codes and their words ("F", "DATE", ...): the word of a code ("" when
+// unknown) and the code of a word (0 when unknown).
+std::string format_word(int type);
+int format_type(const std::string &word);
+
+}  // namespace qxe::por

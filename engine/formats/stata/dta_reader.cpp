@@ -6,7 +6,7 @@
 #include "engine/formats/shared/readstat_reader.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/options/option_ids.h"
-#include "engine/formats/stata/stata_driver.h"
+#include "engine/formats/stata/stata_internal.h"
 #include "engine/formats/stata/stata_strls.h"
 
 namespace qxe::stata {

@@ -12,9 +12,11 @@
 #include "engine/formats/shared/output_text.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/shared/spooling_writer.h"
-#include "engine/formats/stata/stata_driver.h"
+#include "engine/formats/stata/stata_internal.h"
 #include "engine/formats/stata/stata_strl_output.h"
+#include "engine/options/option_ids.h"
 #include "engine/options/option_values.h"
+#include "engine/qxcodes.h"
 
 namespace qxe::stata {
 namespace {
@@ -58,16 +60,16 @@ public:
 
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
         dict_ = dict;  // a copy: the columns point into it until finish
-        version_ = ctx.options != nullptr ? stata_spss_version(*ctx.options, kStataFormat) : 12;
+        version_ = ctx.options != nullptr ? stata_spss_version(*ctx.options, QXF_STATA) : 12;
         preserve_sets_ = ctx.options != nullptr && ctx.options->value(kOptPreserveTagSets) != 0;
         if (version_ <= 0) version_ = 12;
         release_ = stata_release(version_);
-        strl_limit_ = ctx.options != nullptr ? ctx.options->value(110) : 32;
+        strl_limit_ = ctx.options != nullptr ? ctx.options->value(kOptStataStrlLimit) : 32;
         if (strl_limit_ <= 0) strl_limit_ = 2045;
 
         // Releases before 118 hold text in a character set the file does not name: the output's
         // set, else Windows Latin 1 (what readers assume); 118 and later hold UTF-8.
-        const bool convert = release_ < 118 && !(ctx.options != nullptr && ctx.options->value(70) != 0);
+        const bool convert = release_ < 118 && !(ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0);
         Status text_st = text_.open(convert ? stata_legacy_charset(ctx.output_charset) : "", ctx);
         if (!text_st) return text_st;
 

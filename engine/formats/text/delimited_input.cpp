@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/text_nocase.h"
 #include "engine/core/transcoder.h"
-#include "engine/formats/text/delimited_internal.h"
+#include "engine/formats/text/text_internal.h"
 
 namespace qxe::delimited {
 

@@ -1,4 +1,4 @@
-// Delimited text reader (engine format 18): dictionary by type guessing, then records.
+// Delimited text reader (QXF_DELIMITED): dictionary by type guessing, then records.
 //
 // The dictionary pass reads the first N data records (record 21; 0 = the whole file) and
 // decides each column's type from every value it saw. The data pass reads values by those
@@ -8,8 +8,7 @@
 #include <climits>
 #include <cmath>
 
-#include "engine/formats/text/delimited_internal.h"
-#include "engine/formats/text/delimited_driver.h"
+#include "engine/formats/text/text_internal.h"
 
 namespace qxe::delimited {
 

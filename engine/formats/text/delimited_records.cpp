@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/formats/text/delimited_internal.h"
+#include "engine/formats/text/text_internal.h"
 
 namespace qxe::delimited {
 

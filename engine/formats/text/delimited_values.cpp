@@ -9,7 +9,8 @@
 #include <unordered_set>
 
 #include "common/date_pattern.h"
-#include "engine/formats/text/delimited_internal.h"
+#include "common/text_nocase.h"
+#include "engine/formats/text/text_internal.h"
 
 namespace qxe::delimited {
 

@@ -1,4 +1,4 @@
-// Delimited text writer (engine format 18). Rows are formatted as UTF-8 into one large buffer,
+// Delimited text writer (QXF_DELIMITED). Rows are formatted as UTF-8 into one large buffer,
 // converted to the output character set when it is flushed (always at a row boundary) and
 // written in large blocks to the file that the core commits or rolls back.
 #include <cerrno>
@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/text_numbers.h"
 #include "engine/core/transcoder.h"
-#include "engine/formats/text/delimited_driver.h"
-#include "engine/formats/shared/text_common.h"
+#include "engine/formats/shared/text_options.h"
+#include "engine/formats/shared/text_stream.h"
+#include "engine/formats/text/text_internal.h"
 
 namespace qxe::delimited {
 

@@ -1,6 +1,7 @@
 // Reading text data described by a QX schema: fixed-format fields by column, or delimited fields
-// by position. Opened with the schema (codes 46, 55) or with the data file whose schema lies
-// beside it (codes 53, 19); which of the two a path is comes from its content.
+// by position. Opened with the schema (usually as QXF_SCHEMA_FIXED or QXF_SCHEMA_DELIMITED) or
+// with the data file whose schema lies beside it (QXF_SCHEMA_DATA, QXF_FIXED); which of the two
+// a path is comes from its content, whatever the code.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,10 +9,13 @@
 
 #include "engine/core/transcoder.h"
 #include "engine/core/value_convert.h"
-#include "engine/formats/text/schema_internal.h"
+#include "engine/core/text_dates.h"
+#include "engine/formats/shared/missing_text.h"
+#include "engine/formats/shared/text_options.h"
+#include "engine/formats/shared/text_paths.h"
 #include "engine/formats/text/line_source.h"
 #include "engine/formats/text/qx_schema.h"
-#include "engine/formats/shared/text_common.h"
+#include "engine/formats/text/text_internal.h"
 #include "engine/options/option_ids.h"
 
 namespace qxe {

@@ -1,11 +1,12 @@
-// Writing text data with a QX schema: fixed-format records (codes 19, 46, 53) or delimited
-// records (55), and the schema that describes them.
+// Writing text data with a QX schema: fixed-format records (QXF_FIXED, QXF_SCHEMA_FIXED,
+// QXF_SCHEMA_DATA) or delimited records (QXF_SCHEMA_DELIMITED), and the schema that describes
+// them.
 //
-// Which file is the main one depends on the code: 46 and 55 are named by their schema and the
-// data file lies beside it; 53 and 19 are named by their data file and the schema lies beside it
-// (19 only while QX_TxtWriteSchema is on). Both files go through ctx.files, so the core commits
-// both or neither. The schema is written last, when the number of records and any widths measured
-// from the data are known.
+// Which file is the main one depends on the code: QXF_SCHEMA_FIXED and QXF_SCHEMA_DELIMITED are
+// named by their schema and the data file lies beside it; QXF_SCHEMA_DATA and QXF_FIXED are named
+// by their data file and the schema lies beside it (QXF_FIXED only while QX_TxtWriteSchema is
+// on). Both files go through ctx.files, so the core commits both or neither. The schema is
+// written last, when the number of records and any widths measured from the data are known.
 //
 // Nothing is cut: a number, a date or a missing-value text that does not fit its field is an
 // error; so is a string longer than its declared width. A string whose width was measured from
@@ -21,11 +22,17 @@
 #include <functional>
 
 #include "engine/core/transcoder.h"
-#include "engine/formats/text/schema_internal.h"
+#include "engine/core/text_dates.h"
+#include "engine/core/text_numbers.h"
+#include "engine/formats/shared/missing_text.h"
+#include "engine/formats/shared/text_options.h"
+#include "engine/formats/shared/text_paths.h"
+#include "engine/formats/shared/text_stream.h"
 #include "engine/formats/text/qx_schema.h"
-#include "engine/formats/shared/text_common.h"
+#include "engine/formats/text/text_internal.h"
 #include "engine/options/option_ids.h"
 #include "engine/options/option_values.h"
+#include "engine/qxcodes.h"
 
 namespace qxe {
 
@@ -71,7 +78,7 @@ char delimiter_from_options(const OptionSource *opt) {
 
 class SchemaTextWriter final : public Writer {
 public:
-    explicit SchemaTextWriter(int code) : code_(code), fixed_(code != kCodeSchemaDelimited) {}
+    explicit SchemaTextWriter(int code) : code_(code), fixed_(code != QXF_SCHEMA_DELIMITED) {}
     ~SchemaTextWriter() override {
         if (spool_ != nullptr) std::fclose(spool_);
     }
@@ -218,18 +225,18 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
     // Which file is which.
     std::string error;
     if (path == "stdout") {
-        if (code_ != kCodeFixedText)
+        if (code_ != QXF_FIXED)
             return fail(kErrGeneral, "A QX schema output writes two files and cannot go to standard output");
         with_schema_ = false;
         if (ctx.write_schema && ctx.warn) ctx.warn("No schema is written for data on standard output");
         data_path_ = path;
-    } else if (code_ == kCodeSchemaFixed || code_ == kCodeSchemaDelimited) {
+    } else if (code_ == QXF_SCHEMA_FIXED || code_ == QXF_SCHEMA_DELIMITED) {
         schema_path_ = path;
         data_path_ = replace_extension(path, fixed_ ? ".dat" : delim_ == ',' ? ".csv" : ".txt");
         if (data_path_ == schema_path_) data_path_ = path + ".dat";
     } else {
         data_path_ = path;
-        with_schema_ = code_ == kCodeSchemaData || ctx.write_schema;
+        with_schema_ = code_ == QXF_SCHEMA_DATA || ctx.write_schema;
         schema_path_ = replace_extension(path, ".qxs");
         if (schema_path_ == data_path_) schema_path_ = path + ".qxs";
     }
@@ -253,9 +260,9 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
 
     // The SAS, SPSS and Stata programs that may come with a schema output are not built yet: a
     // request for them fails rather than giving less than was asked for.
-    if ((code_ == kCodeSchemaFixed || code_ == kCodeSchemaDelimited) && opt != nullptr &&
-        opt->has_code(13) && opt->code_value(13) != 0)
-        return fail(kErrNotSupported, std::string(code_ == kCodeSchemaFixed
+    if ((code_ == QXF_SCHEMA_FIXED || code_ == QXF_SCHEMA_DELIMITED) && opt != nullptr &&
+        opt->has_code(QXO_PROGRAM_KINDS) && opt->code_value(QXO_PROGRAM_KINDS) != 0)
+        return fail(kErrNotSupported, std::string(code_ == QXF_SCHEMA_FIXED
                                                       ? "ASCII/Text File - Fixed Format (QX Schema)"
                                                       : "ASCII/Text File - Delimited (QX Schema)") +
                                           " with SAS, SPSS or Stata programs is not supported");

@@ -1,4 +1,4 @@
-// HTML table output (engine code 31, write only): one HTML5 document with one <table>, a header
+// HTML table output (QXF_HTML, write only): one HTML5 document with one <table>, a header
 // row of the variable names (their labels as title attributes) and one row per record.
 //
 // Cell text is escaped (& < > " '), numbers are written with the text precision (15 significant
@@ -10,16 +10,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/transcoder.h"
 #include "engine/core/driver.h"
-#include "engine/formats/shared/text_common.h"
+#include "engine/core/text_dates.h"
+#include "engine/core/text_numbers.h"
+#include "engine/core/transcoder.h"
+#include "engine/formats/shared/text_options.h"
+#include "engine/formats/shared/text_stream.h"
+#include "engine/formats/text/text_internal.h"
 #include "engine/options/option_ids.h"
 
 namespace qxe {
 
 namespace {
-
-constexpr int kCodeHtml = 31;
 
 // Appends s to out with the five characters that matter in HTML escaped. Control characters that
 // a parser would drop or change (all but tab and LF) become character references.
@@ -298,16 +300,8 @@ Status HtmlWriter::finish(DriverContext &ctx) {
     return Status::ok();
 }
 
-FormatDriver html_driver() {
-    FormatDriver d;
-    d.code = kCodeHtml;
-    d.name = "HTML Table";
-    d.make_writer = []() { return std::make_unique<HtmlWriter>(); };
-    return d;
-}
-
-const DriverRegistration kHtmlDriver(html_driver());
-
 }  // namespace
+
+std::unique_ptr<Writer> make_html_writer() { return std::make_unique<HtmlWriter>(); }
 
 }  // namespace qxe

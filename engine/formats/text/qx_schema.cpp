@@ -1,4 +1,4 @@
-// Reading and writing QX schema text; the grammar is in qx_schema.h and engine/README.md.
+// Reading and writing QX schema text; the grammar is in qx_schema.h and the text README.
 #include "engine/formats/text/qx_schema.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The QX schema: a small line-based text file that describes a text data file, fixed-format
 // (fields by column) or delimited (fields by position), so that its values can be read back
-// exactly. The syntax is documented in engine/README.md ("Fixed-format text and the QX schema");
-// keep the two in step.
+// exactly. The syntax is documented in engine/formats/text/README.md ("Fixed-format text and the
+// QX schema"); keep the two in step.
 //
 //   schema    := header { directive | variable } "end"          (blank and # lines anywhere)
 //   header    := "qx-schema" 1

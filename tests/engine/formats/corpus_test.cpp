@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/driver.h"
+#include "engine/core/format_registry.h"
 #include "tests/engine/formats/text/text_test_fakes.h"
 
 namespace {
@@ -235,13 +236,13 @@ struct ReadOutcome {
     std::vector<std::string> warnings;
 };
 
-const FormatDriver *driver_for(int code) { return DriverRegistry::instance().find(code); }
+const FormatEntry *driver_for(int code) { return find_format(code); }
 
 // Opens `path`, chooses `member` (when not empty) and reads everything. `row_limit` stops a reader
 // that keeps delivering records past anything the file can hold.
 // The expected values of SPSS files hold user-missing values as the values stored, so SPSS files
 // are read with them as ordinary values (record 7 "none") unless `spss_values` is false.
-ReadOutcome read_file(const FormatDriver &drv, const std::string &path, const std::string &member, int64_t row_limit,
+ReadOutcome read_file(const FormatEntry &drv, const std::string &path, const std::string &member, int64_t row_limit,
                       bool spss_values = true) {
     Context c;
     if (spss_values && (drv.code == 22 || drv.code == 13)) c.options.set(7, 2);
@@ -277,7 +278,7 @@ ReadOutcome read_file(const FormatDriver &drv, const std::string &path, const st
 }
 
 // Members of a library file (transport files); one unnamed part for other files.
-std::vector<std::string> members_of(const FormatDriver &drv, const std::string &path, Status &st) {
+std::vector<std::string> members_of(const FormatEntry &drv, const std::string &path, Status &st) {
     Context c;
     std::unique_ptr<Reader> reader = drv.open_reader(path, c.ctx, st);
     if (!reader || !st || !reader->has_members()) return {""};
@@ -318,7 +319,7 @@ TEST_P(CorpusFile, ReadsTheExpectedValues) {
     const std::string file = GetParam();
     const std::string path = (kCorpus / file).string();
     const int code = format_code(path);
-    const FormatDriver *drv = driver_for(code);
+    const FormatEntry *drv = driver_for(code);
     ASSERT_NE(drv, nullptr) << "no driver for code " << code;
 
     if (drv->sniff) {
@@ -395,7 +396,7 @@ TEST(CorpusSpss, DeclaredMissingValuesAreMissingByDefault) {
     for (const std::string &file : corpus_files({"spss"})) {
         SCOPED_TRACE(file);
         const std::string path = (kCorpus / file).string();
-        const FormatDriver *drv = driver_for(format_code(path));
+        const FormatEntry *drv = driver_for(format_code(path));
         ASSERT_NE(drv, nullptr);
         const ReadOutcome stored = read_file(*drv, path, "", 1000000);
         const ReadOutcome plain = read_file(*drv, path, "", 1000000, false);
@@ -439,7 +440,7 @@ TEST(CorpusSpss, DeclaredMissingValuesAreMissingByDefault) {
 // A file that declares UTF-8 but holds Latin-1 bytes: each bad byte is replaced and counted
 // within the transfer's allowance, or the read stops with a message; option 70 keeps the bytes.
 TEST(CorpusText, BytesThatAreNotUtf8FollowTheEncodingOptions) {
-    const FormatDriver *drv = driver_for(14);
+    const FormatEntry *drv = driver_for(14);
     ASSERT_NE(drv, nullptr) << "no driver for code 14";
     const std::string path = (kCorpus / "stata" / "stata1_encoding_118.dta").string();  // 151 records
     struct Case {
@@ -499,7 +500,7 @@ class BadCorpusFile : public testing::TestWithParam<std::string> {};
 TEST_P(BadCorpusFile, FailsWithAClearError) {
     const std::string path = (kCorpus / GetParam()).string();
     const int code = format_code(path);
-    const FormatDriver *drv = driver_for(code);
+    const FormatEntry *drv = driver_for(code);
     ASSERT_NE(drv, nullptr) << "no driver for code " << code;
     const ReadOutcome in = read_file(*drv, path, "", 1000000);
     EXPECT_FALSE(in.status) << "read " << in.rows << " records of a file that cannot be read";
@@ -515,7 +516,7 @@ TEST_P(CorpusFile, CutShortFailsCleanlyOrReadsAPrefix) {
     const std::string file = GetParam();
     const std::string path = (kCorpus / file).string();
     const int code = format_code(path);
-    const FormatDriver *drv = driver_for(code);
+    const FormatEntry *drv = driver_for(code);
     ASSERT_NE(drv, nullptr) << "no driver for code " << code;
 
     std::ifstream in(path, std::ios::binary);

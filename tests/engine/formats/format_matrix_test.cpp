@@ -18,6 +18,7 @@
 
 #include "tests/engine/formats/format_holds.h"
 #include "engine/core/driver.h"
+#include "engine/core/format_registry.h"
 #include "tests/engine/formats/text/text_test_fakes.h"
 
 namespace {
@@ -176,15 +177,15 @@ struct Side {
     }
 };
 
-const FormatDriver *driver_of(const FormatHolds &f, Status &st) {
-    const FormatDriver *drv = DriverRegistry::instance().find(f.code);
+const FormatEntry *driver_of(const FormatHolds &f, Status &st) {
+    const FormatEntry *drv = find_format(f.code);
     if (drv == nullptr) st = Status::error(kErrNotSupported, "no driver for code " + std::to_string(f.code));
     return drv;
 }
 
 Status write_table(const FormatHolds &f, const std::string &path, const Table &t, Side &side) {
     Status st;
-    const FormatDriver *drv = driver_of(f, st);
+    const FormatEntry *drv = driver_of(f, st);
     if (drv == nullptr) return st;
     std::unique_ptr<Writer> w = drv->make_writer();
     if (!(st = w->open(path, t.dict, side.ctx))) return st;
@@ -212,7 +213,7 @@ Status write_table(const FormatHolds &f, const std::string &path, const Table &t
 
 Status read_table(const FormatHolds &f, const std::string &path, Table &t, Side &side) {
     Status st;
-    const FormatDriver *drv = driver_of(f, st);
+    const FormatEntry *drv = driver_of(f, st);
     if (drv == nullptr) return st;
     std::unique_ptr<Reader> r = drv->open_reader(path, side.ctx, st);
     if (!r) return st;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/engine/api/api_test_support.h"
-#include "engine/formats/sas/sas_driver.h"
+#include "engine/formats/sas/sas_internal.h"
 #include "engine/qxengn32.h"
 #include "tests/engine/formats/stat_file_test_support.h"
 
@@ -108,14 +108,14 @@ std::string write_sample(Fixture &f, const std::string &path, int64_t rows, int 
     return write_rows(*sas::make_sas_writer(version), f, path, sample_dictionary(), rows, fill_row);
 }
 
-ReadResult read_all(const std::string &path, Fixture &f, int code = sas::kSasFormat) {
+ReadResult read_all(const std::string &path, Fixture &f, int code = QXF_SAS7) {
     ReadResult out;
     auto reader = sas::open_sas_reader(path, code, f.ctx, out.status);
     if (reader) read_records(*reader, f.ctx, out);
     return out;
 }
 
-ReadResult read_all(const std::string &path, int code = sas::kSasFormat) {
+ReadResult read_all(const std::string &path, int code = QXF_SAS7) {
     Fixture f;
     return read_all(path, f, code);
 }
@@ -539,11 +539,11 @@ TEST(Sas, DamagedFilesFailWithAMessage) {
     }
     // A file that is not a SAS data set at all, for both input codes.
     const std::string text = dir.file("text.sas7bdat", "id,name\n1,x\n");
-    ReadResult as38 = read_all(text, sas::kSasFormat);
+    ReadResult as38 = read_all(text, QXF_SAS7);
     EXPECT_NE(as38.status.message.find("is not a SAS data set"), std::string::npos) << as38.status.message;
-    ReadResult as20 = read_all(text, sas::kSasV6Format);
+    ReadResult as20 = read_all(text, QXF_SAS6);
     EXPECT_NE(as20.status.message.find("version 6 data files"), std::string::npos) << as20.status.message;
-    ReadResult ours20 = read_all(good, sas::kSasV6Format);  // version 7+ content under code 20 is read
+    ReadResult ours20 = read_all(good, QXF_SAS6);  // version 7+ content under code 20 is read
     EXPECT_TRUE(ours20.status) << ours20.status.message;
     EXPECT_EQ(ours20.rows, 3000);
 }
@@ -768,7 +768,7 @@ TEST(Sas, EngineAsksAboutAMissingCatalogueAndWritesSas) {
         EXPECT_EQ(QX_TransferNRecords(env.h, 10), 2) << QX_GetErrorMsg(env.h);
         EXPECT_EQ(QX_CloseFiles(env.h), 0) << QX_GetErrorMsg(env.h);
     }
-    ReadResult got = read_all(out, sas::kSasV6Format);
+    ReadResult got = read_all(out, QXF_SAS6);
     ASSERT_TRUE(got.status) << got.status.message;
     EXPECT_EQ(got.rows, 2);
     EXPECT_EQ(got.batches[0].cell(1, 0).number, 2);

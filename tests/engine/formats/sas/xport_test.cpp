@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/engine/api/api_test_support.h"
-#include "engine/formats/sas/xport_driver.h"
+#include "engine/formats/sas/sas_internal.h"
 #include "engine/formats/sas/xport_library.h"
 #include "tests/engine/formats/stat_file_test_support.h"
 

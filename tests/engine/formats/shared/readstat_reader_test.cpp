@@ -5,11 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/formats/spss/por_driver.h"
-#include "engine/formats/sas/sas_driver.h"
-#include "engine/formats/spss/spss_driver.h"
-#include "engine/formats/stata/stata_driver.h"
-#include "engine/formats/sas/xport_driver.h"
+#include "engine/formats/sas/sas_internal.h"
+#include "engine/formats/spss/spss_internal.h"
+#include "engine/formats/stata/stata_internal.h"
+#include "engine/qxcodes.h"
 #include "tests/engine/formats/stat_file_test_support.h"
 
 namespace {
@@ -28,7 +27,7 @@ struct Format {
 };
 
 std::unique_ptr<Reader> open_sas(const std::string &path, DriverContext &ctx, Status &st) {
-    return sas::open_sas_reader(path, sas::kSasFormat, ctx, st);
+    return sas::open_sas_reader(path, QXF_SAS7, ctx, st);
 }
 std::unique_ptr<Writer> make_sas() { return sas::make_sas_writer(9); }
 

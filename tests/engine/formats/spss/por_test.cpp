@@ -12,7 +12,8 @@
 
 #include "engine/formats/spss/por_codec.h"
 #include "engine/qxengn32.h"
-#include "engine/formats/spss/por_driver.h"
+#include "engine/formats/spss/spss_formats.h"
+#include "engine/formats/spss/spss_internal.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "tests/engine/formats/stat_file_test_support.h"
 

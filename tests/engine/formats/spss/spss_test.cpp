@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/spss/spss_driver.h"
+#include "engine/core/format_registry.h"
+#include "engine/formats/spss/spss_internal.h"
 #include "engine/formats/spss/spss_formats.h"
 #include "engine/formats/spss/spss_missing.h"
+#include "engine/qxcodes.h"
 #include "tests/engine/formats/stat_file_test_support.h"
 
 namespace {
@@ -526,10 +528,11 @@ TEST(Spss, ByteOrderAndRecognition) {
     EXPECT_TRUE(f.files.created.empty());  // nothing written
 
     const unsigned char sav[] = "$FL2@(#)", zsav[] = "$FL3@(#)", dta[] = "<stata_dta>";
-    EXPECT_TRUE(spss::looks_like_sav(sav, 8));
-    EXPECT_TRUE(spss::looks_like_sav(zsav, 8));
-    EXPECT_FALSE(spss::looks_like_sav(dta, 8));
-    EXPECT_FALSE(spss::looks_like_sav(sav, 3));
+    const FormatSniffer looks_like_sav = find_format(QXF_SPSS)->sniff;
+    EXPECT_TRUE(looks_like_sav(sav, 8));
+    EXPECT_TRUE(looks_like_sav(zsav, 8));
+    EXPECT_FALSE(looks_like_sav(dta, 8));
+    EXPECT_FALSE(looks_like_sav(sav, 3));
 }
 
 // Text in the character set the file declares; when it declares none that readstat knows, the

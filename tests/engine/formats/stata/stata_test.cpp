@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/stata/stata_driver.h"
+#include "engine/formats/stata/stata_internal.h"
 #include "tests/engine/formats/stat_file_test_support.h"
 
 namespace {

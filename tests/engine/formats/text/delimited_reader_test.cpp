@@ -342,10 +342,10 @@ TEST(DelimitedReader, RecordsAcrossBufferBoundariesAndRewind) {
     }
 }
 
-TEST(DelimitedReader, IsRegisteredForFormat18) {
-    const qxe::FormatDriver *d = qxe::DriverRegistry::instance().find(18);
+TEST(DelimitedReader, IsInTheTableOfFormats) {
+    const qxe::FormatEntry *d = qxe::find_format(QXF_DELIMITED);
     ASSERT_NE(d, nullptr);
-    EXPECT_STREQ(d->name, "Delimited ASCII File");
+    EXPECT_STREQ(d->name, "ASCII/Text File - Delimited");
     EXPECT_TRUE(d->open_reader);
     EXPECT_TRUE(d->make_writer);
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "common/day_number.h"
-#include "engine/formats/text/delimited_driver.h"
+#include "engine/core/format_registry.h"
+#include "engine/formats/text/text_internal.h"
+#include "engine/qxcodes.h"
 #include "tests/engine/formats/text/text_test_fakes.h"
 
 namespace delimited_test {
@@ -68,7 +70,7 @@ inline Table read_file(const std::string &path, const FakeOptions &opts, const s
     ctx.counters = &t.counters;
     ctx.input_charset = charset;
     ctx.warn = [&t](const std::string &m) { t.warnings.push_back(m); };
-    const FormatDriver *drv = DriverRegistry::instance().find(18);
+    const FormatEntry *drv = find_format(QXF_DELIMITED);
     if (drv == nullptr) {
         t.status = Status::error(kErrInternal, "no driver 18");
         return t;

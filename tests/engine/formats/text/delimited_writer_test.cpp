@@ -51,7 +51,7 @@ WriteResult write_file(const std::string &path, const qxe::Dictionary &dict, con
     ctx.output_charset = charset;
     ctx.text_precision = precision;
     ctx.warn = [&w](const std::string &m) { w.warnings.push_back(m); };
-    std::unique_ptr<qxe::Writer> writer = qxe::DriverRegistry::instance().find(18)->make_writer();
+    std::unique_ptr<qxe::Writer> writer = qxe::find_format(QXF_DELIMITED)->make_writer();
     w.status = writer->open(path, dict, ctx);
     if (!w.status) return w;
     // Batch columns in reverse order, to see that `columns` is followed.

@@ -28,7 +28,7 @@ double datetime(int y, int m, int d, int h, int mi, int s, int ms) {
 
 bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-// The example of engine/README.md.
+// The example of engine/formats/text/README.md.
 const char *const kReadmeSchema =
     "qx-schema 1\n"
     "data \"survey.dat\"\n"
@@ -173,7 +173,7 @@ TEST(QxSchemaTest, WrittenSchemasReadBackUnchanged) {
         EXPECT_EQ(back.vars[i].pattern, s.vars[i].pattern);
         EXPECT_EQ(back.vars[i].label, s.vars[i].label);
     }
-    const FormatDriver *d = DriverRegistry::instance().find(46);
+    const FormatEntry *d = find_format(QXF_SCHEMA_FIXED);
     ASSERT_TRUE(d != nullptr && d->sniff);
     EXPECT_TRUE(d->sniff(reinterpret_cast<const unsigned char *>(text.data()), text.size()));
     EXPECT_FALSE(d->sniff(reinterpret_cast<const unsigned char *>("qx-schemata"), 11));
@@ -447,7 +447,7 @@ TEST(FixedTextRoundTripTest, StreamsLargeFilesInBatchesAndRewinds) {
     Context r;
     DriverContext ctx = r.make();
     Status st;
-    auto reader = DriverRegistry::instance().find(46)->open_reader(dir.path("big.qxs"), ctx, st);
+    auto reader = find_format(QXF_SCHEMA_FIXED)->open_reader(dir.path("big.qxs"), ctx, st);
     ASSERT_TRUE(st) << st.message;
     Dictionary d;
     ASSERT_TRUE(reader->read_dictionary(d, ctx));

@@ -191,7 +191,7 @@ TEST(HtmlWriterTest, RefusesSetsWithoutAscii) {
     Status st = write_all(31, dir.path("u.html"), dict, {}, c);
     EXPECT_FALSE(st);
     EXPECT_NE(st.message.find("choose a character set that contains ASCII"), std::string::npos) << st.message;
-    EXPECT_EQ(DriverRegistry::instance().find(31)->open_reader, nullptr);  // write only
+    EXPECT_EQ(find_format(QXF_HTML)->open_reader, nullptr);  // write only
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/core/driver.h"
+#include "engine/core/format_registry.h"
+#include "engine/qxcodes.h"
 #include "tests/engine/formats/text/text_test_fakes.h"
 
 extern char **environ;
@@ -111,7 +113,7 @@ inline Variable var(const std::string &name, int target, int width, int decimals
 // first failing call.
 inline Status write_all(int code, const std::string &path, const Dictionary &dict, const Rows &rows, Context &c,
                         size_t per_batch = 1000) {
-    const FormatDriver *d = DriverRegistry::instance().find(code);
+    const FormatEntry *d = find_format(code);
     if (d == nullptr || !d->make_writer) return Status::error(-1, "no writer for code " + std::to_string(code));
     DriverContext ctx = c.make();
     auto w = d->make_writer();
@@ -137,7 +139,7 @@ struct Table {
 
 inline Table read_all(int code, const std::string &path, Context &c, size_t batch_rows = 1000) {
     Table t;
-    const FormatDriver *d = DriverRegistry::instance().find(code);
+    const FormatEntry *d = find_format(code);
     if (d == nullptr || !d->open_reader) {
         t.status = Status::error(-1, "no reader for code " + std::to_string(code));
         return t;

@@ -1,4 +1,7 @@
-// Stata data files (engine format 14), read and written through the readstat library.
+// The Stata family's private declarations: the reader and writer of Stata data files (.dta,
+// through the readstat library; the long strings of releases 117 on are the engine's own,
+// stata_strls.h and stata_strl_output.h) and what the two share (stata_common.cpp).
+// stata_driver.cpp hands the reader and writer to the table of formats.
 #pragma once
 
 #include <memory>
@@ -8,13 +11,11 @@
 
 namespace qxe::stata {
 
-inline constexpr int kStataFormat = 14;
-
-// The driver record for the registry.
-FormatDriver stata_driver();
-
 std::unique_ptr<Reader> open_stata_reader(const std::string &path, DriverContext &ctx, Status &st);
 std::unique_ptr<Writer> make_stata_writer();
+
+// ---- What the reader and the writer share (stata_common.cpp) ----
+
 // True for the first bytes of a Stata file of any release.
 bool looks_like_stata(const unsigned char *head, size_t n);
 

@@ -1,7 +1,9 @@
-// Delimited text (engine format 18): the pieces shared by the reader and the writer.
+// The text family's private declarations: delimited text, fixed-format text and delimited text
+// described by a QX schema (qx_schema.h), and HTML tables. text_driver.cpp hands the readers and
+// writers to the table of formats.
 //
-// The reader works in three layers: TextInput turns the file's bytes into UTF-8 (iconv for
-// other character sets, validation for UTF-8 itself), RecordSource cuts that stream into
+// The delimited reader works in three layers: TextInput turns the file's bytes into UTF-8 (iconv
+// for other character sets, validation for UTF-8 itself), RecordSource cuts that stream into
 // records of fields in a bounded buffer (RFC 4180 quoting, any line end), and the reader turns
 // fields into typed cells. Value parsing (numbers, missing texts, dates) is shared by the type
 // guessing of the dictionary pass and by the data pass, so that a value classified one way
@@ -9,14 +11,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/day_number.h"
-#include "engine/core/transcoder.h"
 #include "engine/core/driver.h"
-#include "engine/formats/shared/text_common.h"
+#include "engine/core/text_dates.h"
+#include "engine/core/transcoder.h"
+#include "engine/formats/shared/missing_text.h"
 #include "engine/options/option_ids.h"
 
 namespace qxe::delimited {
@@ -27,7 +31,7 @@ constexpr size_t kMaxRecordBytes = size_t{64} << 20;  // one record (all its fie
 constexpr size_t kReadChunk = size_t{1} << 20;         // bytes asked of the file per read
 constexpr size_t kMaxFields = 1000000;                 // fields of one record
 
-// ---- Option access -----------------------------------------------------------------------
+// ---- Option access -------------------------------------------------------------------------
 
 int option_value(const DriverContext &ctx, int record, int fallback);
 // A string record; "" for none, NULL or "none" (any case).
@@ -202,4 +206,90 @@ std::string_view trim_blanks(std::string_view s);
 // _2, _3 ... Returns one message per change.
 std::vector<std::string> make_unique_names(std::vector<std::string> &names);
 
+// ---- The delimited reader and writer -------------------------------------------------------
+
+enum class ColumnKind : uint8_t { kNumber, kString, kDate, kTime, kDateTime };
+
+class DelimitedReader final : public Reader {
+public:
+    explicit DelimitedReader(std::string path);
+    ~DelimitedReader() override;
+
+    Status read_dictionary(Dictionary &dict, DriverContext &ctx) override;
+    Status rewind(DriverContext &ctx) override;
+    int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override;
+    double progress() const override;
+    // Known once the dictionary pass has examined the whole file.
+    int64_t case_count() const override { return case_count_; }
+
+private:
+    struct Guess;
+
+    std::string path_;
+    TextInput input_;
+    RecordSource source_;
+    std::vector<FieldRef> fields_;
+
+    // Settings read when the dictionary is read; the data pass keeps them.
+    int names_mode_ = 0;
+    bool labels_row_ = false;
+    int max_lines_ = 0;
+    int skip_lines_ = 0;
+    NumberFormat numfmt_;
+    MissingText missing_;
+    DateReader dates_;
+    ScanConfig scan_;
+
+    // The dictionary.
+    bool ready_ = false;
+    std::vector<ColumnKind> kinds_;
+    std::vector<uint32_t> widths_;
+    std::vector<std::string> var_names_;
+    int header_records_ = 0;
+    bool whole_file_ = false;
+    int64_t examined_ = 0;
+    int64_t case_count_ = -1;
+    int probe_problems_ = 0, probe_allowance_ = 0, free_allowance_ = 0;
+
+    // Counts of the current pass, reported once at its end.
+    int64_t short_rows_ = 0, extra_rows_ = 0, blank_lines_ = 0;
+    int64_t first_short_line_ = 0, first_extra_line_ = 0;
+    bool finished_ = false;
+    Status failed_;  // a read error stays until the next rewind
+
+    void load_settings(const DriverContext &ctx);
+    Status scan_config(const DriverContext &ctx, ScanConfig &cfg);
+    Status start(DriverContext &ctx, bool dictionary_pass);
+    void report_pass(DriverContext &ctx);
+    Status misfit(size_t col, std::string_view text) const;
+    int64_t read_records(RecordBatch &batch, DriverContext &ctx, Status &error);
+};
+
+std::unique_ptr<Reader> open_delimited_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_delimited_writer();
+
 }  // namespace qxe::delimited
+
+namespace qxe {
+
+// ---- Text described by a QX schema ---------------------------------------------------------
+
+// Opens `path` for any of the schema text codes: a schema file (recognised by its content) and
+// the data file it names, or a data file with its schema beside it (the same name with .qxs, or
+// .qxsd).
+std::unique_ptr<Reader> open_schema_text_reader(const std::string &path, DriverContext &ctx, Status &st);
+
+// A writer for one of the schema text codes (QXF_FIXED, QXF_SCHEMA_FIXED, QXF_SCHEMA_DATA,
+// QXF_SCHEMA_DELIMITED): the code decides which file is the main one and which layout is written.
+std::unique_ptr<Writer> make_schema_text_writer(int code);
+
+// Where the schema of the data file `data_path` lies: the first of the candidates that exists,
+// or "" (then `looked` lists the candidates).
+std::string find_schema_beside(const std::string &data_path, std::string &looked);
+
+// ---- HTML ----------------------------------------------------------------------------------
+
+// One HTML5 document with one table; written only.
+std::unique_ptr<Writer> make_html_writer();
+
+}  // namespace qxe

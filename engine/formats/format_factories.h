@@ -1,0 +1,50 @@
+// What each format family gives the table of formats (format_table.cpp): the factories and
+// sniffers of its formats. Each family defines its own in its <family>_driver.cpp; nothing but
+// the table calls them (the core reaches them through find_format).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "engine/core/driver.h"
+
+namespace qxe::formats {
+
+// ---- spss/spss_driver.cpp: SPSS system files (.sav, .zsav) and portable files (.por) -----------
+std::unique_ptr<Reader> open_sav_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_sav_writer();
+bool sniff_sav(const unsigned char *head, size_t n);  // "$FL2", or "$FL3" for a .zsav
+std::unique_ptr<Reader> open_por_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_por_writer();
+bool sniff_por(const unsigned char *head, size_t n);  // "SPSS PORT FILE" in the vanity header
+
+// ---- sas/sas_driver.cpp: SAS data sets (.sas7bdat) and transport libraries (.xpt) --------------
+// Both read codes read version 7 and later by content; the version 6 code names older files.
+std::unique_ptr<Reader> open_sas6_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Reader> open_sas7_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_sas8_writer();  // versions 7 and 8
+std::unique_ptr<Writer> make_sas9_writer();
+bool sniff_sas7bdat(const unsigned char *head, size_t n);
+std::unique_ptr<Reader> open_xport_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_xport_writer();
+bool sniff_xport(const unsigned char *head, size_t n);
+
+// ---- stata/stata_driver.cpp: Stata data files (.dta) --------------------------------------------
+std::unique_ptr<Reader> open_dta_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_dta_writer();
+bool sniff_dta(const unsigned char *head, size_t n);
+
+// ---- text/text_driver.cpp: delimited text, fixed-format text and the QX schema, HTML -----------
+std::unique_ptr<Reader> open_delimited_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_delimited_writer();
+// One reader serves every schema text code: the file's content says what it holds.
+std::unique_ptr<Reader> open_schema_text_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_fixed_text_writer();        // fixed-format data, schema on request
+std::unique_ptr<Writer> make_schema_fixed_writer();      // schema as the main file, fixed data beside
+std::unique_ptr<Writer> make_schema_data_writer();       // fixed data as the main file, schema beside
+std::unique_ptr<Writer> make_schema_delimited_writer();  // schema as the main file, delimited data
+bool sniff_schema(const unsigned char *head, size_t n);  // "qx-schema"
+std::unique_ptr<Writer> make_html_writer();
+
+}  // namespace qxe::formats
