@@ -32,10 +32,10 @@ int list_encodings(Environment *e, const char *target) {
         return 0;
     }
     std::FILE *f = std::fopen(where.c_str(), "w");
-    if (f == nullptr) return e->fail(-1, "Cannot write the list of character sets to " + where);
+    if (f == nullptr) return e->fail(Error::kBadArgument, "Cannot write the list of character sets to " + where);
     bool ok = std::fputs(text.c_str(), f) >= 0;
     if (std::fclose(f) != 0) ok = false;
-    return ok ? 0 : e->fail(-1, "Error writing " + where);
+    return ok ? 0 : e->fail(Error::kFailed, "Error writing " + where);
 }
 
 }  // namespace
@@ -49,22 +49,22 @@ QX_API int QX_SetOption(int env, int code, int value, const char *text) {
         return r;
     }
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->clear_message();
     switch (code) {
     case 16:
         e->seed_for_next_where = value > 0 ? static_cast<uint64_t>(value) : 0;
         return 0;
     case 23: {
-        if (!e->input_open()) return e->fail(-1, "No input file is open");
+        if (!e->input_open()) return e->fail(Error::kNotReady, "No input file is open");
         std::string name = text != nullptr ? text : "";
         for (int i = 0; i < e->reader()->page_count(); ++i) {
             if (e->reader()->page_name(i) == name) {
                 Status st = e->reader()->select_page(i);
-                return st ? 0 : e->fail(-1, st.message);
+                return st ? 0 : e->fail(Error::kFailed, st.message);
             }
         }
-        return e->fail(-1, "Worksheet Page Name: " + name + " is invalid");
+        return e->fail(Error::kNotFound, "Worksheet Page Name: " + name + " is invalid");
     }
     case 125:
         e->counters.substitutions_left = value;
@@ -73,32 +73,32 @@ QX_API int QX_SetOption(int env, int code, int value, const char *text) {
         return e->change_type(value, text);
     case 203: {
         Variable *v = e->var(value);
-        if (v == nullptr) return e->fail(-1, "Variable index out of range");
+        if (v == nullptr) return e->fail(Error::kBadArgument, "Variable index out of range");
         return v->type_forced ? 1 : 0;
     }
     case 204:
         return list_encodings(e, text);
     case 26:
         if (text != nullptr && *text != '\0' && !equal_nocase(text, "none") && !Transcoder::supported(text))
-            return e->fail(-1, std::string("Unsupported character set: ") + text);
+            return e->fail(Error::kBadArgument, std::string("Unsupported character set: ") + text);
         break;
     default:
         break;
     }
     int r = set_option_code(e->codes(), code, value, text, error);
-    if (r != 0) e->fail(r, error);
+    if (r != 0) e->set_message(error);
     return r;
 }
 
 QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t text_size) {
     (void)text_size;
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->clear_message();
     switch (code) {
     case 5:
     case 7:
-        return e->fail(-1, "The input has no catalogs");
+        return e->fail(Error::kNotFound, "The input has no catalogs");
     case 9:
         e->data_frame_name = text != nullptr ? text : "";
         return 0;
@@ -108,7 +108,7 @@ QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t tex
         if (value >= 1 && value <= 7) t = value - 1;
         else if (value == 8) t = kTDateTime;
         else if (value == 9) t = kTTime;
-        else return e->fail(-1, "Invalid type code " + std::to_string(value));
+        else return e->fail(Error::kBadArgument, "Invalid type code " + std::to_string(value));
         Dictionary copy = e->dict();
         std::string report;
         for (auto &v : copy.vars) v.selected = true;
@@ -131,13 +131,13 @@ QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t tex
         e->type_pass = 0;
         return 0;
     default:
-        return e->fail(-1, "Unknown dictionary option code " + std::to_string(code));
+        return e->fail(Error::kBadArgument, "Unknown dictionary option code " + std::to_string(code));
     }
 }
 
 QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t text_size) {
     Environment *e = env_of(env);
-    if (code == 129) return -1;  // not a Windows system
+    if (code == 129) return QXR_FAILED;  // not a Windows system
     if (code == 122) {
         const char *cs = nl_langinfo(CODESET);
         return copy_out(cs != nullptr ? cs : "UTF-8", text, text_size);
@@ -146,7 +146,7 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
         if (inout != nullptr) *inout = (text != nullptr && Transcoder::supported(text)) ? 1 : 0;
         return 0;
     }
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     const EncodingCounters &c = e->counters;
     int v = 0;
     switch (code) {
@@ -183,7 +183,7 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
         break;
     }
     default:
-        return e->fail(-1, "Unknown dataset information code " + std::to_string(code));
+        return e->fail(Error::kBadArgument, "Unknown dataset information code " + std::to_string(code));
     }
     if (inout != nullptr) *inout = v;
     return 0;

@@ -3,9 +3,9 @@
 // readstat at finish in the same order.
 //
 // A writer derives from SpoolingWriter<itself> and has `columns_` (each with `is_string` and
-// `name`), `kOutputName` ("Stata", ...), `spool_string(Column &, std::string_view)` and
-// `spool_number(Column &, uint8_t missing, double)` (which end in put_string / put_number),
-// and `fail(readstat_error_t, what)` for readstat's errors.
+// `name`), `kOutputName` ("Stata", ...), `setup(path, ctx)` (its settings, character set and
+// columns for dict_, ending in open_spool), `spool_string(Column &, std::string_view)` and
+// `spool_number(Column &, uint8_t missing, double)` (which end in put_string / put_number).
 #pragma once
 
 #include <readstat.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/driver.h"
+#include "engine/formats/shared/output_text.h"
 #include "engine/formats/shared/row_spool.h"
 
 namespace qxe::rstat {
@@ -26,6 +27,11 @@ namespace qxe::rstat {
 template <class Derived>
 class SpoolingWriter : public Writer {
 public:
+    Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) final {
+        dict_ = dict;  // a copy: the columns point into it until finish
+        return static_cast<Derived &>(*this).setup(path, ctx);
+    }
+
     Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
         (void)ctx;
         Derived &self = static_cast<Derived &>(*this);
@@ -65,7 +71,7 @@ protected:
     }
     Status spool_error() const { return RowSpool::failure(path_); }
     Status not_open() const {
-        return Status::error(kErrInternal, std::string("The ") + Derived::kOutputName + " output is not open");
+        return Status::error(Error::kInternal, std::string("The ") + Derived::kOutputName + " output is not open");
     }
     // At finish: the output and the spool are open, and the spool is read from its first record.
     Status ready_to_finish(const std::FILE *out) {
@@ -80,12 +86,23 @@ protected:
         Status st = ready_to_finish(out);
         if (!st) return st;
         readstat_writer_t *w = readstat_writer_init();
-        if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
+        if (w == nullptr) return Status::error(Error::kOutOfMemory, "Out of memory");
         st = write(w);
         readstat_writer_free(w);
-        if (st && (std::fflush(out) != 0 || std::ferror(out))) st = Status::error(kErrWrite, "Cannot write " + path_);
+        if (st && (std::fflush(out) != 0 || std::ferror(out))) st = write_failure(Error::kWrite, path_);
         return st;
     }
+
+    // A failure readstat reports while it writes the output; `what` names the part ("header",
+    // "variable x").
+    Status readstat_failure(readstat_error_t rc, const std::string &what) const {
+        return write_failure(rc == READSTAT_ERROR_WRITE ? Error::kWrite : Error::kBadValue, path_,
+                             what + ": " + readstat_error_message(rc));
+    }
+    // A character the output's set cannot take, where no substitution is allowed.
+    Status text_failure() const { return write_failure(Error::kWrite, path_, text_.error()); }
+    // Ok, or the text failure once one has happened.
+    Status text_status() const { return text_.error().empty() ? Status::ok() : text_failure(); }
 
     // The width of a string variable in the file: its longest value or its declared width (at
     // least 1), at most `limit`; a variable whose values are longer than that adds one to `cut`.
@@ -106,7 +123,7 @@ protected:
         std::string text;
         readstat_error_t rc = READSTAT_OK;
         for (int64_t r = 0; r < rows_; ++r) {
-            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return self.fail(rc, "record");
+            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return readstat_failure(rc, "record");
             for (size_t i = 0; i < self.columns_.size(); ++i) {
                 if (self.columns_[i].is_string) {
                     if (!spool_.get_string(text)) return spool_error();
@@ -117,13 +134,15 @@ protected:
                     if (!spool_.get_number(m, v)) return spool_error();
                     rc = on_number(i, m, v);
                 }
-                if (rc != READSTAT_OK) return self.fail(rc, "variable " + self.columns_[i].name);
+                if (rc != READSTAT_OK) return readstat_failure(rc, "variable " + self.columns_[i].name);
             }
-            if ((rc = readstat_end_row(w)) != READSTAT_OK) return self.fail(rc, "record");
+            if ((rc = readstat_end_row(w)) != READSTAT_OK) return readstat_failure(rc, "record");
         }
         return Status::ok();
     }
 
+    Dictionary dict_;
+    OutputText text_;  // text into the output's character set
     RowSpool spool_;
     std::string path_;
     int64_t rows_ = 0;

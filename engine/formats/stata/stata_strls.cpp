@@ -72,7 +72,7 @@ bool StrlReader::block_at(uint64_t at, Block &b) {
 }
 
 Status StrlReader::walk(bool keep_all) {
-    const Status damaged = Status::error(kErrBadInput, "Cannot read " + path_ + ": the long strings of the file are damaged");
+    const Status damaged = Status::error(Error::kBadInput, "Cannot read " + path_ + ": the long strings of the file are damaged");
     index_.clear();
     sorted_ = true;
     uint64_t at = strls_at_ + 7;
@@ -100,11 +100,11 @@ Status StrlReader::walk(bool keep_all) {
 Status StrlReader::open(const std::string &path) {
     path_ = path;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::error(kErrNoAccess, "Cannot open " + path);
+    if (fd < 0) return Status::error(Error::kNoAccess, "Cannot open " + path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return Status::error(kErrNoAccess, "Cannot open " + path);
+        return Status::error(Error::kNoAccess, "Cannot open " + path);
     }
     fd_ = fd;
     size_ = static_cast<uint64_t>(st.st_size);
@@ -136,8 +136,8 @@ Status StrlReader::open(const std::string &path) {
     uint64_t map[14];
     for (size_t i = 0; i < 14; ++i) map[i] = decode(bytes + map_at + 5 + 8 * i, 8, msf_);
     if (map[11] > size_)
-        return Status::error(kErrBadInput, "Cannot read " + path + ": the file is cut short or damaged (its map points past its end)");
-    const Status damaged = Status::error(kErrBadInput, "Cannot read " + path + ": the long strings of the file are damaged");
+        return Status::error(Error::kBadInput, "Cannot read " + path + ": the file is cut short or damaged (its map points past its end)");
+    const Status damaged = Status::error(Error::kBadInput, "Cannot read " + path + ": the long strings of the file are damaged");
     if (map[10] > map[11]) return damaged;
 
     // The variable types give each cell's place in a record.

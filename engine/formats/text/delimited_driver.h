@@ -25,6 +25,7 @@ public:
 
 private:
     struct Guess;
+    struct DictionaryPass;
 
     std::string path_;
     TextInput input_;
@@ -64,6 +65,8 @@ private:
     void report_pass(DriverContext &ctx);
     Status misfit(size_t col, std::string_view text) const;
     int64_t read_records(RecordBatch &batch, DriverContext &ctx, Status &error);
+    bool fields_in_record(size_t &nf, Status &error);
+    bool store_record(RecordBatch &batch, size_t nf, Status &error);
 };
 
 std::unique_ptr<Reader> open_delimited_reader(const std::string &path, DriverContext &ctx, Status &st);

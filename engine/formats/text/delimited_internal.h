@@ -65,7 +65,7 @@ public:
     Status rewind();
     void close();
 
-    // Reads up to cap bytes of UTF-8 into dst; 0 at the end of the file, -1 on an error. A
+    // Reads up to cap bytes of UTF-8 into dst; 0 at the end of the file, kReadFailed on an error. A
     // byte that cannot be converted becomes `replacement`; its offset in dst is appended to
     // `problems` while fewer than `max_problems` are there, and counted in `overflow` after.
     long read(char *dst, size_t cap, char replacement, std::vector<size_t> &problems, size_t max_problems,
@@ -130,7 +130,7 @@ public:
     std::string_view buffered() const { return std::string_view(buf_.data() + pos_, end_ - pos_); }
     bool at_eof() const { return eof_; }
 
-    // Reads the next record: 1 with its fields, 0 at the end of the text, -1 on an error.
+    // Reads the next record: 1 with its fields, 0 at the end of the text, kReadFailed on an error.
     int next(std::vector<FieldRef> &fields, Status &st);
 
     // Where the last record began (1-based physical line) and whether it was a blank line.

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/core/status.h"
+
 namespace qxe {
 
 namespace {
@@ -73,7 +75,7 @@ bool LineSource::fill(std::string &error) {
 int LineSource::next_line(std::string_view &line, Terminator &term, std::string &error) {
     if (failed_) {
         if (error.empty()) error = "Error reading " + path_;
-        return -1;
+        return kReadFailed;
     }
     while (true) {
         if (scanned_ < begin_) scanned_ = begin_;
@@ -92,7 +94,7 @@ int LineSource::next_line(std::string_view &line, Terminator &term, std::string 
                 failed_ = true;
                 error = path_ + ": a line near offset " + std::to_string(offset()) + " is longer than " +
                         std::to_string(max_line_) + " bytes";
-                return -1;
+                return kReadFailed;
             }
             line = std::string_view(buf_.data() + begin_, len);
             begin_ = scanned_ = stop + 1;
@@ -100,7 +102,7 @@ int LineSource::next_line(std::string_view &line, Terminator &term, std::string 
         }
         scanned_ = end_;
         if (!fill(error)) {
-            if (failed_) return -1;
+            if (failed_) return kReadFailed;
             if (begin_ == end_) return 0;
             // The last line has no terminator.
             size_t len = end_ - begin_;
@@ -116,15 +118,15 @@ int LineSource::next_line(std::string_view &line, Terminator &term, std::string 
 int LineSource::next_block(size_t n, std::string_view &block, std::string &error) {
     if (failed_) {
         if (error.empty()) error = "Error reading " + path_;
-        return -1;
+        return kReadFailed;
     }
     if (n == 0 || n > max_line_) {
         error = path_ + ": records of " + std::to_string(n) + " bytes cannot be read";
-        return -1;
+        return kReadFailed;
     }
     while (end_ - begin_ < n) {
         if (!fill(error)) {
-            if (failed_) return -1;
+            if (failed_) return kReadFailed;
             break;
         }
     }

@@ -70,7 +70,7 @@ inline Table read_file(const std::string &path, const FakeOptions &opts, const s
     ctx.warn = [&t](const std::string &m) { t.warnings.push_back(m); };
     const FormatDriver *drv = DriverRegistry::instance().find(18);
     if (drv == nullptr) {
-        t.status = Status::error(kErrInternal, "no driver 18");
+        t.status = Status::error(Error::kInternal, "no driver 18");
         return t;
     }
     Status st;

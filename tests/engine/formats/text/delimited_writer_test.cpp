@@ -297,7 +297,7 @@ TEST(DelimitedWriter, CharacterSetsByteOrderMarkAndErrors) {
     EXPECT_NE(bad.status.message.find("NO-SUCH-SET"), std::string::npos);
 
     WriteResult nodir = write_file(dir.path("missing/dir.csv"), d, {}, FakeOptions());
-    EXPECT_EQ(nodir.status.code, qxe::kErrWrite);
+    EXPECT_EQ(nodir.status.code, qxe::Error::kWrite);
 }
 
 // Values that must survive writing and reading back.

@@ -427,7 +427,7 @@ TEST(FixedTextRoundTripTest, DataFileCodesWriteTheSchemaBeside) {
         EXPECT_TRUE(has(slurp(dir.path("full.qxs")), "data \"" + dir.path("full.dat") + "\"\n"));
         w.options.set_code(13, 1);  // programs asked for: not built, so the output is refused
         Status st = write_all(46, dir.path("prog.qxs"), dict, rows, w);
-        EXPECT_EQ(st.code, kErrNotSupported);
+        EXPECT_EQ(st.code, Error::kNotSupported);
         EXPECT_TRUE(has(st.message, "with SAS, SPSS or Stata programs is not supported")) << st.message;
     }
 }
