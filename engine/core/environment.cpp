@@ -274,7 +274,7 @@ int Environment::fetch_batch() {
     DriverContext ctx = make_context();
     Status st;
     int64_t n = reader_->read(in_batch_, ctx, st);
-    if (n < 0) return fail(Error::kRead, st.message.empty() ? "Error reading " + in_path_ : st.message);
+    if (n < 0) return fail(Error::kRead, st.message.empty() ? file_failure(FileAccess::kRead, in_path_, {}, {}) : st.message);
     if (n == 0) input_ended_ = true;
     consumed_ += n;
     return static_cast<int>(n);

@@ -150,7 +150,7 @@ int Environment::flush_output(bool final) {
     out_batch_.clear();
     if (!st) {
         output_failed_ = true;
-        return fail(Error::kWrite, st.message.empty() ? "Error writing " + out_path_ : st.message);
+        return fail(Error::kWrite, st.message.empty() ? file_failure(FileAccess::kWrite, out_path_, {}, {}) : st.message);
     }
     return 0;
 }

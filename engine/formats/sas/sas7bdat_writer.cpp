@@ -156,27 +156,24 @@ private:
     size_t next_format_ = 0;
 };
 
-struct Column {
-    std::string name;
-    const Variable *var = nullptr;
-    bool is_string = false;
-    size_t max_len = 0;  // longest string value
-};
+using Column = rstat::SpooledColumn;
 
 class SasWriter : public rstat::SpoolingWriter<SasWriter> {
     friend class rstat::SpoolingWriter<SasWriter>;
 
-public:
     static constexpr const char *kOutputName = "SAS";
+
+public:
     explicit SasWriter(int version) : version_(version) {}
 
-    Status finish(DriverContext &ctx) override {
+private:
+    // The data set, then the PROC FORMAT program when one is asked for.
+    Status write_output(DriverContext &ctx) {
         Status st = write_with_readstat(out_.file, [&](readstat_writer_t *w) { return write_file(w, ctx); });
         if (st && program_ != nullptr) st = write_program();
         return st;
     }
 
-private:
     Status setup(const std::string &path, DriverContext &ctx) {
         // readstat writes this platform's layout (little-endian, 64-bit) and the 32-bit one.
         const int rep = ctx.options != nullptr ? ctx.options->value(kRecordDataRepresentation) : 0;
@@ -200,9 +197,7 @@ private:
         int user_missing = 0;
         for (const Variable &v : dict_.vars) {
             user_missing += !v.user_missing.empty();
-            Column c;
-            c.var = &v;
-            c.is_string = is_string_type(v.target_type);
+            Column c(v);
             c.name = names.add(is_reserved_name(v.name) ? v.name + "_" : v.name);
             if (c.name != v.name && ctx.warn) ctx.warn("Variable " + v.name + " was renamed " + c.name + " for SAS");
             columns_.push_back(std::move(c));
@@ -221,7 +216,7 @@ private:
                 return Status::error(Error::kDeclined, "The SAS program file " + program_path_ + " exists and was kept");
             program_ = ctx.files->create(program_path_, error);
             if (program_ == nullptr)
-                return Status::error(Error::kWrite, error.empty() ? "Cannot create " + program_path_ : error);
+                return error.empty() ? write_failure(Error::kWrite, program_path_) : Status::error(Error::kWrite, error);
         } else if (ctx.warn) {
             int labelled = 0;
             for (const Variable &v : dict_.vars) {
@@ -323,7 +318,7 @@ private:
         if (!st) return st;
         rc = readstat_end_writing(w);
         if (rc != READSTAT_OK) return readstat_failure(rc, "end of file");
-        if (!out_.flush()) return Status::error(Error::kWrite, "Cannot write " + path_);
+        if (!out_.flush()) return write_failure(Error::kWrite, path_);
         if (!text_.error().empty()) return text_failure();
         return Status::ok();
     }
@@ -334,7 +329,7 @@ private:
         std::string text = proc_format_program(dict_, names, path_);
         if (!text_.unchanged(text)) text = text_.encode(text, &EncodingCounters::output_value_labels);
         if (std::fwrite(text.data(), 1, text.size(), program_) != text.size() || std::fflush(program_) != 0)
-            return Status::error(Error::kWrite, "Cannot write " + program_path_);
+            return write_failure(Error::kWrite, program_path_);
         return Status::ok();
     }
 

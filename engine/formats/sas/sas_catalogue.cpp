@@ -210,7 +210,7 @@ Status read_catalogue(const std::string &path, const std::string &encoding, std:
     CatalogueRead read;
     read.sets = &sets;
     readstat_parser_t *parser = readstat_parser_init();
-    if (parser == nullptr) return Status::error(Error::kOutOfMemory, "Out of memory");
+    if (parser == nullptr) return Status::error(Error::kOutOfMemory);
     readstat_set_value_label_handler(parser, on_catalogue_label);
     readstat_set_error_handler(parser, on_catalogue_error);
     if (!encoding.empty()) readstat_set_file_character_encoding(parser, encoding.c_str());
@@ -334,7 +334,7 @@ Status read_formats_data_set(const std::string &path, const std::string &encodin
     FormatsDataSetRead read;
     read.sets = &sets;
     readstat_parser_t *parser = readstat_parser_init();
-    if (parser == nullptr) return Status::error(Error::kOutOfMemory, "Out of memory");
+    if (parser == nullptr) return Status::error(Error::kOutOfMemory);
     readstat_set_variable_handler(parser, on_formats_variable);
     readstat_set_value_handler(parser, on_formats_value);
     readstat_set_error_handler(parser, on_formats_error);
@@ -348,7 +348,7 @@ Status read_formats_data_set(const std::string &path, const std::string &encodin
     if (read.index[FormatsDataSetRead::kName] < 0 || read.index[FormatsDataSetRead::kStart] < 0 ||
         read.index[FormatsDataSetRead::kLabel] < 0) {
         sets.clear();
-        return Status::error(Error::kBadInput, path + " is not a data set of formats (it needs FMTNAME, START and LABEL)");
+        return read_failure(Error::kBadInput, path, "it is not a data set of formats (it needs FMTNAME, START and LABEL)");
     }
     read.finish_record();
     ranges = read.ranges;
@@ -398,7 +398,7 @@ Status attach_formats_file(Dictionary &dict, const std::string &input_path, Driv
         case FormatsKind::CportLibrary:
             return failed(Status::error(Error::kNotSupported, "Formats in a SAS CPORT library (" + file + ") are not supported: use a format catalogue (.sas7bcat)"));
         case FormatsKind::Unknown:
-            return failed(Status::error(Error::kBadInput, file + " is not a SAS format catalogue"));
+            return failed(read_failure(Error::kBadInput, file, "it is not a SAS format catalogue"));
     }
 
     // A catalogue that does not name its character set is read in the input's.

@@ -83,7 +83,7 @@ public:
     Status read_dictionary(Dictionary &dict, DriverContext &ctx) override {
         dict.clear();
         source_.reset();
-        if (library_.members.empty()) return Status::error(Error::kBadInput, "SAS transport library " + path_ + " has no members");
+        if (library_.members.empty()) return read_failure(Error::kBadInput, path_, "the SAS transport library has no members");
         const XportMember &m = library_.members[static_cast<size_t>(member_)];
         // The file names no character set: the input's set, else Windows Latin 1.
         const std::string charset = ctx.options != nullptr && ctx.options->value(70) != 0 ? "" : xport_charset(ctx.input_charset);
@@ -100,9 +100,9 @@ public:
         }
         if (layout.kinds.size() != m.columns.size()) {
             source_.reset();
-            return Status::error(Error::kBadInput, "Cannot read " + path_ + ": member " + m.name + " declares " +
-                                                   std::to_string(m.columns.size()) + " variables but " +
-                                                   std::to_string(layout.kinds.size()) + " were read");
+            return read_failure(Error::kBadInput, path_,
+                                "member " + m.name + " declares " + std::to_string(m.columns.size()) +
+                                    " variables but " + std::to_string(layout.kinds.size()) + " were read");
         }
         for (size_t i = 0; i < layout.kinds.size(); ++i) classify(layout.dict.vars[i], layout.kinds[i]);
         // Transport files hold no value labels: the sets readstat names after the formats are empty.

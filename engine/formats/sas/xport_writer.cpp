@@ -25,12 +25,9 @@ namespace {
 constexpr double kLargestWritten = 0x1.fffffffffffffp248;  // just below 2^249
 constexpr double kSmallestIbm = 5.397605346934028e-79;
 
-struct Column {
-    std::string name;
-    const Variable *var = nullptr;
-    bool is_string = false;
-    rstat::ColumnKind kind = rstat::ColumnKind::Number;
-    size_t max_len = 0;  // longest string value, in the file's character set
+struct Column : rstat::SpooledColumn {
+    using SpooledColumn::SpooledColumn;
+    rstat::ColumnKind kind = rstat::ColumnKind::Number;  // max_len counts bytes of the file's character set
 };
 
 ssize_t write_out(const void *data, size_t len, void *ctx) {
@@ -57,16 +54,13 @@ std::string unreserved(const std::string &name) {
 
 class XportWriter : public rstat::SpoolingWriter<XportWriter> {
     friend class rstat::SpoolingWriter<XportWriter>;
-
-public:
     static constexpr const char *kOutputName = "SAS transport";
 
-    Status finish(DriverContext &ctx) override {
+    Status write_output(DriverContext &ctx) {
         (void)ctx;
         return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w); });
     }
 
-private:
     Status setup(const std::string &path, DriverContext &ctx) {
         const std::string version_text = ctx.options != nullptr ? ctx.options->text(kOptOutVersion) : std::string();
         version_ = xport_version(version_text);
@@ -86,9 +80,7 @@ private:
         int labelled = 0, user_missing = 0;
         for (const Variable &v : dict_.vars) {
             user_missing += !v.user_missing.empty();
-            Column c;
-            c.var = &v;
-            c.is_string = is_string_type(v.target_type);
+            Column c(v);
             c.name = names.add(unreserved(sas::sas_name(v.name, name_limit_)));
             if (c.name != v.name && ctx.warn)
                 ctx.warn("Variable " + v.name + " was renamed " + c.name + " for the SAS transport file");

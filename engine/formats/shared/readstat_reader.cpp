@@ -9,7 +9,7 @@ namespace qxe::rstat {
 bool check_regular_file(const std::string &path, Status &st) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        st = Status::error(Error::kNoAccess, "Cannot open " + path);
+        st = read_failure(Error::kNoAccess, path);
         return false;
     }
     st = Status::ok();

@@ -15,11 +15,12 @@
 namespace qxe::rstat {
 
 Status readstat_status(int error, const std::string &path, const std::string &detail) {
-    std::string msg = "Cannot read " + path + ": ";
-    msg += readstat_error_message(static_cast<readstat_error_t>(error));
-    if (!detail.empty()) msg += " (" + detail + ")";
-    const Error code = error == READSTAT_ERROR_OPEN ? Error::kNoAccess : error == READSTAT_ERROR_READ ? Error::kRead : Error::kBadInput;
-    return Status::error(code, msg);
+    std::string what = readstat_error_message(static_cast<readstat_error_t>(error));
+    if (!detail.empty()) what += " (" + detail + ")";
+    const Error code = error == READSTAT_ERROR_OPEN   ? Error::kNoAccess
+                       : error == READSTAT_ERROR_READ ? Error::kRead
+                                                      : Error::kBadInput;
+    return read_failure(code, path, what);
 }
 
 double to_engine_value(ColumnKind kind, double v) {
@@ -472,7 +473,7 @@ Status ReadstatSource::set_raw_text(const std::vector<size_t> &columns, const st
     if (columns.empty()) return Status::ok();
     Transcoder probe;
     std::string error;
-    if (!probe.open(charset, "", error)) return Status::error(Error::kBadSetting, "Cannot read " + path_ + ": " + error);
+    if (!probe.open(charset, "", error)) return read_failure(Error::kBadSetting, path_, error);
     for (size_t c : columns) {
         if (c >= raw_text_.size()) raw_text_.resize(c + 1, false);
         raw_text_[c] = true;
@@ -487,7 +488,7 @@ Status ReadstatSource::read_layout(SourceLayout &layout) {
     pass.layout = &layout;
     pass.limit_of_version = label_name_limit_;
     readstat_parser_t *parser = readstat_parser_init();
-    if (parser == nullptr) return Status::error(Error::kOutOfMemory, "Out of memory");
+    if (parser == nullptr) return Status::error(Error::kOutOfMemory);
     SegmentReader io;
     use_segments(parser, segments_, patches_, io);
     readstat_set_metadata_handler(parser, on_metadata);
@@ -582,7 +583,7 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
             if (queue_.empty()) {
                 if (!result_) {
                     error = result_;
-                    return added > 0 ? added : -1;
+                    return added > 0 ? added : kReadFailed;
                 }
                 break;
             }
@@ -619,7 +620,7 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
                     } else {
                         batch.pop_row();
                         failed_ = error;
-                        return added > 0 ? added : -1;
+                        return added > 0 ? added : kReadFailed;
                     }
                 } else {
                     batch.set_number(row, c, cell.number);
@@ -659,15 +660,15 @@ bool ReadstatSource::valid_text(std::string_view s, std::string &out, size_t col
         }
         out.append(s.substr(0, bad));
         if (text_counter_ != nullptr) ++*text_counter_;
-        const std::string where = "Cannot read " + path_ + ": the text in column " + std::to_string(column + 1) +
-                                  " of record " + std::to_string(delivered_ + 1) + " is not valid UTF-8";
+        const FilePosition at = FilePosition::record(delivered_ + 1);
+        const std::string what = "the text in column " + std::to_string(column + 1) + " is not valid UTF-8";
         if (!text_policy_.substitute) {
-            error = Status::error(Error::kBadInput, where + " (the encoding option says stop)");
+            error = read_failure(Error::kBadInput, path_, at, what + " (the encoding option says stop)");
             return false;
         }
         if (text_policy_.allowance != nullptr) {
             if (*text_policy_.allowance <= 0) {
-                error = Status::error(Error::kBadInput, where + " and the substitution limit is spent");
+                error = read_failure(Error::kBadInput, path_, at, what + " and the substitution limit is spent");
                 return false;
             }
             --*text_policy_.allowance;

@@ -101,7 +101,7 @@ Status open_spooled_output(const std::string &path, DriverContext &ctx, RowSpool
     if (!st) return st;
     std::string error;
     out = ctx.files->create(path, error);
-    if (out == nullptr) return Status::error(Error::kWrite, error.empty() ? "Cannot create " + path : error);
+    if (out == nullptr) return error.empty() ? write_failure(Error::kWrite, path) : Status::error(Error::kWrite, error);
     return Status::ok();
 }
 

@@ -2,10 +2,11 @@
 // spooled value by value as they arrive, each through the writer's own hooks, and handed to
 // readstat at finish in the same order.
 //
-// A writer derives from SpoolingWriter<itself> and has `columns_` (each with `is_string` and
-// `name`), `kOutputName` ("Stata", ...), `setup(path, ctx)` (its settings, character set and
-// columns for dict_, ending in open_spool), `spool_string(Column &, std::string_view)` and
-// `spool_number(Column &, uint8_t missing, double)` (which end in put_string / put_number).
+// A writer derives from SpoolingWriter<itself> and has `columns_` (of a type derived from
+// SpooledColumn), `kOutputName` ("Stata", ...), `setup(path, ctx)` (its settings, character set
+// and columns for dict_, ending in open_spool), `spool_string(Column &, std::string_view)` and
+// `spool_number(Column &, uint8_t missing, double)` (which end in put_string / put_number), and
+// `write_output(ctx)`, which writes the file from the spool at finish.
 #pragma once
 
 #include <readstat.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,15 @@
 
 namespace qxe::rstat {
 
+// What every spooling writer knows of an output column; a writer's own column derives from it.
+struct SpooledColumn {
+    explicit SpooledColumn(const Variable &v) : var(&v), is_string(is_string_type(v.target_type)) {}
+    std::string name;     // in the file
+    const Variable *var;  // in the writer's copy of the dictionary
+    bool is_string;
+    size_t max_len = 0;   // longest string value, as spooled
+};
+
 template <class Derived>
 class SpoolingWriter : public Writer {
 public:
@@ -31,6 +42,9 @@ public:
         dict_ = dict;  // a copy: the columns point into it until finish
         return static_cast<Derived &>(*this).setup(path, ctx);
     }
+
+    // The file is written at the end: its header needs the record count.
+    Status finish(DriverContext &ctx) final { return static_cast<Derived &>(*this).write_output(ctx); }
 
     Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
         (void)ctx;
@@ -86,7 +100,7 @@ protected:
         Status st = ready_to_finish(out);
         if (!st) return st;
         readstat_writer_t *w = readstat_writer_init();
-        if (w == nullptr) return Status::error(Error::kOutOfMemory, "Out of memory");
+        if (w == nullptr) return Status::error(Error::kOutOfMemory);
         st = write(w);
         readstat_writer_free(w);
         if (st && (std::fflush(out) != 0 || std::ferror(out))) st = write_failure(Error::kWrite, path_);
@@ -103,6 +117,18 @@ protected:
     Status text_failure() const { return write_failure(Error::kWrite, path_, text_.error()); }
     // Ok, or the text failure once one has happened.
     Status text_status() const { return text_.error().empty() ? Status::ok() : text_failure(); }
+
+    // `name`, or with "_1", "_2" ... in place of its end until it is not among `used` (names of at
+    // most `limit` bytes); the name returned is added to `used`.
+    static std::string unique_name(std::string name, std::set<std::string> &used, size_t limit) {
+        const std::string base = name;
+        for (int k = 1; used.count(name) != 0; ++k) {
+            const std::string suffix = "_" + std::to_string(k);
+            name = base.substr(0, limit - std::min(limit, suffix.size())) + suffix;
+        }
+        used.insert(name);
+        return name;
+    }
 
     // The width of a string variable in the file: its longest value or its declared width (at
     // least 1), at most `limit`; a variable whose values are longer than that adds one to `cut`.

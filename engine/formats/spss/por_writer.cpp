@@ -25,12 +25,9 @@ using rstat::ColumnKind;
 
 constexpr size_t kMaxString = 255;  // bytes of a string value, a label or a value label
 
-struct Column {
-    std::string name;
-    const Variable *var = nullptr;
-    bool is_string = false;
-    ColumnKind kind = ColumnKind::Number;
-    size_t max_len = 0;  // longest string value, in the file's bytes
+struct Column : rstat::SpooledColumn {
+    using SpooledColumn::SpooledColumn;
+    ColumnKind kind = ColumnKind::Number;  // max_len counts the file's bytes
 };
 
 bool same_ignoring_case(const std::string &a, const std::string &b) {
@@ -54,12 +51,10 @@ void print_format(const Variable &v, int string_width, long fmt[3]) {
 
 class PorWriter : public rstat::SpoolingWriter<PorWriter> {
     friend class rstat::SpoolingWriter<PorWriter>;
-
-public:
     static constexpr const char *kOutputName = "portable";
 
     // The file in its order: the header, the dictionary records, the data and the end mark.
-    Status finish(DriverContext &ctx) override {
+    Status write_output(DriverContext &ctx) {
         Status ready = ready_to_finish(out_);
         if (!ready) return ready;
         PorOutput out(out_);
@@ -74,7 +69,6 @@ public:
         return write_trailer(out, lost_codes, ctx);
     }
 
-private:
     Status setup(const std::string &path, DriverContext &ctx) {
         by_label_ = spss::MissingPolicy::from_options(ctx.options).by_label;
         // Characters outside the portable set go into the file as bytes of the output's
@@ -83,26 +77,14 @@ private:
         if (!text_st) return text_st;
         std::set<std::string> used;
         for (const Variable &v : dict_.vars) {
-            Column c;
-            c.var = &v;
-            c.is_string = is_string_type(v.target_type);
+            Column c(v);
             c.kind = spss::output_kind(v);
-            c.name = unique_name(por_name(v.name), used);
+            c.name = unique_name(por_name(v.name), used, 8);
             if (!same_ignoring_case(c.name, v.name) && ctx.warn)  // names are upper case: no news
                 ctx.warn("Variable " + v.name + " was renamed " + c.name + " for the SPSS portable file");
             columns_.push_back(std::move(c));
         }
         return open_spool(path, ctx, out_);
-    }
-
-    static std::string unique_name(std::string name, std::set<std::string> &used) {
-        const std::string base = name;
-        for (int k = 1; used.count(name) != 0; ++k) {
-            const std::string suffix = "_" + std::to_string(k);
-            name = base.substr(0, 8 - std::min<size_t>(8, suffix.size())) + suffix;
-        }
-        used.insert(name);
-        return name;
     }
 
     // Text for the file: printable ASCII stands for itself; control characters (which would break

@@ -29,12 +29,9 @@ constexpr size_t kMaxFileLabel = 64;
 constexpr size_t kMaxVarLabel = 256;
 constexpr size_t kMaxValueLabel = 120;
 
-struct Column {
-    std::string name;
-    const Variable *var = nullptr;
-    bool is_string = false;
+struct Column : rstat::SpooledColumn {
+    using SpooledColumn::SpooledColumn;
     rstat::ColumnKind kind = rstat::ColumnKind::Number;
-    size_t max_len = 0;  // longest string value
     size_t width = 0;    // of a string in the file
     ExtendedMap extended;  // .a-.z back to the declared values (engine units)
 };
@@ -81,15 +78,8 @@ bool ends_with_zsav(const std::string &path) {
 
 class SpssWriter : public rstat::SpoolingWriter<SpssWriter> {
     friend class rstat::SpoolingWriter<SpssWriter>;
-
-public:
     static constexpr const char *kOutputName = "SPSS";
 
-    Status finish(DriverContext &ctx) override {
-        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w, ctx); });
-    }
-
-private:
     Status setup(const std::string &path, DriverContext &ctx) {
         // readstat writes the machine's own byte order only.
         if ((ctx.out_byte_order == 1 && !machine_is_big_endian()) || (ctx.out_byte_order == 2 && machine_is_big_endian()))
@@ -112,9 +102,7 @@ private:
 
         UniqueNames used(64);
         for (const Variable &v : dict_.vars) {
-            Column c;
-            c.var = &v;
-            c.is_string = is_string_type(v.target_type);
+            Column c(v);
             c.kind = output_kind(v);
             c.name = used.take(name_in_charset(spss_name(v.name)));
             if (c.name != v.name && ctx.warn) ctx.warn("Variable " + v.name + " was renamed " + c.name + " for SPSS");
@@ -173,6 +161,10 @@ private:
     struct Losses {
         int cut_labels = 0, cut_value_labels = 0, dropped_missing = 0, skipped_labels = 0, cut_strings = 0;
     };
+
+    Status write_output(DriverContext &ctx) {
+        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w, ctx); });
+    }
 
     // The file in readstat's order: its header fields, the variables with their labels, value
     // labels and missing values, then the records and the end of the file.

@@ -20,11 +20,8 @@ namespace qxe::stata {
 namespace {
 
 // What is known of one output column while its values are spooled.
-struct Column {
-    std::string name;
-    const Variable *var = nullptr;
-    bool is_string = false;
-    size_t max_len = 0;       // longest string value
+struct Column : rstat::SpooledColumn {
+    using SpooledColumn::SpooledColumn;
     bool all_integer = true;  // every present number is a whole number
     double min = 0.0, max = 0.0;
     bool any = false;
@@ -52,15 +49,8 @@ ssize_t write_out(const void *data, size_t len, void *ctx) {
 
 class StataWriter : public rstat::SpoolingWriter<StataWriter> {
     friend class rstat::SpoolingWriter<StataWriter>;
-
-public:
     static constexpr const char *kOutputName = "Stata";
 
-    Status finish(DriverContext &ctx) override {
-        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w, ctx); });
-    }
-
-private:
     Status setup(const std::string &path, DriverContext &ctx) {
         version_ = ctx.options != nullptr ? stata_spss_version(*ctx.options, kStataFormat) : 12;
         preserve_sets_ = ctx.options != nullptr && ctx.options->value(kOptPreserveTagSets) != 0;
@@ -77,10 +67,8 @@ private:
 
         std::set<std::string> used;
         for (const Variable &v : dict_.vars) {
-            Column c;
-            c.var = &v;
-            c.is_string = is_string_type(v.target_type);
-            c.name = unique_name(stata_name(v.name), used);
+            Column c(v);
+            c.name = unique_name(stata_name(v.name), used, 32);
             if (c.name != v.name && ctx.warn)
                 ctx.warn("Variable " + v.name + " was renamed " + c.name + " for Stata");
             columns_.push_back(std::move(c));
@@ -119,16 +107,6 @@ private:
         return put_number(m, v);
     }
 
-    static std::string unique_name(std::string name, std::set<std::string> &used) {
-        std::string base = name;
-        for (int k = 1; used.count(name) != 0; ++k) {
-            const std::string suffix = "_" + std::to_string(k);
-            name = base.substr(0, 32 - std::min<size_t>(32, suffix.size())) + suffix;
-        }
-        used.insert(name);
-        return name;
-    }
-
     // A present engine value as Stata stores it: dates as days since 1960, datetimes and times
     // as milliseconds since 1960.
     static double to_stata(const Variable &v, double x) {
@@ -153,6 +131,10 @@ private:
             user_missing = 0;
     };
     static constexpr size_t kLabelLimit = 80;  // bytes of the data set label and of a variable label
+
+    Status write_output(DriverContext &ctx) {
+        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w, ctx); });
+    }
 
     // The file in readstat's order: its header fields, the value-label sets, the variables, then
     // the records (with the strL section) and the end of the file.
@@ -213,7 +195,7 @@ private:
                 continue;
             }
             const std::string base = preserve_sets_ && !ls->name.empty() ? ls->name : c.name;
-            const std::string name = unique_name(stata_name(base), set_names);
+            const std::string name = unique_name(stata_name(base), set_names, 32);
             readstat_label_set_t *set = readstat_add_label_set(w, READSTAT_TYPE_INT32, name.c_str());
             add_labels(set, *ls, losses);
             column_sets[i] = set;

@@ -60,18 +60,18 @@ Status TextInput::open(const std::string &path, const std::string &charset, bool
     close();
     path_ = path;
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return Status::error(Error::kNoAccess, "Cannot open " + path + ": " + std::strerror(errno));
+    if (fd_ < 0) return read_failure(Error::kNoAccess, path, std::strerror(errno));
     struct stat st;
     if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
         close();
-        return Status::error(Error::kNoAccess, "Cannot read " + path + ": it is not a file");
+        return read_failure(Error::kNoAccess, path, "it is not a file");
     }
     size_ = static_cast<uint64_t>(st.st_size);
 
     unsigned char head[4] = {0, 0, 0, 0};
     ssize_t got = ::pread(fd_, head, sizeof head, 0);
     if (got < 0) {
-        Status s = Status::error(Error::kRead, "Cannot read " + path + ": " + std::strerror(errno));
+        Status s = read_failure(Error::kRead, path, std::strerror(errno));
         close();
         return s;
     }
@@ -106,7 +106,7 @@ Status TextInput::open(const std::string &path, const std::string &charset, bool
 Status TextInput::rewind() {
     if (fd_ < 0) return Status::error(Error::kInternal, "The input is not open");
     if (::lseek(fd_, static_cast<off_t>(bom_), SEEK_SET) < 0)
-        return Status::error(Error::kRead, "Cannot read " + path_ + ": " + std::strerror(errno));
+        return read_failure(Error::kRead, path_, std::strerror(errno));
     consumed_ = bom_;
     eof_ = false;
     raw_begin_ = raw_end_ = 0;
@@ -120,7 +120,8 @@ long TextInput::read_some(char *dst, size_t cap, Status &st) {
         ssize_t n = ::read(fd_, dst, cap);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            st = Status::error(Error::kRead, "Read error in " + path_ + ": " + std::strerror(errno));
+            st = read_failure(Error::kRead, path_, FilePosition::offset(static_cast<int64_t>(consumed_)),
+                              std::strerror(errno));
             return kReadFailed;
         }
         consumed_ += static_cast<uint64_t>(n);
@@ -190,7 +191,8 @@ long TextInput::read(char *dst, size_t cap, char replacement, std::vector<size_t
         raw_begin_ = static_cast<size_t>(in - raw_.data());
         if (p == Transcoder::Pump::kFull) break;
         if (p == Transcoder::Pump::kStopped) {
-            st = Status::error(Error::kBadInput, "Reading " + charset_ + ": " + error);
+            st = read_failure(Error::kBadInput, path_, FilePosition::offset(static_cast<int64_t>(consumed_)),
+                              "Reading " + charset_ + ": " + error);
             return kReadFailed;
         }
         if (p == Transcoder::Pump::kCut && fill_raw(st) < 0) return kReadFailed;

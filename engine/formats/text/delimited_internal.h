@@ -78,6 +78,7 @@ public:
     uint64_t bytes_consumed() const { return consumed_; }
     uint64_t file_size() const { return size_; }
     const std::string &charset() const { return charset_; }
+    const std::string &path() const { return path_; }
 
 private:
     int fd_ = -1;

@@ -257,7 +257,7 @@ Status DelimitedReader::DictionaryPass::examine() {
         observe(reader.fields_, reader.source_.record_line());
     }
     if (!have_first && records == 0)
-        return Status::error(Error::kBadInput, "The file " + reader.path_ + " holds no data");
+        return read_failure(Error::kBadInput, reader.path_, "it holds no data");
     return Status::ok();
 }
 
@@ -297,8 +297,8 @@ Status DelimitedReader::DictionaryPass::check_extra_fields(size_t ncols) const {
         if (guesses[j].first_line != 0 && (bad_line == 0 || guesses[j].first_line < bad_line))
             bad_line = guesses[j].first_line;
     if (bad_line == 0) return Status::ok();
-    return Status::error(Error::kBadInput, "Line " + std::to_string(bad_line) + " has more fields than the " +
-                                               std::to_string(ncols) + " names of the first row");
+    return read_failure(Error::kBadInput, reader.path_, FilePosition::line(bad_line),
+                        "it has more fields than the " + std::to_string(ncols) + " names of the first row");
 }
 
 Variable DelimitedReader::DictionaryPass::make_variable(size_t j, const std::string &name,
@@ -352,7 +352,7 @@ Status DelimitedReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
     if (!pass.names) pass.take_held_rows_as_data();
     pass.labels = pass.names && pass.have_second;
     const size_t ncols = pass.names ? pass.first.text.size() : pass.guesses.size();
-    if (ncols == 0) return Status::error(Error::kBadInput, "The file " + path_ + " holds no data");
+    if (ncols == 0) return read_failure(Error::kBadInput, path_, "it holds no data");
     st = pass.check_extra_fields(ncols);
     if (!st) return st;
     pass.guesses.resize(ncols);
@@ -422,18 +422,18 @@ void DelimitedReader::report_pass(DriverContext &ctx) {
 }
 
 Status DelimitedReader::misfit(size_t col, std::string_view text) const {
-    std::string where = "Line " + std::to_string(source_.record_line()) + ", variable " + var_names_[col] +
-                        " (column " + std::to_string(col + 1) + "): ";
+    const FilePosition at = FilePosition::line(source_.record_line());
+    const std::string where = "variable " + var_names_[col] + " (column " + std::to_string(col + 1) + "): ";
     ColumnKind k = kinds_[col];
     std::string what = k == ColumnKind::kString
                            ? "the text is " + std::to_string(text.size()) + " bytes long, wider than the " +
                                  std::to_string(widths_[col]) + " bytes found before"
                            : shown(text) + " is not " + kind_word(k);
-    if (whole_file_) return Status::error(Error::kBadInput, where + what + "; the file changed while it was read");
-    return Status::error(Error::kBadInput,
-                         where + what + ". The type was decided from the first " + std::to_string(examined_) +
-                             " records: raise the number of lines to examine (max-lines-rd, 0 examines the whole "
-                             "file) or change the variable's type");
+    if (whole_file_) return read_failure(Error::kBadInput, path_, at, where + what + "; the file changed while it was read");
+    return read_failure(Error::kBadInput, path_, at,
+                        where + what + ". The type was decided from the first " + std::to_string(examined_) +
+                            " records: raise the number of lines to examine (max-lines-rd, 0 examines the whole "
+                            "file) or change the variable's type");
 }
 
 int64_t DelimitedReader::read(RecordBatch &batch, DriverContext &ctx, Status &error) {
@@ -484,9 +484,9 @@ bool DelimitedReader::fields_in_record(size_t &nf, Status &error) {
     if (nf > ncols) {
         for (size_t j = ncols; j < nf; ++j) {
             if (fields_[j].quoted || !trim_blanks(fields_[j].view()).empty()) {
-                error = Status::error(Error::kBadInput, "Line " + std::to_string(source_.record_line()) + " has " +
-                                                            std::to_string(nf) + " fields; the file has " +
-                                                            std::to_string(ncols) + " variables");
+                error = read_failure(Error::kBadInput, path_, FilePosition::line(source_.record_line()),
+                                     "it has " + std::to_string(nf) + " fields; the file has " +
+                                         std::to_string(ncols) + " variables");
                 return false;
             }
         }
@@ -553,7 +553,7 @@ std::unique_ptr<Reader> open_delimited_reader(const std::string &path, DriverCon
     st = probe.open(path, "", false, true);
     if (!st) return nullptr;
     if (probe.file_size() == 0) {
-        st = Status::error(Error::kBadInput, "The file " + path + " is empty");
+        st = read_failure(Error::kBadInput, path, "it is empty");
         return nullptr;
     }
     st = Status::ok();

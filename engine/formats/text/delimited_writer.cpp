@@ -109,10 +109,9 @@ private:
     }
     Status unwritable(const std::string &name, std::string_view value) const {
         std::string shown(value.substr(0, 40));
-        return Status::error(Error::kWrite, "Record " + std::to_string(records_ + 1) + ", variable " + name + ": the value \"" +
-                                            shown + (value.size() > 40 ? "...\"" : "\"") +
-                                            " holds the delimiter or a line end, and no quote character is set "
-                                            "(quote-char-wr)");
+        return write_failure(Error::kWrite, path_, FilePosition::record(records_ + 1),
+                             "variable " + name + ": the value \"" + shown + (value.size() > 40 ? "...\"" : "\"") +
+                                 " holds the delimiter or a line end, and no quote character is set (quote-char-wr)");
     }
     int format_date(double v, How how, char *buf, size_t size);
     Status flush(DriverContext &ctx, bool names);
@@ -274,11 +273,11 @@ Status DelimitedWriter::flush(DriverContext &ctx, bool names) {
         OutputProblems problems(policy, "Writing in " + charset_);
         converted_.clear();
         std::string error;
-        if (!tc_.convert_stream(out_, converted_, problems, error)) return Status::error(Error::kWrite, error);
+        if (!tc_.convert_stream(out_, converted_, problems, error)) return write_failure(Error::kWrite, path_, error);
         data = converted_;
     }
     if (std::fwrite(data.data(), 1, data.size(), file_) != data.size())
-        return Status::error(Error::kWrite, "Write error on " + path_ + ": " + std::strerror(errno));
+        return write_failure(Error::kWrite, path_, std::strerror(errno));
     out_.clear();
     return Status::ok();
 }
@@ -288,7 +287,7 @@ Status DelimitedWriter::finish(DriverContext &ctx) {
     Status st = flush(ctx, false);
     if (!st) return st;
     if (std::fflush(file_) != 0 || std::ferror(file_))
-        return Status::error(Error::kWrite, "Write error on " + path_ + ": " + std::strerror(errno));
+        return write_failure(Error::kWrite, path_, std::strerror(errno));
     if (ctx.warn) {
         if (ms_hidden_ > 0)
             ctx.warn(std::to_string(ms_hidden_) + " time values had fractions of a second that the writing pattern "

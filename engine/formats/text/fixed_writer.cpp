@@ -85,8 +85,10 @@ private:
         failed_ = true;
         return Status::error(code, message);
     }
-    std::string where(size_t c) const {
-        return "Variable " + cols_[c].name + ", record " + std::to_string(records_ + 1);
+    // A value of column c in the record being written that cannot be written.
+    Status fail_value(Error code, size_t c, const std::string &what) {
+        failed_ = true;
+        return write_failure(code, data_path_, FilePosition::record(records_ + 1), "variable " + cols_[c].name + ": " + what);
     }
     Status setup_columns(const Dictionary &dict);
     std::function<void(const std::string &)> warn_;
@@ -265,11 +267,12 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
     if (with_schema_ && ctx.files->exists(companion) && ctx.info) ctx.info("Replacing " + companion);
 
     std::FILE *data = ctx.files->create(data_path_, error);
-    if (data == nullptr) return fail(Error::kWrite, error.empty() ? "Cannot create " + data_path_ : error);
+    if (data == nullptr) return fail(Error::kWrite, error.empty() ? write_failure(Error::kWrite, data_path_).message : error);
     out_.attach(data, data_path_);
     if (with_schema_) {
         schema_stream_ = ctx.files->create(schema_path_, error);
-        if (schema_stream_ == nullptr) return fail(Error::kWrite, error.empty() ? "Cannot create " + schema_path_ : error);
+        if (schema_stream_ == nullptr)
+            return fail(Error::kWrite, error.empty() ? write_failure(Error::kWrite, schema_path_).message : error);
     }
 
     bool spool = false;
@@ -316,7 +319,7 @@ bool SchemaTextWriter::convert_text(std::string_view in, std::string &out, int *
     }
     std::string error;
     if (!tc_.convert(in, out, substitution_policy(ctx), problems, error)) {
-        st = fail(Error::kWrite, where(c) + ": " + error);
+        st = fail_value(Error::kWrite, c, error);
         return false;
     }
     return true;
@@ -341,7 +344,7 @@ bool SchemaTextWriter::cell_text(const RecordBatch &batch, const Cell &cell, siz
                    : fixed_          ? format_number_decimals(v, col.decimals, buf, sizeof buf)
                                      : format_number_digits(v, precision_, buf, sizeof buf);
         if (n == 0) {
-            st = fail(Error::kBadValue, where(c) + ": " + shown_number(v) + " cannot be written as a number");
+            st = fail_value(Error::kBadValue, c, shown_number(v) + " cannot be written as a number");
             return false;
         }
         if (fixed_ && !col.warned && rounding_loses_digits(v, col.decimals)) {
@@ -358,7 +361,7 @@ bool SchemaTextWriter::cell_text(const RecordBatch &batch, const Cell &cell, siz
         double v = cell.number;
         int n = dates_.format(v, col.target, col.pattern.c_str(), buf, sizeof buf);
         if (n < 0) {
-            st = fail(Error::kBadValue, where(c) + ": " + shown_number(v) + " is not a valid " +
+            st = fail_value(Error::kBadValue, c, shown_number(v) + " is not a valid " +
                                         schema_type_word(col.type) + " value");
             return false;
         }
@@ -401,7 +404,7 @@ bool SchemaTextWriter::emit_delimited_row(Status &st) {
             continue;
         }
         if (quote_ == 0) {
-            st = fail(Error::kBadValue, where(c) + ": the value holds the delimiter or a line break, and no quote "
+            st = fail_value(Error::kBadValue, c, "the value holds the delimiter or a line break, and no quote "
                                                "character is set to protect it");
             return false;
         }
@@ -439,7 +442,7 @@ Status SchemaTextWriter::write(const RecordBatch &batch, const std::vector<int> 
                 if (text_kind_[c] != 0) {
                     std::string_view t(row_.data() + off_[c], len_[c]);
                     if (t.find_first_of("\r\n") != std::string_view::npos)
-                        return fail(Error::kBadValue, where(c) + ": the value holds a line break, which a fixed-format "
+                        return fail_value(Error::kBadValue, c, "the value holds a line break, which a fixed-format "
                                                              "record cannot hold");
                 }
                 if (static_cast<int64_t>(len_[c]) <= col.width) continue;
@@ -450,7 +453,7 @@ Status SchemaTextWriter::write(const RecordBatch &batch, const std::vector<int> 
                     : col.type == SchemaType::kString
                         ? "a value of " + std::to_string(len_[c]) + " bytes"
                         : "the value " + row_.substr(off_[c], std::min<size_t>(len_[c], 60));
-                return fail(Error::kBadValue, where(c) + ": " + what + " does not fit its width of " +
+                return fail_value(Error::kBadValue, c, what + " does not fit its width of " +
                                               std::to_string(col.width));
             } else {
                 std::string_view t(row_.data() + off_[c], len_[c]);
@@ -566,7 +569,7 @@ Status SchemaTextWriter::write_schema_file(DriverContext &ctx) {
     if (!parse_schema(text, check, check_error))
         return fail(Error::kUnsuitable, "The schema " + schema_path_ + " could not be written: " + check_error);
     if (std::fwrite(text.data(), 1, text.size(), schema_stream_) != text.size() || std::fflush(schema_stream_) != 0)
-        return fail(Error::kWrite, "Error writing " + schema_path_ + ": " + std::strerror(errno));
+        return fail(Error::kWrite, write_failure(Error::kWrite, schema_path_, std::strerror(errno)).message);
     return Status::ok();
 }
 

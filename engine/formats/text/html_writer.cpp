@@ -71,6 +71,7 @@ private:
     bool put_text(std::string_view text, int *problems, DriverContext &ctx, Status &st);
 
     TextOutput out_;
+    std::string path_;
     std::string eol_ = "\n";
     TextDates dates_;
     Transcoder tc_;
@@ -98,7 +99,7 @@ bool HtmlWriter::put_text(std::string_view text, int *problems, DriverContext &c
     converted_.clear();
     if (utf8_) {  // checks the UTF-8 and replaces (and counts) bytes that are not
         if (!tc_.convert(escaped_, converted_, substitution_policy(ctx), problems, error)) {
-            st = fail(Error::kWrite, error);
+            st = fail(Error::kWrite, file_failure(FileAccess::kWrite, path_, {}, error));
             return false;
         }
         out_.write(converted_);
@@ -122,7 +123,7 @@ bool HtmlWriter::put_text(std::string_view text, int *problems, DriverContext &c
         converted_.clear();
         if (!valid) {
             if (!tc_.convert(std::string_view(escaped_.data() + i, 1), converted_, policy, problems, error)) {
-                st = fail(Error::kWrite, error);
+                st = fail(Error::kWrite, file_failure(FileAccess::kWrite, path_, {}, error));
                 return false;
             }
             out_.write(converted_);
@@ -162,7 +163,8 @@ Status HtmlWriter::open(const std::string &path, const Dictionary &dict, DriverC
     if (dict.vars.empty()) return fail(Error::kUnsuitable, "No variables to write");
 
     std::FILE *f = ctx.files->create(path, error);
-    if (f == nullptr) return fail(Error::kWrite, error.empty() ? "Cannot create " + path : error);
+    if (f == nullptr) return fail(Error::kWrite, error.empty() ? write_failure(Error::kWrite, path).message : error);
+    path_ = path;
     out_.attach(f, path);
 
     if (convert_ && cs.bom) out_.write("\xEF\xBB\xBF");

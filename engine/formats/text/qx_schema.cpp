@@ -47,7 +47,7 @@ int hex_digit(char c) {
 
 // escape := "\\" ( "\\" | "\"" | "n" | "r" | "t" | "x" HEX HEX )
 // Reads the escape at line[i] (its backslash) into t; i moves past it.
-bool escape(std::string_view line, size_t &i, int lineno, Token &t, std::string &error) {
+bool escape(std::string_view line, size_t &i, int lineno, Token &t, SchemaError &error) {
     const size_t n = line.size();
     char e = line[i + 1];
     i += 2;
@@ -60,7 +60,7 @@ bool escape(std::string_view line, size_t &i, int lineno, Token &t, std::string 
     case 'x': {
         int h = i < n ? hex_digit(line[i]) : -1, l = i + 1 < n ? hex_digit(line[i + 1]) : -1;
         if (h < 0 || l < 0) {
-            error = at_line(lineno) + "\\x must be followed by two hexadecimal digits";
+            error = {lineno, "\\x must be followed by two hexadecimal digits"};
             return false;
         }
         t.text += static_cast<char>(h * 16 + l);
@@ -68,15 +68,15 @@ bool escape(std::string_view line, size_t &i, int lineno, Token &t, std::string 
         return true;
     }
     default:
-        error = at_line(lineno) + "unknown escape \\" + std::string(1, e) +
-                " in a quoted text (use \\\" \\\\ \\n \\r \\t or \\xHH)";
+        error = {lineno, "unknown escape \\" + std::string(1, e) +
+                " in a quoted text (use \\\" \\\\ \\n \\r \\t or \\xHH)"};
         return false;
     }
 }
 
 // quoted := "\"" { CHAR | escape } "\"" BLANK-OR-END
 // Reads the quoted text that starts at line[i] into t; i moves past it.
-bool quoted_text(std::string_view line, size_t &i, int lineno, Token &t, std::string &error) {
+bool quoted_text(std::string_view line, size_t &i, int lineno, Token &t, SchemaError &error) {
     const size_t n = line.size();
     t.quoted = true;
     ++i;
@@ -94,18 +94,18 @@ bool quoted_text(std::string_view line, size_t &i, int lineno, Token &t, std::st
             continue;
         }
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
-            error = at_line(lineno) + "a control character in a quoted text must be written as an escape";
+            error = {lineno, "a control character in a quoted text must be written as an escape"};
             return false;
         }
         t.text += c;
         ++i;
     }
     if (!closed) {
-        error = at_line(lineno) + "a quoted text is not closed";
+        error = {lineno, "a quoted text is not closed"};
         return false;
     }
     if (i < n && line[i] != ' ' && line[i] != '\t') {
-        error = at_line(lineno) + "a quoted text must be followed by a blank";
+        error = {lineno, "a quoted text must be followed by a blank"};
         return false;
     }
     return true;
@@ -113,16 +113,16 @@ bool quoted_text(std::string_view line, size_t &i, int lineno, Token &t, std::st
 
 // word := { CHAR other than blank, '"' and control characters }
 // Reads the word that starts at line[i] into t; i moves past it.
-bool word(std::string_view line, size_t &i, int lineno, Token &t, std::string &error) {
+bool word(std::string_view line, size_t &i, int lineno, Token &t, SchemaError &error) {
     const size_t n = line.size(), b = i;
     while (i < n && line[i] != ' ' && line[i] != '\t') {
         unsigned char c = static_cast<unsigned char>(line[i]);
         if (c == '"') {
-            error = at_line(lineno) + "a quote inside a word; quote the whole text";
+            error = {lineno, "a quote inside a word; quote the whole text"};
             return false;
         }
         if (c < 0x20 || c == 0x7f) {
-            error = at_line(lineno) + "a control character outside a quoted text";
+            error = {lineno, "a control character outside a quoted text"};
             return false;
         }
         ++i;
@@ -133,7 +133,7 @@ bool word(std::string_view line, size_t &i, int lineno, Token &t, std::string &e
 
 // line := { word | quoted } [ "#" comment ]
 // Splits one line into words and quoted texts; a '#' that starts a word starts a comment.
-bool tokenize(std::string_view line, int lineno, std::vector<Token> &out, std::string &error) {
+bool tokenize(std::string_view line, int lineno, std::vector<Token> &out, SchemaError &error) {
     out.clear();
     size_t i = 0, n = line.size();
     while (true) {
@@ -186,32 +186,32 @@ bool type_of_word(const Token &t, SchemaType &type) {
 // options := { "pattern" TEXT | "label" TEXT }      (each at most once)
 // Reads the options of a variable line from toks[i] on.
 bool parse_variable_options(const std::vector<Token> &toks, size_t i, int lineno, SchemaVariable &v,
-                            std::string &error) {
+                            SchemaError &error) {
     bool has_pattern = false, has_label = false;
     while (i < toks.size()) {
         const Token &key = toks[i];
         bool is_pattern = word_is(key, "pattern"), is_label = word_is(key, "label");
         if (!is_pattern && !is_label) {
-            error = at_line(lineno) + "unexpected " + shown(key.text) + " in the line of " + shown(v.name) +
-                    " (expected pattern or label)";
+            error = {lineno, "unexpected " + shown(key.text) + " in the line of " + shown(v.name) +
+                    " (expected pattern or label)"};
             return false;
         }
         if (i + 1 >= toks.size()) {
-            error = at_line(lineno) + key.text + " needs a text";
+            error = {lineno, key.text + " needs a text"};
             return false;
         }
         if ((is_pattern && has_pattern) || (is_label && has_label)) {
-            error = at_line(lineno) + key.text + " is given twice for " + shown(v.name);
+            error = {lineno, key.text + " is given twice for " + shown(v.name)};
             return false;
         }
         if (is_pattern) {
             if (v.type != SchemaType::kDate && v.type != SchemaType::kTime && v.type != SchemaType::kDateTime) {
-                error = at_line(lineno) + "only date, time and datetime variables have a pattern (" + shown(v.name) +
-                        ")";
+                error = {lineno, "only date, time and datetime variables have a pattern (" + shown(v.name) +
+                        ")"};
                 return false;
             }
             if (toks[i + 1].text.empty()) {
-                error = at_line(lineno) + "the pattern of " + shown(v.name) + " is empty";
+                error = {lineno, "the pattern of " + shown(v.name) + " is empty"};
                 return false;
             }
             v.pattern = toks[i + 1].text;
@@ -226,35 +226,35 @@ bool parse_variable_options(const std::vector<Token> &toks, size_t i, int lineno
 }
 
 // variable := "variable" NAME START WIDTH TYPE [DECIMALS] options
-bool parse_variable(const std::vector<Token> &toks, int lineno, SchemaVariable &v, std::string &error) {
+bool parse_variable(const std::vector<Token> &toks, int lineno, SchemaVariable &v, SchemaError &error) {
     if (toks.size() < 5) {
-        error = at_line(lineno) + "a variable line needs a name, a start, a width and a type";
+        error = {lineno, "a variable line needs a name, a start, a width and a type"};
         return false;
     }
     v.line = lineno;
     v.name = toks[1].text;
     if (v.name.empty()) {
-        error = at_line(lineno) + "a variable needs a name";
+        error = {lineno, "a variable needs a name"};
         return false;
     }
     for (char c : v.name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            error = at_line(lineno) + "the variable name " + shown(v.name) + " holds a control character";
+            error = {lineno, "the variable name " + shown(v.name) + " holds a control character"};
             return false;
         }
     if (!parse_int(toks[2], 1, Schema::kMaxRecordLength, v.start)) {
-        error = at_line(lineno) + "the start of " + shown(v.name) + " must be a whole number from 1 to " +
-                std::to_string(Schema::kMaxRecordLength) + ", not " + shown(toks[2].text);
+        error = {lineno, "the start of " + shown(v.name) + " must be a whole number from 1 to " +
+                std::to_string(Schema::kMaxRecordLength) + ", not " + shown(toks[2].text)};
         return false;
     }
     if (!parse_int(toks[3], 1, Schema::kMaxWidth, v.width)) {
-        error = at_line(lineno) + "the width of " + shown(v.name) + " must be a whole number from 1 to " +
-                std::to_string(Schema::kMaxWidth) + ", not " + shown(toks[3].text);
+        error = {lineno, "the width of " + shown(v.name) + " must be a whole number from 1 to " +
+                std::to_string(Schema::kMaxWidth) + ", not " + shown(toks[3].text)};
         return false;
     }
     if (!type_of_word(toks[4], v.type)) {
-        error = at_line(lineno) + "unknown type " + shown(toks[4].text) + " of " + shown(v.name) +
-                " (expected number, string, date, time or datetime)";
+        error = {lineno, "unknown type " + shown(toks[4].text) + " of " + shown(v.name) +
+                " (expected number, string, date, time or datetime)"};
         return false;
     }
     size_t i = 5;
@@ -262,56 +262,56 @@ bool parse_variable(const std::vector<Token> &toks, int lineno, SchemaVariable &
     if (i < toks.size() && !toks[i].quoted && !toks[i].text.empty() && toks[i].text[0] >= '0' &&
         toks[i].text[0] <= '9') {
         if (!parse_int(toks[i], 0, Schema::kMaxDecimals, dec)) {
-            error = at_line(lineno) + "the decimals of " + shown(v.name) + " must be a whole number from 0 to " +
-                    std::to_string(Schema::kMaxDecimals) + ", not " + shown(toks[i].text);
+            error = {lineno, "the decimals of " + shown(v.name) + " must be a whole number from 0 to " +
+                    std::to_string(Schema::kMaxDecimals) + ", not " + shown(toks[i].text)};
             return false;
         }
         ++i;
     }
     v.decimals = static_cast<int>(dec);
     if (v.decimals > 0 && v.type != SchemaType::kNumber) {
-        error = at_line(lineno) + "only number variables have decimals (" + shown(v.name) + ")";
+        error = {lineno, "only number variables have decimals (" + shown(v.name) + ")"};
         return false;
     }
     return parse_variable_options(toks, i, lineno, v, error);
 }
 
 // The directives of the schema agree with its layout: `seen` holds the line of each directive.
-bool validate_layout(const Schema &s, const int *seen, std::string &error) {
+bool validate_layout(const Schema &s, const int *seen, SchemaError &error) {
     if (s.layout != SchemaLayout::kFixed) {
         if (seen[kRecordLength] != 0) {
-            error = at_line(seen[kRecordLength]) + "record-length is only for the fixed layout";
+            error = {seen[kRecordLength], "record-length is only for the fixed layout"};
             return false;
         }
         if (s.line_ending == SchemaLineEnding::kNone) {
-            error = at_line(seen[kLineEnding]) + "a delimited file needs line endings";
+            error = {seen[kLineEnding], "a delimited file needs line endings"};
             return false;
         }
         if (s.quote != 0 && s.quote == s.delimiter) {
-            error = at_line(seen[kQuote]) + "the quote character and the delimiter must differ";
+            error = {seen[kQuote], "the quote character and the delimiter must differ"};
             return false;
         }
         if (s.decimal_point != 0 && s.decimal_point == s.delimiter) {
-            error = at_line(seen[kDecimalPoint]) + "the decimal point and the delimiter must differ";
+            error = {seen[kDecimalPoint], "the decimal point and the delimiter must differ"};
             return false;
         }
         return true;
     }
     for (int d : {kDelimiter, kQuote}) {
         if (seen[d] != 0) {
-            error = at_line(seen[d]) + std::string(kDirectiveWords[d]) + " is only for the delimited layout";
+            error = {seen[d], std::string(kDirectiveWords[d]) + " is only for the delimited layout"};
             return false;
         }
     }
     if (s.line_ending == SchemaLineEnding::kNone && s.record_length == 0) {
-        error = at_line(seen[kLineEnding]) + "records without line endings need a record-length";
+        error = {seen[kLineEnding], "records without line endings need a record-length"};
         return false;
     }
     return true;
 }
 
 // Names must be unique as written; letter case counts, as in the formats that allow both.
-bool validate_names(const Schema &s, std::string &error) {
+bool validate_names(const Schema &s, SchemaError &error) {
     std::vector<size_t> order(s.vars.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -320,8 +320,8 @@ bool validate_names(const Schema &s, std::string &error) {
     for (size_t k = 1; k < order.size(); ++k) {
         if (s.vars[order[k]].name == s.vars[order[k - 1]].name) {
             const SchemaVariable &v = s.vars[order[k]];
-            error = at_line(v.line) + "the variable name " + shown(v.name) + " is used already on line " +
-                    std::to_string(s.vars[order[k - 1]].line);
+            error = {v.line, "the variable name " + shown(v.name) + " is used already on line " +
+                    std::to_string(s.vars[order[k - 1]].line)};
             return false;
         }
     }
@@ -330,16 +330,16 @@ bool validate_names(const Schema &s, std::string &error) {
 
 // Fixed fields end within the record and hold their decimals; delimited fields are each
 // described once.
-bool validate_fields(const Schema &s, std::string &error) {
+bool validate_fields(const Schema &s, SchemaError &error) {
     if (s.layout != SchemaLayout::kFixed) {
         std::vector<std::pair<int64_t, int>> fields;
         for (const SchemaVariable &v : s.vars) fields.emplace_back(v.start, v.line);
         std::sort(fields.begin(), fields.end());
         for (size_t k = 1; k < fields.size(); ++k)
             if (fields[k].first == fields[k - 1].first) {
-                error = at_line(std::max(fields[k].second, fields[k - 1].second)) + "field " +
+                error = {std::max(fields[k].second, fields[k - 1].second), "field " +
                         std::to_string(fields[k].first) + " is described twice (also on line " +
-                        std::to_string(std::min(fields[k].second, fields[k - 1].second)) + ")";
+                        std::to_string(std::min(fields[k].second, fields[k - 1].second)) + ")"};
                 return false;
             }
         return true;
@@ -347,26 +347,26 @@ bool validate_fields(const Schema &s, std::string &error) {
     for (const SchemaVariable &v : s.vars) {
         int64_t end = v.start + v.width - 1;
         if (end > Schema::kMaxRecordLength) {
-            error = at_line(v.line) + shown(v.name) + " ends beyond the longest record this program reads";
+            error = {v.line, shown(v.name) + " ends beyond the longest record this program reads"};
             return false;
         }
         if (s.record_length != 0 && end > s.record_length) {
-            error = at_line(v.line) + shown(v.name) + " ends in column " + std::to_string(end) +
-                    ", beyond the record length " + std::to_string(s.record_length);
+            error = {v.line, shown(v.name) + " ends in column " + std::to_string(end) +
+                    ", beyond the record length " + std::to_string(s.record_length)};
             return false;
         }
         if (v.type == SchemaType::kNumber && v.decimals > 0 && v.decimals >= v.width) {
-            error = at_line(v.line) + shown(v.name) + " cannot hold " + std::to_string(v.decimals) +
-                    " decimals in a width of " + std::to_string(v.width);
+            error = {v.line, shown(v.name) + " cannot hold " + std::to_string(v.decimals) +
+                    " decimals in a width of " + std::to_string(v.width)};
             return false;
         }
     }
     return true;
 }
 
-bool validate(const Schema &s, const int *seen, int last_line, std::string &error) {
+bool validate(const Schema &s, const int *seen, int last_line, SchemaError &error) {
     if (s.vars.empty()) {
-        error = at_line(last_line) + "the schema describes no variables";
+        error = {last_line, "the schema describes no variables"};
         return false;
     }
     return validate_layout(s, seen, error) && validate_names(s, error) && validate_fields(s, error);
@@ -447,17 +447,17 @@ namespace {
 // of each directive seen so far. Each statement function reads the words of one line.
 struct SchemaParser {
     Schema &out;
-    std::string &error;
+    SchemaError &error;
     int seen[kDirectiveCount] = {0};
     bool header = false;
     int end_line = 0;
     int lineno = 0;
     std::vector<Token> toks;
 
-    SchemaParser(Schema &s, std::string &e) : out(s), error(e) {}
+    SchemaParser(Schema &s, SchemaError &e) : out(s), error(e) {}
 
     bool fail(int line, const std::string &what) {
-        error = at_line(line) + what;
+        error = {line, what};
         return false;
     }
 
@@ -609,7 +609,7 @@ bool SchemaParser::character_value(int d, const Token &val) {
 }  // namespace
 
 // schema := header { directive | variable } "end"          (blank and # lines anywhere)
-bool parse_schema(std::string_view text, Schema &out, std::string &error) {
+bool parse_schema(std::string_view text, Schema &out, SchemaError &error) {
     out = Schema{};
     SchemaParser p(out, error);
     size_t pos = 0;
@@ -626,6 +626,13 @@ bool parse_schema(std::string_view text, Schema &out, std::string &error) {
     if (!p.header) return p.fail(p.lineno > 0 ? p.lineno : 1, "this is not a QX schema: it is empty");
     if (p.end_line == 0) return p.fail(p.lineno, "the schema has no end line; it may have been cut short");
     return validate(out, p.seen, p.end_line, error);
+}
+
+bool parse_schema(std::string_view text, Schema &out, std::string &error) {
+    SchemaError failure;
+    if (parse_schema(text, out, failure)) return true;
+    error = at_line(failure.line) + failure.what;
+    return false;
 }
 
 std::string format_schema(const Schema &s) {
