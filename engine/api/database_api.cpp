@@ -70,7 +70,8 @@ QX_API int QX_DBSetParm(int env, int side, int code, const char *value) {
     if (e == nullptr) return QXR_FAILED;
     e->clear_message();
     if (!valid_side(side)) return e->fail(Error::kBadArgument, "Invalid database side " + std::to_string(side));
-    if (code < 0 || code >= kDbParamCount) return e->fail(Error::kBadArgument, "Invalid database parameter " + std::to_string(code));
+    if (code < 0 || code >= kDbParamCount)
+        return e->fail(Error::kBadArgument, "Invalid database parameter " + std::to_string(code));
     auto &slot = e->db_params[side - 1][code];
     if (value == nullptr) {
         slot.reset();

@@ -71,7 +71,8 @@ QX_API int QX_GetMemberName(int env, int index, char *buf, size_t size) {
     if (e == nullptr || buf == nullptr || size == 0) return QXR_FAILED;
     buf[0] = '\0';
     if (!e->input_open()) return e->fail(Error::kNotReady, "No input file is open");
-    if (index < 0 || index >= e->reader()->member_count()) return e->fail(Error::kBadArgument, "Member index out of range");
+    if (index < 0 || index >= e->reader()->member_count())
+        return e->fail(Error::kBadArgument, "Member index out of range");
     if (copy_out(e->reader()->member_name(index), buf, size) != 0)
         return e->fail(Error::kBadArgument, "Member name is longer than the buffer");
     return 0;
@@ -127,7 +128,8 @@ QX_API int QX_SetWksPage(int env, int index) {
     if (e == nullptr) return QXR_FAILED;
     e->clear_message();
     if (!e->input_open()) return e->fail(Error::kNotReady, "No input file is open");
-    if (index < 0 || index >= e->reader()->page_count()) return e->fail(Error::kBadArgument, "Worksheet Page Number is out of range");
+    if (index < 0 || index >= e->reader()->page_count())
+        return e->fail(Error::kBadArgument, "Worksheet Page Number is out of range");
     Status st = e->reader()->select_page(index);
     return st ? 0 : e->fail(Error::kFailed, st.message);
 }
@@ -237,7 +239,8 @@ QX_API int QX_SetTType(int env, int var, int ttype) {
     if (e == nullptr) return QXR_FAILED;
     Variable *v = e->var(var);
     if (v == nullptr) return e->fail(Error::kBadArgument, "Variable index out of range");
-    if (ttype < kTString || ttype > kTDateTime) return e->fail(Error::kTypeRefused, "Invalid target type " + std::to_string(ttype));
+    if (ttype < kTString || ttype > kTDateTime)
+        return e->fail(Error::kTypeRefused, "Invalid target type " + std::to_string(ttype));
     v->target_type = ttype;
     v->type_forced = true;
     return 0;

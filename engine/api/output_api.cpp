@@ -55,7 +55,8 @@ QX_API int QX_SetGauss96(int env, int on) {
 QX_API int QX_TxtWritePrecision(int env, int digits) {
     Environment *e = env_of(env);
     if (e == nullptr) return QXR_FAILED;
-    if (digits < 1 || digits > 17) return e->fail(Error::kBadArgument, "Invalid text precision " + std::to_string(digits));
+    if (digits < 1 || digits > 17)
+        return e->fail(Error::kBadArgument, "Invalid text precision " + std::to_string(digits));
     e->text_precision = digits;
     return 0;
 }

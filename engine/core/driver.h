@@ -93,7 +93,10 @@ public:
     }
     virtual int page_count() const { return 0; }
     virtual std::string page_name(int index) const { (void)index; return {}; }
-    virtual Status select_page(int index) { (void)index; return Status::error(Error::kNotFound, "This input has no pages"); }
+    virtual Status select_page(int index) {
+        (void)index;
+        return Status::error(Error::kNotFound, "This input has no pages");
+    }
     virtual Status set_range(const std::string &range) { (void)range; return Status::ok(); }
 
     // Reads the dictionary of the chosen part into dict (cleared first). Leaves the reader

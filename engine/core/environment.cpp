@@ -135,7 +135,8 @@ int Environment::open_input(int format_code, const char *path) {
     const FormatDriver *drv = DriverRegistry::instance().find(format_code);
     std::string fmt_name = format_display_name(format_code);
     if (drv == nullptr || !drv->open_reader) {
-        if (fmt_name.empty()) return fail(Error::kBadArgument, "Unknown input format code " + std::to_string(format_code));
+        if (fmt_name.empty())
+            return fail(Error::kBadArgument, "Unknown input format code " + std::to_string(format_code));
         return fail(Error::kNotSupported, fmt_name + " is not supported");
     }
     std::string p = path != nullptr ? path : "";
@@ -274,7 +275,8 @@ int Environment::fetch_batch() {
     DriverContext ctx = make_context();
     Status st;
     int64_t n = reader_->read(in_batch_, ctx, st);
-    if (n < 0) return fail(Error::kRead, st.message.empty() ? file_failure(FileAccess::kRead, in_path_, {}, {}) : st.message);
+    if (n < 0)
+        return fail(Error::kRead, st.message.empty() ? file_failure(FileAccess::kRead, in_path_, {}, {}) : st.message);
     if (n == 0) input_ended_ = true;
     consumed_ += n;
     return static_cast<int>(n);

@@ -33,7 +33,8 @@ int Environment::open_output(int format_code, const char *path) {
     const FormatDriver *drv = DriverRegistry::instance().find(format_code);
     std::string fmt_name = format_display_name(format_code);
     if (drv == nullptr || !drv->make_writer) {
-        if (fmt_name.empty()) return fail(Error::kBadArgument, "Unknown output format code " + std::to_string(format_code));
+        if (fmt_name.empty())
+            return fail(Error::kBadArgument, "Unknown output format code " + std::to_string(format_code));
         return fail(Error::kNotSupported, fmt_name + " is not supported");
     }
     if (!user_mode_ && (!reader_ || !dict_read_)) return fail(Error::kNotReady, "No input dictionary has been read");
@@ -150,7 +151,8 @@ int Environment::flush_output(bool final) {
     out_batch_.clear();
     if (!st) {
         output_failed_ = true;
-        return fail(Error::kWrite, st.message.empty() ? file_failure(FileAccess::kWrite, out_path_, {}, {}) : st.message);
+        return fail(Error::kWrite, st.message.empty() ? file_failure(FileAccess::kWrite, out_path_, {}, {})
+                                                      : st.message);
     }
     return 0;
 }
@@ -173,7 +175,8 @@ int Environment::transfer(int n) {
         }
         if (copy_row_to_output(in_batch_, cur_row_) != 0) return QXR_WRITE_ERROR;
         ++moved;
-        if ((out_batch_.full() || out_batch_.arena_bytes() > kBatchArenaLimit) && flush_output(false) != 0) return QXR_WRITE_ERROR;
+        if ((out_batch_.full() || out_batch_.arena_bytes() > kBatchArenaLimit) && flush_output(false) != 0)
+            return QXR_WRITE_ERROR;
     }
     return moved;
 }
@@ -190,7 +193,8 @@ int Environment::write_current_record() {
         if (cur_row_ == SIZE_MAX) return fail(Error::kNotReady, "No record has been read");
         if (copy_row_to_output(in_batch_, cur_row_) != 0) return QXR_FAILED;
     }
-    if ((out_batch_.full() || out_batch_.arena_bytes() > kBatchArenaLimit) && flush_output(false) != 0) return QXR_FAILED;
+    if ((out_batch_.full() || out_batch_.arena_bytes() > kBatchArenaLimit) && flush_output(false) != 0)
+        return QXR_FAILED;
     return 0;
 }
 
@@ -198,7 +202,8 @@ int Environment::write_current_record() {
 
 int Environment::init_user_dict(int nvars) {
     clear_message();
-    if (nvars < 1 || nvars > 1000000) return fail(Error::kBadArgument, "Invalid number of variables: " + std::to_string(nvars));
+    if (nvars < 1 || nvars > 1000000)
+        return fail(Error::kBadArgument, "Invalid number of variables: " + std::to_string(nvars));
     if (writer_) return fail(Error::kNotReady, "An output is open");
     user_dict_ = Dictionary{};
     user_dict_.vars.resize(static_cast<size_t>(nvars));
@@ -246,7 +251,8 @@ int Environment::set_user_value(int var_index, const void *value) {
         // file before the widths are known): it takes any length.
         bool measuring = opt_active_ && opt_user_records_;
         if (v.width > 0 && n > static_cast<size_t>(v.width) && !measuring)
-            return fail(Error::kBadArgument, "The text for variable " + v.name + " is longer than its width " + std::to_string(v.width));
+            return fail(Error::kBadArgument,
+                        "The text for variable " + v.name + " is longer than its width " + std::to_string(v.width));
         user_record_.set_string(0, static_cast<size_t>(var_index), std::string_view(text, n));
     }
     else {
@@ -262,7 +268,8 @@ int Environment::set_user_missing(int var_index, int code) {
     if (!user_mode_) return fail(Error::kNotReady, "No user dictionary was started");
     if (var_index < 0 || static_cast<size_t>(var_index) >= user_dict_.vars.size())
         return fail(Error::kBadArgument, "User variable index out of range: " + std::to_string(var_index));
-    if (!is_valid_missing_code(code) || code == kPresent) return fail(Error::kBadArgument, "Invalid missing code " + std::to_string(code));
+    if (!is_valid_missing_code(code) || code == kPresent)
+        return fail(Error::kBadArgument, "Invalid missing code " + std::to_string(code));
     user_record_.set_missing(0, static_cast<size_t>(var_index), static_cast<uint8_t>(code));
     return 0;
 }

@@ -69,7 +69,7 @@ bool escape(std::string_view line, size_t &i, int lineno, Token &t, SchemaError 
     }
     default:
         error = {lineno, "unknown escape \\" + std::string(1, e) +
-                " in a quoted text (use \\\" \\\\ \\n \\r \\t or \\xHH)"};
+                         " in a quoted text (use \\\" \\\\ \\n \\r \\t or \\xHH)"};
         return false;
     }
 }
@@ -193,7 +193,7 @@ bool parse_variable_options(const std::vector<Token> &toks, size_t i, int lineno
         bool is_pattern = word_is(key, "pattern"), is_label = word_is(key, "label");
         if (!is_pattern && !is_label) {
             error = {lineno, "unexpected " + shown(key.text) + " in the line of " + shown(v.name) +
-                    " (expected pattern or label)"};
+                             " (expected pattern or label)"};
             return false;
         }
         if (i + 1 >= toks.size()) {
@@ -206,8 +206,7 @@ bool parse_variable_options(const std::vector<Token> &toks, size_t i, int lineno
         }
         if (is_pattern) {
             if (v.type != SchemaType::kDate && v.type != SchemaType::kTime && v.type != SchemaType::kDateTime) {
-                error = {lineno, "only date, time and datetime variables have a pattern (" + shown(v.name) +
-                        ")"};
+                error = {lineno, "only date, time and datetime variables have a pattern (" + shown(v.name) + ")"};
                 return false;
             }
             if (toks[i + 1].text.empty()) {
@@ -244,17 +243,17 @@ bool parse_variable(const std::vector<Token> &toks, int lineno, SchemaVariable &
         }
     if (!parse_int(toks[2], 1, Schema::kMaxRecordLength, v.start)) {
         error = {lineno, "the start of " + shown(v.name) + " must be a whole number from 1 to " +
-                std::to_string(Schema::kMaxRecordLength) + ", not " + shown(toks[2].text)};
+                         std::to_string(Schema::kMaxRecordLength) + ", not " + shown(toks[2].text)};
         return false;
     }
     if (!parse_int(toks[3], 1, Schema::kMaxWidth, v.width)) {
         error = {lineno, "the width of " + shown(v.name) + " must be a whole number from 1 to " +
-                std::to_string(Schema::kMaxWidth) + ", not " + shown(toks[3].text)};
+                         std::to_string(Schema::kMaxWidth) + ", not " + shown(toks[3].text)};
         return false;
     }
     if (!type_of_word(toks[4], v.type)) {
         error = {lineno, "unknown type " + shown(toks[4].text) + " of " + shown(v.name) +
-                " (expected number, string, date, time or datetime)"};
+                         " (expected number, string, date, time or datetime)"};
         return false;
     }
     size_t i = 5;
@@ -263,7 +262,7 @@ bool parse_variable(const std::vector<Token> &toks, int lineno, SchemaVariable &
         toks[i].text[0] <= '9') {
         if (!parse_int(toks[i], 0, Schema::kMaxDecimals, dec)) {
             error = {lineno, "the decimals of " + shown(v.name) + " must be a whole number from 0 to " +
-                    std::to_string(Schema::kMaxDecimals) + ", not " + shown(toks[i].text)};
+                             std::to_string(Schema::kMaxDecimals) + ", not " + shown(toks[i].text)};
             return false;
         }
         ++i;
@@ -321,7 +320,7 @@ bool validate_names(const Schema &s, SchemaError &error) {
         if (s.vars[order[k]].name == s.vars[order[k - 1]].name) {
             const SchemaVariable &v = s.vars[order[k]];
             error = {v.line, "the variable name " + shown(v.name) + " is used already on line " +
-                    std::to_string(s.vars[order[k - 1]].line)};
+                             std::to_string(s.vars[order[k - 1]].line)};
             return false;
         }
     }
@@ -337,9 +336,9 @@ bool validate_fields(const Schema &s, SchemaError &error) {
         std::sort(fields.begin(), fields.end());
         for (size_t k = 1; k < fields.size(); ++k)
             if (fields[k].first == fields[k - 1].first) {
-                error = {std::max(fields[k].second, fields[k - 1].second), "field " +
-                        std::to_string(fields[k].first) + " is described twice (also on line " +
-                        std::to_string(std::min(fields[k].second, fields[k - 1].second)) + ")"};
+                const int line = std::max(fields[k].second, fields[k - 1].second);
+                error = {line, "field " + std::to_string(fields[k].first) + " is described twice (also on line " +
+                                   std::to_string(std::min(fields[k].second, fields[k - 1].second)) + ")"};
                 return false;
             }
         return true;
@@ -352,12 +351,12 @@ bool validate_fields(const Schema &s, SchemaError &error) {
         }
         if (s.record_length != 0 && end > s.record_length) {
             error = {v.line, shown(v.name) + " ends in column " + std::to_string(end) +
-                    ", beyond the record length " + std::to_string(s.record_length)};
+                             ", beyond the record length " + std::to_string(s.record_length)};
             return false;
         }
         if (v.type == SchemaType::kNumber && v.decimals > 0 && v.decimals >= v.width) {
             error = {v.line, shown(v.name) + " cannot hold " + std::to_string(v.decimals) +
-                    " decimals in a width of " + std::to_string(v.width)};
+                             " decimals in a width of " + std::to_string(v.width)};
             return false;
         }
     }
@@ -490,7 +489,8 @@ bool SchemaParser::header_line() {
     if (toks.size() != 2 || !parse_int(toks[1], 1, 1000000, version))
         return fail(lineno, "qx-schema must be followed by a version number");
     if (version != Schema::kVersion)
-        return fail(lineno, "schema version " + std::to_string(version) + " is not one this program reads (it reads version " +
+        return fail(lineno, "schema version " + std::to_string(version) +
+                                " is not one this program reads (it reads version " +
                                 std::to_string(Schema::kVersion) + ")");
     header = true;
     return true;
