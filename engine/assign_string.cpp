@@ -5,12 +5,12 @@
 #include <cstring>
 
 extern "C" int QX_AssignString(char **slot, const char *text, int free_old) {
-    if (slot == nullptr) return -1;
+    if (slot == nullptr) return QXR_FAILED;
     char *copy = nullptr;
     if (text != nullptr) {
         size_t n = std::strlen(text) + 1;
         copy = static_cast<char *>(std::malloc(n));
-        if (copy == nullptr) return -1;
+        if (copy == nullptr) return QXR_FAILED;
         std::memcpy(copy, text, n);
     }
     if (free_old) std::free(*slot);

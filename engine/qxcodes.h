@@ -284,7 +284,12 @@
 #define QXR_DECLINED              (-6) /* QX_OpenOutFile: the user declined to overwrite */
 #define QXR_BUFFER_TOO_SMALL      (-7) /* a text did not fit the caller's buffer; nothing cut */
 #define QXR_UNKNOWN_VARIABLE      (-1) /* QXO_FORCE_TYPE */
-#define QXR_TYPE_REFUSED          (-2) /* QXO_FORCE_TYPE */
+#define QXR_TYPE_REFUSED          (-2) /* QXO_FORCE_TYPE, QX_SetTType */
+#define QXR_FAILED                (-1) /* any other failure; the message, where the call sets one, says why */
+#define QXR_NOT_SUPPORTED         (-5) /* QX_OpenInputFile, QX_OpenOutFile: no reader or writer for the format */
+#define QXR_BAD_INPUT             (-7) /* QX_OpenInputFile, QX_ReadDict: the input is damaged or not of its
+                                          format (these calls fill no buffer) */
+#define QXR_NO_VALUE              (-2) /* QX_GetVarMissing: no such variable or no current record */
 
 #define QX_OPTION_COUNT           117 /* option records 0..116 */
 

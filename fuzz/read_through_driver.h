@@ -31,7 +31,8 @@ inline void contract_broken(const char *what, const std::string &detail) {
 }
 
 inline void check_failure(const qxe::Status &st) {
-    if (!st && st.message.empty()) contract_broken("failure without a message, code", std::to_string(st.code));
+    if (!st && st.message.empty())
+        contract_broken("failure without a message, code", std::to_string(static_cast<int>(st.code)));
     touch(st.message);
 }
 

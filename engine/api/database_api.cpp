@@ -67,10 +67,11 @@ extern "C" {
 
 QX_API int QX_DBSetParm(int env, int side, int code, const char *value) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->clear_message();
-    if (!valid_side(side)) return e->fail(-1, "Invalid database side " + std::to_string(side));
-    if (code < 0 || code >= kDbParamCount) return e->fail(-1, "Invalid database parameter " + std::to_string(code));
+    if (!valid_side(side)) return e->fail(Error::kBadArgument, "Invalid database side " + std::to_string(side));
+    if (code < 0 || code >= kDbParamCount)
+        return e->fail(Error::kBadArgument, "Invalid database parameter " + std::to_string(code));
     auto &slot = e->db_params[side - 1][code];
     if (value == nullptr) {
         slot.reset();
@@ -92,14 +93,14 @@ QX_API const char *QX_DBGetParm(int env, int side, int code) {
 
 QX_API int QX_DBReadSourcesEx(int env, int format_code, int side) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->clear_message();
     (void)side;
-    if (format_code != QXF_ODBC) return e->fail(-1, "Only ODBC data sources can be listed");
+    if (format_code != QXF_ODBC) return e->fail(Error::kBadArgument, "Only ODBC data sources can be listed");
     e->data_sources.clear();
     SQLHENV henv = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv)))
-        return e->fail(-1, "The ODBC driver manager could not be started");
+        return e->fail(Error::kFailed, "The ODBC driver manager could not be started");
     SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     // Room beyond SQL_MAX_DSN_LENGTH: the driver manager allows longer names, which must not be cut.
     SQLCHAR name[1024];
@@ -113,7 +114,10 @@ QX_API int QX_DBReadSourcesEx(int env, int format_code, int side) {
         direction = SQL_FETCH_NEXT;
     }
     SQLFreeHandle(SQL_HANDLE_ENV, henv);
-    if (e->data_sources.empty()) return e->fail(0, "No ODBC Datasources are defined");
+    if (e->data_sources.empty()) {
+        e->set_message("No ODBC Datasources are defined");  // no error: the list is empty
+        return 0;
+    }
     return static_cast<int>(e->data_sources.size());
 }
 
@@ -121,8 +125,8 @@ QX_API int QX_DBGetSourceEx(int env, int index, char *name, size_t name_size, ch
                             size_t description_size, int side) {
     (void)side;
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
-    if (index < 0 || static_cast<size_t>(index) >= e->data_sources.size()) return -1;
+    if (e == nullptr) return QXR_FAILED;
+    if (index < 0 || static_cast<size_t>(index) >= e->data_sources.size()) return QXR_FAILED;
     const auto &src = e->data_sources[static_cast<size_t>(index)];
     int r = 0;
     if (name != nullptr && copy_out(src.first, name, name_size) != 0) r = QXR_BUFFER_TOO_SMALL;

@@ -46,14 +46,14 @@ QX_API int QX_FormatIDate(int env, double day_value, const char *pattern, char *
     std::vector<char> text(room + 1, '\0');
     int n = format_date_value(&day_value, pattern, const_cast<const char **>(kEnglishNames), 2, text.data(),
                               static_cast<int>(room));
-    if (n < 0) return -1;
+    if (n < 0) return QXR_FAILED;
     if (static_cast<size_t>(n) >= room) return QXR_BUFFER_TOO_SMALL;
     text[static_cast<size_t>(n)] = '\0';
     return copy_out(text.data(), buf, size);
 }
 
 QX_API int sub_macro(const char *in_spec, const char *out_spec, char *text, size_t text_size) {
-    if (text == nullptr || text_size == 0) return -1;
+    if (text == nullptr || text_size == 0) return QXR_FAILED;
     std::string in = in_spec != nullptr ? in_spec : "";
     std::string out = out_spec != nullptr ? out_spec : "";
     std::string src(text, strnlen(text, text_size));
@@ -89,7 +89,7 @@ QX_API int sub_macro(const char *in_spec, const char *out_spec, char *text, size
     }
     if (result.size() >= text_size) return QXR_BUFFER_TOO_SMALL;  // nothing changes
     std::memcpy(text, result.c_str(), result.size() + 1);
-    return missing_source ? -1 : 0;
+    return missing_source ? QXR_FAILED : 0;
 }
 
 }  // extern "C"

@@ -31,11 +31,13 @@ QX_API int QX_OpenEnvironmentEx(int kind) {
     return EnvironmentRegistry::instance().open();
 }
 
-QX_API int QX_CloseEnvironment(int env) { return EnvironmentRegistry::instance().close(env) ? 0 : -1; }
+QX_API int QX_CloseEnvironment(int env) {
+    return EnvironmentRegistry::instance().close(env) ? QXR_OK : QXR_FAILED;
+}
 
 QX_API int QX_SetWindowHandle(int env, void *native_window) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->window = native_window;
     return 0;
 }
@@ -51,7 +53,7 @@ QX_API const char *QX_GetDLLVersion(void) { return QX_ENGINE_VERSION; }
 QX_API int QX_SetTransferSettings(int env, int out_format_code, transfer_settings *settings, ...) {
     (void)out_format_code;
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->settings = settings;
     return 0;
 }
@@ -62,7 +64,7 @@ QX_API intptr_t QX_EngineControl(int env, int code, intptr_t arg1, intptr_t arg2
         return 0;
     }
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     switch (code) {
     case QXC_POST_INFO:
         e->post(reinterpret_cast<const char *>(arg1), static_cast<int>(arg2), true);
@@ -77,8 +79,7 @@ QX_API intptr_t QX_EngineControl(int env, int code, intptr_t arg1, intptr_t arg2
         if (arg2 == 1) e->type_pass = 2;
         return 0;
     default:
-        e->fail(-1, "Unknown engine control code " + std::to_string(code));
-        return -1;
+        return e->fail(Error::kBadArgument, "Unknown engine control code " + std::to_string(code));
     }
 }
 
@@ -89,7 +90,7 @@ QX_API int QX_OLE_Init(int flag) {
 
 QX_API int QX_SetCallbackFunc(int env, int mask, void *context, question_callback cb) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->question = cb;
     e->question_mask = mask;
     e->question_context = context;
@@ -100,8 +101,8 @@ QX_API int QX_SetInfoCallback(int env, int kind_mask, info_filter *filter, int r
                               info_callback cb) {
     (void)reserved;
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
-    if (filter == nullptr) return e->fail(-1, "No information filter was given");
+    if (e == nullptr) return QXR_FAILED;
+    if (filter == nullptr) return e->fail(Error::kBadArgument, "No information filter was given");
     e->information = cb;
     e->info_mask = kind_mask;
     e->info_filter_fields = filter != nullptr ? filter->field : nullptr;

@@ -14,69 +14,70 @@ extern "C" {
 
 QX_API int QX_ParseWhere(int env, const char *expr, int mode) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->parse_where(expr, mode);
 }
 
 QX_API int QX_OpenOutFile(int env, int format_code, const char *path) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->open_output(format_code, path);
 }
 
 QX_API int QX_SetOldVersion(int env, int old) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->old_version = old;
     return 0;
 }
 
 QX_API int QX_SetSasStyle(int env, unsigned flags) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->sas_style = static_cast<int>(flags & 0xF);
     return 0;
 }
 
 QX_API int QX_SetOutBtOrd(int env, int order) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->out_byte_order = order;
     return 0;
 }
 
 QX_API int QX_SetGauss96(int env, int on) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->gauss96 = on;
     return 0;
 }
 
 QX_API int QX_TxtWritePrecision(int env, int digits) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
-    if (digits < 1 || digits > 17) return e->fail(-1, "Invalid text precision " + std::to_string(digits));
+    if (e == nullptr) return QXR_FAILED;
+    if (digits < 1 || digits > 17)
+        return e->fail(Error::kBadArgument, "Invalid text precision " + std::to_string(digits));
     e->text_precision = digits;
     return 0;
 }
 
 QX_API int QX_TxtWriteSchema(int env, int on) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->write_schema = on;
     return 0;
 }
 
 QX_API int QX_GetNCases(int env) {
     Environment *e = env_of(env);
-    if (e == nullptr || !e->input_open()) return -1;
+    if (e == nullptr || !e->input_open()) return QXR_FAILED;
     int64_t n = e->dict().case_count >= 0 ? e->dict().case_count : e->reader()->case_count();
     return n > 2147483647 ? 2147483647 : static_cast<int>(n);
 }
 
 QX_API int QX_TransferNRecords(int env, int n) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -4;
+    if (e == nullptr) return QXR_INTERNAL_ERROR;
     return e->transfer(n);
 }
 
@@ -88,29 +89,29 @@ QX_API int QX_GetPercentTransferred(int env) {
 
 QX_API int QX_InitReadOnly(int env) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->init_read_only();
 }
 
 QX_API int QX_ReadRecord(int env) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -2;
+    if (e == nullptr) return QXR_READ_ERROR;
     return e->read_record();
 }
 
 QX_API int QX_WriteRecord(int env) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->write_current_record();
 }
 
 QX_API int QX_GetVarData(int env, int var, const void **value, int *type) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     Variable *v = e->var(var);
-    if (v == nullptr || value == nullptr) return -1;
+    if (v == nullptr || value == nullptr) return QXR_FAILED;
     if (type != nullptr) *type = v->source_type;
-    if (!e->has_current()) return e->fail(-1, "No record has been read");
+    if (!e->has_current()) return e->fail(Error::kNotReady, "No record has been read");
     const RecordBatch &b = e->input_batch();
     const Cell &c = b.cell(e->current_row(), static_cast<size_t>(var));
     const size_t nvars = e->dict().vars.size();
@@ -131,20 +132,20 @@ QX_API int QX_GetVarData(int env, int var, const void **value, int *type) {
 
 QX_API int QX_GetVarMissing(int env, int var) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -2;
+    if (e == nullptr) return QXR_NO_VALUE;
     Variable *v = e->var(var);
-    if (v == nullptr) return -2;
-    if (!v->selected) return -1;
-    if (!e->has_current()) return -2;
+    if (v == nullptr) return QXR_NO_VALUE;
+    if (!v->selected) return QXM_NOT_SELECTED;
+    if (!e->has_current()) return QXR_NO_VALUE;
     return e->input_batch().cell(e->current_row(), static_cast<size_t>(var)).missing;
 }
 
 QX_API int QX_CopyVarDataStr(int env, int var, char *buf, size_t size) {
     Environment *e = env_of(env);
-    if (e == nullptr || buf == nullptr || size == 0) return -1;
+    if (e == nullptr || buf == nullptr || size == 0) return QXR_FAILED;
     buf[0] = '\0';
     Variable *v = e->var(var);
-    if (v == nullptr || !e->has_current()) return -1;
+    if (v == nullptr || !e->has_current()) return QXR_FAILED;
     const RecordBatch &b = e->input_batch();
     const Cell &c = b.cell(e->current_row(), static_cast<size_t>(var));
     if (c.missing != kPresent) return 0;
@@ -164,87 +165,87 @@ QX_API int QX_CopyVarDataStr(int env, int var, char *buf, size_t size) {
     } else {
         text = format_number_text(c.number, 15);
     }
-    int r = copy_out(text, buf, size);
-    return r != 0 ? e->fail(r, "The value of variable " + v->name + " is longer than the buffer")
-                  : static_cast<int>(text.size());
+    if (copy_out(text, buf, size) != 0)
+        return e->fail(Error::kBufferTooSmall, "The value of variable " + v->name + " is longer than the buffer");
+    return static_cast<int>(text.size());
 }
 
 QX_API int QX_UseGFormat(int env, int on) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->use_g_format = on;
     return 0;
 }
 
 QX_API int QX_SavePosn(int env) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->save_position();
 }
 
 QX_API int QX_RestorePosn(int env) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->restore_position();
 }
 
 QX_API int QX_SetVarData(int env, int var, const void *value) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->set_user_value(var, value);
 }
 
 QX_API int QX_SetVarMissing(int env, int var) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->set_user_missing(var, kSysMissing);
 }
 
 QX_API int QX_SetVarMissingExt(int env, int var, int code) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->set_user_missing(var, code);
 }
 
 QX_API int QX_InitUserDict(int env, int nvars) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->init_user_dict(nvars);
 }
 
 QX_API int QX_AddUserVar(int env, int index, const char *name, int vtype, int width, int ndec) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->add_user_var(index, name, vtype, width, ndec);
 }
 
 QX_API int QX_OptimizeInit(int env, unsigned flags) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->optimise_init(-1, flags, false);
 }
 
 QX_API int QX_OptimizeInitEx(int env, int out_format_code, unsigned flags) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->optimise_init(out_format_code, flags, !e->input_open());
 }
 
 QX_API int QX_OptimizeDo(int env, int ncases) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->optimise_do(ncases);
 }
 
 QX_API int QX_OptimizeRecord(int env) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->optimise_record();
 }
 
 QX_API int QX_OptimizeClose(int env) {
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     return e->optimise_close();
 }
 

@@ -33,10 +33,10 @@ int list_encodings(Environment *e, const char *target) {
         return 0;
     }
     std::FILE *f = std::fopen(where.c_str(), "w");
-    if (f == nullptr) return e->fail(-1, "Cannot write the list of character sets to " + where);
+    if (f == nullptr) return e->fail(Error::kBadArgument, "Cannot write the list of character sets to " + where);
     bool ok = std::fputs(text.c_str(), f) >= 0;
     if (std::fclose(f) != 0) ok = false;
-    return ok ? 0 : e->fail(-1, "Error writing " + where);
+    return ok ? 0 : e->fail(Error::kFailed, "Error writing " + where);
 }
 
 }  // namespace
@@ -50,22 +50,22 @@ QX_API int QX_SetOption(int env, int code, int value, const char *text) {
         return r;
     }
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->clear_message();
     switch (code) {
     case QXO_SEED:
         e->seed_for_next_where = value > 0 ? static_cast<uint64_t>(value) : 0;
         return 0;
     case QXO_SHEET_NAME: {
-        if (!e->input_open()) return e->fail(-1, "No input file is open");
+        if (!e->input_open()) return e->fail(Error::kNotReady, "No input file is open");
         std::string name = text != nullptr ? text : "";
         for (int i = 0; i < e->reader()->page_count(); ++i) {
             if (e->reader()->page_name(i) == name) {
                 Status st = e->reader()->select_page(i);
-                return st ? 0 : e->fail(-1, st.message);
+                return st ? 0 : e->fail(Error::kFailed, st.message);
             }
         }
-        return e->fail(-1, "Worksheet Page Name: " + name + " is invalid");
+        return e->fail(Error::kNotFound, "Worksheet Page Name: " + name + " is invalid");
     }
     case QXO_RESTORE_SUBSTITUTIONS:
         e->counters.substitutions_left = value;
@@ -74,32 +74,32 @@ QX_API int QX_SetOption(int env, int code, int value, const char *text) {
         return e->change_type(value, text);
     case QXO_TYPE_CHANGED: {
         Variable *v = e->var(value);
-        if (v == nullptr) return e->fail(-1, "Variable index out of range");
+        if (v == nullptr) return e->fail(Error::kBadArgument, "Variable index out of range");
         return v->type_forced ? 1 : 0;
     }
     case QXO_LIST_ENCODINGS:
         return list_encodings(e, text);
     case QXO_OUT_CHARSET:
         if (text != nullptr && *text != '\0' && !equal_nocase(text, "none") && !Transcoder::supported(text))
-            return e->fail(-1, std::string("Unsupported character set: ") + text);
+            return e->fail(Error::kBadArgument, std::string("Unsupported character set: ") + text);
         break;
     default:
         break;
     }
     int r = set_option_code(e->codes(), code, value, text, error);
-    if (r != 0) e->fail(r, error);
+    if (r != 0) e->set_message(error);
     return r;
 }
 
 QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t text_size) {
     (void)text_size;
     Environment *e = env_of(env);
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     e->clear_message();
     switch (code) {
     case QXD_CATALOG_COUNT:
     case QXD_CATALOG_NAME:
-        return e->fail(-1, "The input has no catalogs");
+        return e->fail(Error::kNotFound, "The input has no catalogs");
     case QXD_DATAFRAME_NAME:
         e->data_frame_name = text != nullptr ? text : "";
         return 0;
@@ -109,7 +109,7 @@ QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t tex
         if (value >= QXD_TYPE_STRING && value <= QXD_TYPE_DATE) t = value - 1;
         else if (value == QXD_TYPE_DATETIME) t = kTDateTime;
         else if (value == QXD_TYPE_TIME) t = kTTime;
-        else return e->fail(-1, "Invalid type code " + std::to_string(value));
+        else return e->fail(Error::kBadArgument, "Invalid type code " + std::to_string(value));
         Dictionary copy = e->dict();
         std::string report;
         for (auto &v : copy.vars) v.selected = true;
@@ -132,13 +132,13 @@ QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t tex
         e->type_pass = 0;
         return 0;
     default:
-        return e->fail(-1, "Unknown dictionary option code " + std::to_string(code));
+        return e->fail(Error::kBadArgument, "Unknown dictionary option code " + std::to_string(code));
     }
 }
 
 QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t text_size) {
     Environment *e = env_of(env);
-    if (code == QXI_64BIT) return -1;  // not a Windows system
+    if (code == QXI_64BIT) return QXR_FAILED;  // not a Windows system
     if (code == QXI_SYSTEM_CODEPAGE) {
         const char *cs = nl_langinfo(CODESET);
         return copy_out(cs != nullptr ? cs : "UTF-8", text, text_size);
@@ -147,7 +147,7 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
         if (inout != nullptr) *inout = (text != nullptr && Transcoder::supported(text)) ? 1 : 0;
         return 0;
     }
-    if (e == nullptr) return -1;
+    if (e == nullptr) return QXR_FAILED;
     const EncodingCounters &c = e->counters;
     int v = 0;
     switch (code) {
@@ -184,7 +184,7 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
         break;
     }
     default:
-        return e->fail(-1, "Unknown dataset information code " + std::to_string(code));
+        return e->fail(Error::kBadArgument, "Unknown dataset information code " + std::to_string(code));
     }
     if (inout != nullptr) *inout = v;
     return 0;

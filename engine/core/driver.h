@@ -16,28 +16,9 @@
 
 #include "engine/core/dictionary.h"
 #include "engine/core/record_batch.h"
+#include "engine/core/status.h"
 
 namespace qxe {
-
-// Result of a driver call: ok, or a code and a message for the user.
-struct Status {
-    int code = 0;  // 0 ok; otherwise one of the Error* codes below
-    std::string message;
-
-    static Status ok() { return {}; }
-    static Status error(int c, std::string m) { return Status{c, std::move(m)}; }
-    explicit operator bool() const { return code == 0; }
-};
-
-enum : int {
-    kErrGeneral = -1,
-    kErrNoAccess = -2,    // cannot read the input / read error
-    kErrWrite = -3,       // write error
-    kErrInternal = -4,
-    kErrNotSupported = -5,
-    kErrDeclined = -6,    // overwrite refused
-    kErrBadInput = -7,    // malformed content
-};
 
 // What drivers read of the engine's settings: option records by index (read at use time) and
 // the per-environment settings given by numbered codes.
@@ -109,11 +90,14 @@ public:
     virtual int member_count() const { return 0; }
     virtual std::string member_name(int index) const { (void)index; return {}; }
     virtual Status select_member(const std::string &name) {
-        return name.empty() ? Status::ok() : Status::error(kErrGeneral, "This input has no members");
+        return name.empty() ? Status::ok() : Status::error(Error::kNotFound, "This input has no members");
     }
     virtual int page_count() const { return 0; }
     virtual std::string page_name(int index) const { (void)index; return {}; }
-    virtual Status select_page(int index) { (void)index; return Status::error(kErrGeneral, "This input has no pages"); }
+    virtual Status select_page(int index) {
+        (void)index;
+        return Status::error(Error::kNotFound, "This input has no pages");
+    }
     virtual Status set_range(const std::string &range) { (void)range; return Status::ok(); }
 
     // Reads the dictionary of the chosen part into dict (cleared first). Leaves the reader
@@ -125,7 +109,7 @@ public:
 
     // Appends up to batch.capacity() - batch.rows() records to batch, one cell per dictionary
     // variable in dictionary order. Returns the number of records added: 0 at the end of the data,
-    // negative on a read error (message in `error`).
+    // kReadFailed on a read error (message in `error`).
     virtual int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) = 0;
 
     // Fraction of the input consumed so far, 0..1, or a negative value when unknown.

@@ -48,7 +48,7 @@ EnvironmentRegistry &EnvironmentRegistry::instance() {
 }
 
 int EnvironmentRegistry::open() {
-    if (next_ >= 0x7FFFFFFF) return -1;
+    if (next_ >= 0x7FFFFFFF) return QXR_FAILED;
     int h = next_++;
     envs_.emplace(h, std::make_unique<Environment>(h));
     return h;
@@ -75,9 +75,9 @@ Environment::Environment(int handle)
 
 Environment::~Environment() { close_files(); }
 
-int Environment::fail(int code, std::string text) {
-    message_ = std::move(text);
-    return code;
+int Environment::fail(Error e, std::string text) {
+    message_ = text.empty() ? std::string(error_message(e)) : std::move(text);
+    return qx_result(e);
 }
 
 void Environment::post(const char *text, int flags, bool bypass_filter) {
@@ -136,16 +136,16 @@ int Environment::open_input(int format_code, const char *path) {
     clear_message();
     close_files();
     const FormatEntry *format = find_format(format_code);
-    if (format == nullptr) return fail(-1, "Unknown input format code " + std::to_string(format_code));
+    if (format == nullptr) return fail(Error::kBadArgument, "Unknown input format code " + std::to_string(format_code));
     const std::string fmt_name = format->name;
-    if (format->open_reader == nullptr) return fail(-5, fmt_name + " is not supported");
+    if (format->open_reader == nullptr) return fail(Error::kNotSupported, fmt_name + " is not supported");
     std::string p = path != nullptr ? path : "";
-    if (p.empty()) return fail(-1, "No input file name was given");
+    if (p.empty()) return fail(Error::kBadArgument, "No input file name was given");
     int err = 0;
     if (!is_regular_readable(p, err)) {
-        if (err == ENOENT) return fail(-1, "Input file " + p + " does not exist");
-        if (err == EISDIR) return fail(-1, "Input " + p + " is a folder, not a file");
-        return fail(-2, "Cannot obtain read access to input file " + p);
+        if (err == ENOENT) return fail(Error::kNotFound, "Input file " + p + " does not exist");
+        if (err == EISDIR) return fail(Error::kNotFound, "Input " + p + " is a folder, not a file");
+        return fail(Error::kNoAccess, "Cannot obtain read access to input file " + p);
     }
     counters = EncodingCounters{};
     counters.substitutions_left = substitutions_allowed();
@@ -153,8 +153,8 @@ int Environment::open_input(int format_code, const char *path) {
     Status st;
     std::unique_ptr<Reader> r = format->open_reader(p, ctx, st);
     if (!r) {
-        if (st.code == 0) st = Status::error(-1, "Cannot open " + p + " as " + fmt_name);
-        return fail(st.code < 0 ? st.code : -1, st.message);
+        if (st) st = Status::error(Error::kFailed, "Cannot open " + p + " as " + fmt_name);
+        return fail(st.code, st.message);
     }
     reader_ = std::move(r);
     in_code_ = format_code;
@@ -189,16 +189,16 @@ int Environment::close_files() {
             Status st = writer_->finish(ctx);
             if (!st) {
                 output_failed_ = true;
-                result = fail(-3, st.message);
+                result = fail(Error::kWrite, st.message);
             }
         }
         std::string err;
         if (output_failed_) {
             files_->rollback();
-            if (result == 0) result = -3;
+            if (result == 0) result = QXR_WRITE_ERROR;
             if (message_.empty()) message_ = "The output " + out_path_ + " was not written";
         } else if (!files_->commit(err)) {
-            result = fail(-3, err);
+            result = fail(Error::kWrite, err);
         }
     } else if (files_) {
         files_->rollback();
@@ -224,11 +224,11 @@ int Environment::close_files() {
 
 int Environment::read_dictionary() {
     clear_message();
-    if (!reader_) return fail(-1, "No input file is open");
+    if (!reader_) return fail(Error::kNotReady, "No input file is open");
     DriverContext ctx = make_context();
     Dictionary d;
     Status st = reader_->read_dictionary(d, ctx);
-    if (!st) return fail(st.code < 0 ? st.code : -1, st.message);
+    if (!st) return fail(st.code, st.message);
     for (auto &v : d.vars) {
         if (v.name.empty()) v.name = v.input_name;
         if (v.input_name.empty()) v.input_name = v.name;
@@ -246,13 +246,13 @@ int Environment::read_dictionary() {
 }
 
 int Environment::start_reading() {
-    if (!reader_ || !dict_read_) return fail(-1, "No input dictionary has been read");
+    if (!reader_ || !dict_read_) return fail(Error::kNotReady, "No input dictionary has been read");
     if (reading_started_) {
         // The records are read again: their encoding problems are counted afresh, not twice.
         counters.input_data = 0;
         DriverContext ctx = make_context();
         Status st = reader_->rewind(ctx);
-        if (!st) return fail(-2, st.message);
+        if (!st) return fail(Error::kRead, st.message);
     }
     reading_started_ = true;
     restart_pending_ = false;
@@ -275,7 +275,8 @@ int Environment::fetch_batch() {
     DriverContext ctx = make_context();
     Status st;
     int64_t n = reader_->read(in_batch_, ctx, st);
-    if (n < 0) return fail(-2, st.message.empty() ? "Error reading " + in_path_ : st.message);
+    if (n < 0)
+        return fail(Error::kRead, st.message.empty() ? file_failure(FileAccess::kRead, in_path_, {}, {}) : st.message);
     if (n == 0) input_ended_ = true;
     consumed_ += n;
     return static_cast<int>(n);
@@ -305,13 +306,13 @@ int Environment::init_read_only() {
 
 int Environment::read_record() {
     clear_message();
-    if (!reader_ || !dict_read_) return fail(-2, "No input is open for reading");
-    if ((!reading_started_ || restart_pending_) && start_reading() != 0) return -2;
+    if (!reader_ || !dict_read_) return fail(Error::kRead, "No input is open for reading");
+    if ((!reading_started_ || restart_pending_) && start_reading() != 0) return QXR_READ_ERROR;
     if (next_passing_row()) return 0;
     cur_row_ = SIZE_MAX;
-    if (message_.empty()) return -1;
+    if (message_.empty()) return QXR_END;
     if (writer_) output_failed_ = true;  // a transfer that met a read error commits nothing
-    return -2;
+    return QXR_READ_ERROR;
 }
 
 int Environment::save_position() {
@@ -324,15 +325,15 @@ int Environment::save_position() {
 
 int Environment::restore_position() {
     clear_message();
-    if (!reader_ || !dict_read_) return fail(-1, "No input is open");
-    if (saved_position_ < 0) return fail(-1, "No read position was saved");
+    if (!reader_ || !dict_read_) return fail(Error::kNotReady, "No input is open");
+    if (saved_position_ < 0) return fail(Error::kNotReady, "No read position was saved");
     int64_t target = saved_position_;
     reading_started_ = true;  // force a rewind
-    if (start_reading() != 0) return -1;
+    if (start_reading() != 0) return QXR_FAILED;
     // Skip whole records up to the saved position (the filter applies afresh).
     while (consumed_ < target) {
         int n = fetch_batch();
-        if (n < 0) return -1;
+        if (n < 0) return QXR_FAILED;
         if (n == 0) break;
         if (consumed_ > target) next_row_ = in_batch_.rows() - static_cast<size_t>(consumed_ - target);
         else next_row_ = in_batch_.rows();

@@ -55,8 +55,11 @@ public:
     // --- messages -------------------------------------------------------------------------
     const std::string &message() const { return message_; }
     void clear_message() { message_.clear(); }
-    // Sets the last message and returns code (for `return fail(-1, "...")`).
-    int fail(int code, std::string text);
+    // Sets the last message (the sentence of e when text is empty) and returns the public result
+    // of e (for `return fail(Error::kNotReady, "...")`).
+    int fail(Error e, std::string text);
+    // Sets the last message of a call whose result comes from elsewhere.
+    void set_message(std::string text) { message_ = std::move(text); }
     void set_report(std::string text) { message_ = std::move(text); }
     void warn(const std::string &text);  // to the information callback as a warning
     void info(const std::string &text);  // to the information callback as information
@@ -112,7 +115,7 @@ public:
 
     // record-by-record reading (viewer, qx's loop, compare, combine)
     int init_read_only();
-    int read_record();       // 0 current, -1 end, < -1 error
+    int read_record();       // 0 current, QXR_END, QXR_READ_ERROR
     bool has_current() const { return cur_row_ != SIZE_MAX; }
     const RecordBatch &input_batch() const { return in_batch_; }
     size_t current_row() const { return cur_row_; }
@@ -210,7 +213,7 @@ private:
 class EnvironmentRegistry {
 public:
     static EnvironmentRegistry &instance();
-    int open();               // a new handle >= 1, or -1
+    int open();               // a new handle >= 1, or QXR_FAILED
     bool close(int handle);
     Environment *find(int handle);
     size_t count() const { return envs_.size(); }

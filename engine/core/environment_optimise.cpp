@@ -22,12 +22,12 @@ int Environment::parse_where(const char *text, int mode) {
             if (mode != 0) filter_.reset();
             return 0;
         }
-        return fail(-1, "No input dictionary has been read");
+        return fail(Error::kNotReady, "No input dictionary has been read");
     }
     uint64_t seed = seed_for_next_where != 0 ? seed_for_next_where : seed_from_options(options());
     std::string error;
     std::unique_ptr<RecordFilter> f = compile_where(text != nullptr ? text : "", dict(), seed, error);
-    if (!error.empty()) return fail(-1, error);
+    if (!error.empty()) return fail(Error::kBadArgument, error);
     if (mode != 0) {
         filter_ = std::move(f);
         seed_for_next_where = 0;
@@ -39,7 +39,7 @@ int Environment::parse_where(const char *text, int mode) {
 
 int Environment::change_type(int type_word, const char *input_name) {
     clear_message();
-    if (!dict_read_ && !user_mode_) return fail(-1, "No input dictionary has been read");
+    if (!dict_read_ && !user_mode_) return fail(Error::kNotReady, "No input dictionary has been read");
     std::string name = input_name != nullptr ? input_name : "";
     Variable *v = nullptr;
     for (auto &cand : dict().vars) {
@@ -48,12 +48,12 @@ int Environment::change_type(int type_word, const char *input_name) {
             break;
         }
     }
-    if (v == nullptr) return fail(-1, "Invalid variable name: " + name);
-    if (type_word < 1 || type_word > 9) return fail(-2, "Invalid type change for variable: " + name);
+    if (v == nullptr) return fail(Error::kUnknownVariable, "Invalid variable name: " + name);
+    if (type_word < 1 || type_word > 9) return fail(Error::kTypeRefused, "Invalid type change for variable: " + name);
     int t = type_word - 1;
     bool from_string = (v->source_type & kVString) != 0;
     if (from_string != is_string_type(t) && !input_is_free_kind(in_code_))
-        return fail(-2, "Invalid type change for variable: " + name);
+        return fail(Error::kTypeRefused, "Invalid type change for variable: " + name);
     v->target_type = t;
     v->type_forced = true;
     if (t == kTString && !from_string && v->width < 1) v->width = 32;
@@ -65,10 +65,10 @@ int Environment::change_type(int type_word, const char *input_name) {
 int Environment::optimise_init(int out_code, unsigned flags, bool user_records) {
     clear_message();
     if (user_records) {
-        if (!user_mode_) return fail(-1, "No user dictionary was started");
+        if (!user_mode_) return fail(Error::kNotReady, "No user dictionary was started");
     } else {
-        if (!reader_ || !dict_read_) return fail(-1, "No input dictionary has been read");
-        if (start_reading() != 0) return -1;
+        if (!reader_ || !dict_read_) return fail(Error::kNotReady, "No input dictionary has been read");
+        if (start_reading() != 0) return QXR_FAILED;
     }
     opt_active_ = true;
     opt_user_records_ = user_records;
@@ -120,13 +120,13 @@ void Environment::observe(const RecordBatch &batch, size_t row) {
 
 int Environment::optimise_do(int n) {
     clear_message();
-    if (!opt_active_ || opt_user_records_) return fail(-1, "No optimisation pass was started");
+    if (!opt_active_ || opt_user_records_) return fail(Error::kNotReady, "No optimisation pass was started");
     int examined = 0;
     while (examined < n) {
         if (!next_passing_row()) {
             if (!message_.empty()) {
                 opt_active_ = false;
-                return -1;
+                return QXR_FAILED;
             }
             break;
         }
@@ -143,7 +143,7 @@ int Environment::optimise_do(int n) {
 
 int Environment::optimise_record() {
     clear_message();
-    if (!opt_active_ || !opt_user_records_) return fail(-1, "No optimisation pass was started");
+    if (!opt_active_ || !opt_user_records_) return fail(Error::kNotReady, "No optimisation pass was started");
     observe(user_record_, 0);
     user_record_.clear();
     user_record_.add_row();
@@ -152,7 +152,7 @@ int Environment::optimise_record() {
 
 int Environment::optimise_close() {
     clear_message();
-    if (!opt_active_) return fail(-1, "No optimisation pass was started");
+    if (!opt_active_) return fail(Error::kNotReady, "No optimisation pass was started");
     apply_optimised_types();
     opt_active_ = false;
     return 0;

@@ -30,30 +30,30 @@ std::string folder_of(const std::string &path) {
 
 int Environment::open_output(int format_code, const char *path) {
     clear_message();
-    if (writer_) return fail(-1, "An output is already open");
+    if (writer_) return fail(Error::kNotReady, "An output is already open");
     const FormatEntry *format = find_format(format_code);
-    if (format == nullptr) return fail(-1, "Unknown output format code " + std::to_string(format_code));
-    if (format->make_writer == nullptr) return fail(-5, std::string(format->name) + " is not supported");
-    if (!user_mode_ && (!reader_ || !dict_read_)) return fail(-1, "No input dictionary has been read");
+    if (format == nullptr) return fail(Error::kBadArgument, "Unknown output format code " + std::to_string(format_code));
+    if (format->make_writer == nullptr) return fail(Error::kNotSupported, std::string(format->name) + " is not supported");
+    if (!user_mode_ && (!reader_ || !dict_read_)) return fail(Error::kNotReady, "No input dictionary has been read");
 
     std::string p = path != nullptr ? path : "";
-    if (p.empty()) return fail(-1, "No output file name was given");
+    if (p.empty()) return fail(Error::kBadArgument, "No output file name was given");
     if (p != "stdout") {
         struct stat st;
         std::string folder = folder_of(p);
         if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return fail(-1, "The output folder " + folder + " does not exist");
+            return fail(Error::kNotFound, "The output folder " + folder + " does not exist");
         if (::stat(p.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) return fail(-1, "Cannot write " + p + ": it is a folder");
+            if (S_ISDIR(st.st_mode)) return fail(Error::kBadArgument, "Cannot write " + p + ": it is a folder");
             // An existing file: ask; without a question callback the answer is yes.
             if (ask(QXQ_OUTPUT_EXISTS, p, QXQ_WHAT_FILE, 1) == 0)
-                return fail(-6, "The file " + p + " exists and was not overwritten");
+                return fail(Error::kDeclined, "The file " + p + " exists and was not overwritten");
         }
         if (!in_path_.empty() && !user_mode_) {
             struct stat a, b;
             if (::stat(in_path_.c_str(), &a) == 0 && ::stat(p.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
                 a.st_ino == b.st_ino)
-                return fail(-1, "The output file " + p + " is the input file");
+                return fail(Error::kBadArgument, "The output file " + p + " is the input file");
         }
     }
 
@@ -79,7 +79,7 @@ int Environment::open_output(int format_code, const char *path) {
         else if (!in_string && is_string_type(v.target_type))
             v.source_type = kVString;
     }
-    if (out_dict_.vars.empty()) return fail(-1, "No variables are selected for the output");
+    if (out_dict_.vars.empty()) return fail(Error::kNotReady, "No variables are selected for the output");
     identity_cols_.resize(out_dict_.vars.size());
     for (size_t i = 0; i < identity_cols_.size(); ++i) identity_cols_[i] = static_cast<int>(i);
 
@@ -94,7 +94,7 @@ int Environment::open_output(int format_code, const char *path) {
         writer_.reset();
         files_->rollback();
         files_.reset();
-        return fail(st.code < 0 ? st.code : -1, st.message);
+        return fail(st.code, st.message);
     }
     out_code_ = format_code;
     out_path_ = p;
@@ -105,7 +105,7 @@ int Environment::open_output(int format_code, const char *path) {
     if (!user_mode_) {
         if (start_reading() != 0) {
             output_failed_ = true;
-            return -2;
+            return QXR_READ_ERROR;
         }
     }
     transfer_started_ = true;
@@ -135,7 +135,7 @@ int Environment::copy_row_to_output(const RecordBatch &src, size_t row) {
         if (!convert_kind(src, cell, in_var, out_var, out_batch_, r, j, options(), error)) {
             out_batch_.pop_row();
             output_failed_ = true;
-            return fail(-3, error);
+            return fail(Error::kWrite, error);
         }
     }
     return 0;
@@ -149,15 +149,17 @@ int Environment::flush_output(bool final) {
     out_batch_.clear();
     if (!st) {
         output_failed_ = true;
-        return fail(-3, st.message.empty() ? "Error writing " + out_path_ : st.message);
+        return fail(Error::kWrite, st.message.empty() ? file_failure(FileAccess::kWrite, out_path_, {}, {})
+                                                      : st.message);
     }
     return 0;
 }
 
 int Environment::transfer(int n) {
     clear_message();
-    if (!writer_) return fail(-4, "No output is open");
-    if (output_failed_) return fail(-4, "The transfer has already failed");
+    // The transfer has no general failure: a transfer that cannot run is an internal error.
+    if (!writer_) return fail(Error::kInternal, "No output is open");
+    if (output_failed_) return fail(Error::kInternal, "The transfer has already failed");
     if (open_only_) return 0;
     if (n < 1) return 0;
     int moved = 0;
@@ -165,30 +167,32 @@ int Environment::transfer(int n) {
         if (!next_passing_row()) {
             if (!message_.empty()) {
                 output_failed_ = true;
-                return -2;
+                return QXR_READ_ERROR;
             }
             break;
         }
-        if (copy_row_to_output(in_batch_, cur_row_) != 0) return -3;
+        if (copy_row_to_output(in_batch_, cur_row_) != 0) return QXR_WRITE_ERROR;
         ++moved;
-        if ((out_batch_.full() || out_batch_.arena_bytes() > kBatchArenaLimit) && flush_output(false) != 0) return -3;
+        if ((out_batch_.full() || out_batch_.arena_bytes() > kBatchArenaLimit) && flush_output(false) != 0)
+            return QXR_WRITE_ERROR;
     }
     return moved;
 }
 
 int Environment::write_current_record() {
     clear_message();
-    if (!writer_) return fail(-1, "No output is open");
-    if (output_failed_) return fail(-1, "The transfer has already failed");
+    if (!writer_) return fail(Error::kNotReady, "No output is open");
+    if (output_failed_) return fail(Error::kFailed, "The transfer has already failed");
     if (user_mode_) {
-        if (copy_row_to_output(user_record_, 0) != 0) return -1;
+        if (copy_row_to_output(user_record_, 0) != 0) return QXR_FAILED;
         user_record_.clear();  // the next record starts out missing
         user_record_.add_row();
     } else {
-        if (cur_row_ == SIZE_MAX) return fail(-1, "No record has been read");
-        if (copy_row_to_output(in_batch_, cur_row_) != 0) return -1;
+        if (cur_row_ == SIZE_MAX) return fail(Error::kNotReady, "No record has been read");
+        if (copy_row_to_output(in_batch_, cur_row_) != 0) return QXR_FAILED;
     }
-    if ((out_batch_.full() || out_batch_.arena_bytes() > kBatchArenaLimit) && flush_output(false) != 0) return -1;
+    if ((out_batch_.full() || out_batch_.arena_bytes() > kBatchArenaLimit) && flush_output(false) != 0)
+        return QXR_FAILED;
     return 0;
 }
 
@@ -196,8 +200,9 @@ int Environment::write_current_record() {
 
 int Environment::init_user_dict(int nvars) {
     clear_message();
-    if (nvars < 1 || nvars > 1000000) return fail(-1, "Invalid number of variables: " + std::to_string(nvars));
-    if (writer_) return fail(-1, "An output is open");
+    if (nvars < 1 || nvars > 1000000)
+        return fail(Error::kBadArgument, "Invalid number of variables: " + std::to_string(nvars));
+    if (writer_) return fail(Error::kNotReady, "An output is open");
     user_dict_ = Dictionary{};
     user_dict_.vars.resize(static_cast<size_t>(nvars));
     for (int i = 0; i < nvars; ++i) {
@@ -212,10 +217,10 @@ int Environment::init_user_dict(int nvars) {
 
 int Environment::add_user_var(int index, const char *name, int vtype, int width, int ndec) {
     clear_message();
-    if (!user_mode_) return fail(-1, "No user dictionary was started");
+    if (!user_mode_) return fail(Error::kNotReady, "No user dictionary was started");
     if (index < 0 || static_cast<size_t>(index) >= user_dict_.vars.size())
-        return fail(-1, "User variable index out of range: " + std::to_string(index));
-    if (name == nullptr || *name == '\0') return fail(-1, "A user variable needs a name");
+        return fail(Error::kBadArgument, "User variable index out of range: " + std::to_string(index));
+    if (name == nullptr || *name == '\0') return fail(Error::kBadArgument, "A user variable needs a name");
     Variable &v = user_dict_.vars[static_cast<size_t>(index)];
     v.name = v.input_name = name;
     v.source_type = vtype;
@@ -232,10 +237,10 @@ int Environment::add_user_var(int index, const char *name, int vtype, int width,
 
 int Environment::set_user_value(int var_index, const void *value) {
     clear_message();
-    if (!user_mode_) return fail(-1, "No user dictionary was started");
+    if (!user_mode_) return fail(Error::kNotReady, "No user dictionary was started");
     if (var_index < 0 || static_cast<size_t>(var_index) >= user_dict_.vars.size())
-        return fail(-1, "User variable index out of range: " + std::to_string(var_index));
-    if (value == nullptr) return fail(-1, "No value was given");
+        return fail(Error::kBadArgument, "User variable index out of range: " + std::to_string(var_index));
+    if (value == nullptr) return fail(Error::kBadArgument, "No value was given");
     const Variable &v = user_dict_.vars[static_cast<size_t>(var_index)];
     if (v.source_type & kVString) {
         const char *text = static_cast<const char *>(value);
@@ -244,7 +249,8 @@ int Environment::set_user_value(int var_index, const void *value) {
         // file before the widths are known): it takes any length.
         bool measuring = opt_active_ && opt_user_records_;
         if (v.width > 0 && n > static_cast<size_t>(v.width) && !measuring)
-            return fail(-1, "The text for variable " + v.name + " is longer than its width " + std::to_string(v.width));
+            return fail(Error::kBadArgument,
+                        "The text for variable " + v.name + " is longer than its width " + std::to_string(v.width));
         user_record_.set_string(0, static_cast<size_t>(var_index), std::string_view(text, n));
     }
     else {
@@ -257,10 +263,11 @@ int Environment::set_user_value(int var_index, const void *value) {
 
 int Environment::set_user_missing(int var_index, int code) {
     clear_message();
-    if (!user_mode_) return fail(-1, "No user dictionary was started");
+    if (!user_mode_) return fail(Error::kNotReady, "No user dictionary was started");
     if (var_index < 0 || static_cast<size_t>(var_index) >= user_dict_.vars.size())
-        return fail(-1, "User variable index out of range: " + std::to_string(var_index));
-    if (!is_valid_missing_code(code) || code == kPresent) return fail(-1, "Invalid missing code " + std::to_string(code));
+        return fail(Error::kBadArgument, "User variable index out of range: " + std::to_string(var_index));
+    if (!is_valid_missing_code(code) || code == kPresent)
+        return fail(Error::kBadArgument, "Invalid missing code " + std::to_string(code));
     user_record_.set_missing(0, static_cast<size_t>(var_index), static_cast<uint8_t>(code));
     return 0;
 }

@@ -74,7 +74,7 @@ std::FILE *TransactionalOutputFiles::create(const std::string &final_path, std::
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        error = "Cannot create output file " + final_path + ": " + std::strerror(errno);
+        error = file_failure(FileAccess::kWrite, final_path, {}, std::strerror(errno));
         return nullptr;
     }
     // mkstemp makes the file private; the finished file gets the usual permissions, or those of
@@ -83,7 +83,7 @@ std::FILE *TransactionalOutputFiles::create(const std::string &final_path, std::
     (void)::fchmod(fd, mode);
     std::FILE *f = ::fdopen(fd, "wb");
     if (f == nullptr) {
-        error = "Cannot open output file " + final_path + ": " + std::strerror(errno);
+        error = file_failure(FileAccess::kWrite, final_path, {}, std::strerror(errno));
         ::close(fd);
         ::unlink(name.data());
         return nullptr;
@@ -102,7 +102,7 @@ bool TransactionalOutputFiles::commit(std::string &error) {
     for (auto &p : files_) {
         if (p.is_stdout) {
             if (std::fflush(stdout) != 0 && ok) {
-                error = std::string("Error writing to standard output: ") + std::strerror(errno);
+                error = file_failure(FileAccess::kWrite, "standard output", {}, std::strerror(errno));
                 ok = false;
             }
             continue;
@@ -114,7 +114,7 @@ bool TransactionalOutputFiles::commit(std::string &error) {
             if (std::fclose(p.stream) != 0) failed = true;
             p.stream = nullptr;
             if (failed && ok) {
-                error = "Error writing file " + p.final_path + ": " + std::strerror(errno ? errno : EIO);
+                error = file_failure(FileAccess::kWrite, p.final_path, {}, std::strerror(errno ? errno : EIO));
                 ok = false;
             }
         }

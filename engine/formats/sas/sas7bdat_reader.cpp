@@ -62,7 +62,7 @@ public:
         Status st = source_.read_layout(layout);
         // readstat cannot take a data set of records without variables and blames memory.
         if (!st && layout.dict.vars.empty() && st.message.find(readstat_error_message(READSTAT_ERROR_MALLOC)) != std::string::npos)
-            return Status::error(kErrBadInput, "Cannot read " + path_ + ": the data set has no variables, or is damaged");
+            return read_failure(Error::kBadInput, path_, "the data set has no variables, or is damaged");
         if (!st) return st;
         for (size_t i = 0; i < layout.kinds.size() && i < layout.dict.vars.size(); ++i)
             classify(layout.dict.vars[i], layout.kinds[i]);
@@ -102,14 +102,15 @@ std::unique_ptr<Reader> open_sas_reader(const std::string &path, int format_code
         n = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
     } else {
-        st = Status::error(kErrNoAccess, "Cannot open " + path);
+        st = read_failure(Error::kNoAccess, path);
         return nullptr;
     }
     if (!looks_like_sas7bdat(head, n)) {
         st = format_code == QXF_SAS6
-                 ? Status::error(kErrNotSupported, path + ": SAS version 6 data files (.sd2, .ssd01, .ssd04) are not "
-                                                          "supported; only SAS data sets of version 7 or later (.sas7bdat) are read")
-                 : Status::error(kErrBadInput, path + " is not a SAS data set (.sas7bdat)");
+                 ? read_failure(Error::kNotSupported, path,
+                                "SAS version 6 data files (.sd2, .ssd01, .ssd04) are not supported; only SAS data "
+                                "sets of version 7 or later (.sas7bdat) are read")
+                 : read_failure(Error::kBadInput, path, "it is not a SAS data set (.sas7bdat)");
         return nullptr;
     }
     st = Status::ok();

@@ -155,27 +155,30 @@ private:
     size_t next_format_ = 0;
 };
 
-struct Column {
-    std::string name;
-    const Variable *var = nullptr;
-    bool is_string = false;
-    size_t max_len = 0;  // longest string value
-};
+using Column = rstat::SpooledColumn;
 
 class SasWriter : public rstat::SpoolingWriter<SasWriter> {
     friend class rstat::SpoolingWriter<SasWriter>;
 
-public:
     static constexpr const char *kOutputName = "SAS";
+
+public:
     explicit SasWriter(int version) : version_(version) {}
 
-    Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
-        dict_ = dict;  // a copy: the columns point into it until finish
+private:
+    // The data set, then the PROC FORMAT program when one is asked for.
+    Status write_output(DriverContext &ctx) {
+        Status st = write_with_readstat(out_.file, [&](readstat_writer_t *w) { return write_file(w, ctx); });
+        if (st && program_ != nullptr) st = write_program();
+        return st;
+    }
+
+    Status setup(const std::string &path, DriverContext &ctx) {
         // readstat writes this platform's layout (little-endian, 64-bit) and the 32-bit one.
         const int rep = ctx.options != nullptr ? ctx.options->value(kOptSasDataRep) : 0;
         if (rep != 0 && rep != kLinux32) {
             const char *name = rep > 0 && rep < static_cast<int>(std::size(kRepresentations)) ? kRepresentations[rep] : "?";
-            return Status::error(kErrNotSupported, std::string("The SAS data representation ") + name +
+            return Status::error(Error::kNotSupported, std::string("The SAS data representation ") + name +
                                                        " is not supported: only native and LINUX_32 data sets are written");
         }
         is_64bit_ = rep != kLinux32;
@@ -183,7 +186,7 @@ public:
         if (!is_utf8_name(ctx.output_charset)) {
             const int code = sas_encoding_code(ctx.output_charset);
             if (code == 0)
-                return Status::error(kErrNotSupported, "SAS data sets cannot name the character set " + ctx.output_charset);
+                return Status::error(Error::kNotSupported, "SAS data sets cannot name the character set " + ctx.output_charset);
             out_.encoding = static_cast<unsigned char>(code);
         }
         Status text_st = text_.open(is_utf8_name(ctx.output_charset) ? "" : ctx.output_charset, ctx);
@@ -193,9 +196,7 @@ public:
         int user_missing = 0;
         for (const Variable &v : dict_.vars) {
             user_missing += !v.user_missing.empty();
-            Column c;
-            c.var = &v;
-            c.is_string = is_string_type(v.target_type);
+            Column c(v);
             c.name = names.add(is_reserved_name(v.name) ? v.name + "_" : v.name);
             if (c.name != v.name && ctx.warn) ctx.warn("Variable " + v.name + " was renamed " + c.name + " for SAS");
             columns_.push_back(std::move(c));
@@ -209,13 +210,13 @@ public:
             if (spec.empty()) spec = kDefaultProgramName;
             std::string error;
             if (!expand_path_macros(spec, ctx.input_path, path, program_path_, error))
-                return Status::error(kErrGeneral, error);
+                return Status::error(Error::kBadSetting, error);
             if (ctx.files->exists(program_path_) &&
                 !(ctx.ask && ctx.ask(QXQ_OUTPUT_EXISTS, program_path_, QXQ_WHAT_SAS_PROGRAM) == 1))
-                return Status::error(kErrDeclined, "The SAS program file " + program_path_ + " exists and was kept");
+                return Status::error(Error::kDeclined, "The SAS program file " + program_path_ + " exists and was kept");
             program_ = ctx.files->create(program_path_, error);
             if (program_ == nullptr)
-                return Status::error(kErrWrite, error.empty() ? "Cannot create " + program_path_ : error);
+                return error.empty() ? write_failure(Error::kWrite, program_path_) : Status::error(Error::kWrite, error);
         } else if (ctx.warn) {
             int labelled = 0;
             for (const Variable &v : dict_.vars) {
@@ -230,13 +231,6 @@ public:
         return open_spool(path, ctx, out_.file);
     }
 
-    Status finish(DriverContext &ctx) override {
-        Status st = write_with_readstat(out_.file, [&](readstat_writer_t *w) { return write_file(w, ctx); });
-        if (st && program_ != nullptr) st = write_program();
-        return st;
-    }
-
-private:
     // A present engine value as SAS stores it: dates as days since 1960, datetimes as seconds
     // since 1960, times as seconds since midnight.
     static double to_sas(const Variable &v, double x) {
@@ -255,17 +249,12 @@ private:
     }
     Status spool_number(Column &col, uint8_t m, double v) { return put_number(m, m == kPresent ? to_sas(*col.var, v) : v); }
 
-    Status fail(readstat_error_t rc, const std::string &what) const {
-        return Status::error(rc == READSTAT_ERROR_WRITE ? kErrWrite : kErrGeneral,
-                             "Cannot write " + path_ + ": " + what + ": " + readstat_error_message(rc));
-    }
-
     Status write_file(readstat_writer_t *w, DriverContext &ctx) {
         readstat_set_data_writer(w, &Output::write);
         readstat_error_t rc = readstat_writer_set_file_format_version(w, static_cast<uint8_t>(version_));
-        if (rc != READSTAT_OK) return fail(rc, "version " + std::to_string(version_));
+        if (rc != READSTAT_OK) return readstat_failure(rc, "version " + std::to_string(version_));
         if ((rc = readstat_writer_set_file_format_is_64bit(w, is_64bit_ ? 1 : 0)) != READSTAT_OK)
-            return fail(rc, "layout");
+            return readstat_failure(rc, "layout");
         int cut_labels = 0;
         if (!dict_.label.empty()) {
             int cut_file_label = 0;
@@ -294,7 +283,7 @@ private:
                 rv = readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_DOUBLE, 0);
                 format = sas_format_for(v.target_type, v.width, v.decimals);
             }
-            if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
+            if (rv == nullptr) return Status::error(Error::kOutOfMemory);
             // readstat stores the text it is given as the format's name ("DATE9." is a name SAS
             // cannot load): the name goes to readstat, the width and decimals to the output.
             const SasFormat f = parse_sas_format(format);
@@ -315,7 +304,7 @@ private:
         }
 
         rc = readstat_begin_writing_sas7bdat(w, &out_, static_cast<long>(rows_));
-        if (rc != READSTAT_OK) return fail(rc, "header");
+        if (rc != READSTAT_OK) return readstat_failure(rc, "header");
         Status st = insert_records(
             w,
             [&](size_t i, int64_t, std::string &text) {
@@ -328,9 +317,9 @@ private:
             });
         if (!st) return st;
         rc = readstat_end_writing(w);
-        if (rc != READSTAT_OK) return fail(rc, "end of file");
-        if (!out_.flush()) return Status::error(kErrWrite, "Cannot write " + path_);
-        if (!text_.error().empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error());
+        if (rc != READSTAT_OK) return readstat_failure(rc, "end of file");
+        if (!out_.flush()) return write_failure(Error::kWrite, path_);
+        if (!text_.error().empty()) return text_failure();
         return Status::ok();
     }
 
@@ -340,19 +329,17 @@ private:
         std::string text = proc_format_program(dict_, names, path_);
         if (!text_.unchanged(text)) text = text_.encode(text, &EncodingCounters::output_value_labels);
         if (std::fwrite(text.data(), 1, text.size(), program_) != text.size() || std::fflush(program_) != 0)
-            return Status::error(kErrWrite, "Cannot write " + program_path_);
+            return write_failure(Error::kWrite, program_path_);
         return Status::ok();
     }
 
     int version_;
     bool is_64bit_ = true;
-    Dictionary dict_;
     std::vector<Column> columns_;
     Output out_;
     std::FILE *program_ = nullptr;
     std::string program_path_;
     std::string encoded_;
-    rstat::OutputText text_;  // into the data set's character set
 };
 
 }  // namespace

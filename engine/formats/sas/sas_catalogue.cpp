@@ -194,7 +194,7 @@ Status read_catalogue(const std::string &path, const std::string &encoding, std:
     CatalogueRead read;
     read.sets = &sets;
     readstat_parser_t *parser = readstat_parser_init();
-    if (parser == nullptr) return Status::error(kErrInternal, "Out of memory");
+    if (parser == nullptr) return Status::error(Error::kOutOfMemory);
     readstat_set_value_label_handler(parser, on_catalogue_label);
     readstat_set_error_handler(parser, on_catalogue_error);
     if (!encoding.empty()) readstat_set_file_character_encoding(parser, encoding.c_str());
@@ -318,7 +318,7 @@ Status read_formats_data_set(const std::string &path, const std::string &encodin
     FormatsDataSetRead read;
     read.sets = &sets;
     readstat_parser_t *parser = readstat_parser_init();
-    if (parser == nullptr) return Status::error(kErrInternal, "Out of memory");
+    if (parser == nullptr) return Status::error(Error::kOutOfMemory);
     readstat_set_variable_handler(parser, on_formats_variable);
     readstat_set_value_handler(parser, on_formats_value);
     readstat_set_error_handler(parser, on_formats_error);
@@ -332,7 +332,7 @@ Status read_formats_data_set(const std::string &path, const std::string &encodin
     if (read.index[FormatsDataSetRead::kName] < 0 || read.index[FormatsDataSetRead::kStart] < 0 ||
         read.index[FormatsDataSetRead::kLabel] < 0) {
         sets.clear();
-        return Status::error(kErrBadInput, path + " is not a data set of formats (it needs FMTNAME, START and LABEL)");
+        return read_failure(Error::kBadInput, path, "it is not a data set of formats (it needs FMTNAME, START and LABEL)");
     }
     read.finish_record();
     ranges = read.ranges;
@@ -352,10 +352,10 @@ Status attach_formats_file(Dictionary &dict, const std::string &input_path, Driv
     } else {
         std::string error;
         if (!expand_path_macros(opt.text(kOptSasFormatsFile), input_path, ctx.output_path, file, error))
-            return Status::error(kErrGeneral, error);
+            return Status::error(Error::kBadSetting, error);
     }
     if (file.empty()) {
-        if (!yes(ctx, kOptIgnoreFmtMissing)) return Status::error(kErrGeneral, "No SAS formats file was named");
+        if (!yes(ctx, kOptIgnoreFmtMissing)) return Status::error(Error::kNotFound, "No SAS formats file was named");
         if (ctx.warn) ctx.warn("No SAS formats file was named: no value labels were read");
         return Status::ok();
     }
@@ -364,7 +364,7 @@ Status attach_formats_file(Dictionary &dict, const std::string &input_path, Driv
     if (!std::filesystem::is_regular_file(file, ec)) {
         const bool go_on = yes(ctx, kOptIgnoreFmtMissing) ||
                            (ctx.ask && ctx.ask(QXQ_FORMATS_MISSING, file, QXQ_WHAT_FILE) == 1);
-        if (!go_on) return Status::error(kErrGeneral, "The SAS formats file " + file + " was not found");
+        if (!go_on) return Status::error(Error::kNotFound, "The SAS formats file " + file + " was not found");
         if (ctx.warn) ctx.warn("The SAS formats file " + file + " was not found: no value labels were read");
         return Status::ok();
     }
@@ -379,11 +379,11 @@ Status attach_formats_file(Dictionary &dict, const std::string &input_path, Driv
         case FormatsKind::Catalogue:
         case FormatsKind::DataSet: break;
         case FormatsKind::Transport:
-            return failed(Status::error(kErrNotSupported, "Formats in a SAS transport file (" + file + ") are not supported: use a format catalogue (.sas7bcat)"));
+            return failed(Status::error(Error::kNotSupported, "Formats in a SAS transport file (" + file + ") are not supported: use a format catalogue (.sas7bcat)"));
         case FormatsKind::CportLibrary:
-            return failed(Status::error(kErrNotSupported, "Formats in a SAS CPORT library (" + file + ") are not supported: use a format catalogue (.sas7bcat)"));
+            return failed(Status::error(Error::kNotSupported, "Formats in a SAS CPORT library (" + file + ") are not supported: use a format catalogue (.sas7bcat)"));
         case FormatsKind::Unknown:
-            return failed(Status::error(kErrBadInput, file + " is not a SAS format catalogue"));
+            return failed(read_failure(Error::kBadInput, file, "it is not a SAS format catalogue"));
     }
 
     // A catalogue that does not name its character set is read in the input's.

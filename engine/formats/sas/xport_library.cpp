@@ -283,10 +283,8 @@ double ibm_to_double(const unsigned char *bytes, int width) {
 Status scan_xport_library(const std::string &path, XportLibrary &library) {
     library = XportLibrary{};
     File file(path);
-    if (!file.is_open()) return Status::error(kErrNoAccess, "Cannot open " + path);
-    auto bad = [&](const std::string &what) {
-        return Status::error(kErrBadInput, "Cannot read " + path + ": " + what);
-    };
+    if (!file.is_open()) return read_failure(Error::kNoAccess, path);
+    auto bad = [&](const std::string &what, FilePosition at = {}) { return read_failure(Error::kBadInput, path, at, what); };
     char rec[kRecordLength];
     if (!file.read_at(0, rec, sizeof rec) || !looks_like_xport(reinterpret_cast<unsigned char *>(rec), sizeof rec))
         return bad("not a SAS transport (XPORT) file");
@@ -299,13 +297,14 @@ Status scan_xport_library(const std::string &path, XportLibrary &library) {
     auto member_stamps = [&](const XportMember &m) {
         return timestamps_ok(file, m.offset + 2 * kRecordLength)
                    ? Status::ok()
-                   : bad("the header of member " + m.name + " has timestamps not of the form ddMMMyy:hh:mm:ss");
+                   : bad("the header of member " + m.name + " has timestamps not of the form ddMMMyy:hh:mm:ss",
+                         FilePosition::offset(m.offset + 2 * kRecordLength));
     };
 
     XportMember member;
     std::string why;
     if (!read_descriptor(file, library.version, kLibraryHeaderLength, member, why))
-        return bad("the first member is damaged: " + why);
+        return bad("the first member is damaged: " + why, FilePosition::offset(kLibraryHeaderLength));
     if (Status st = member_stamps(member); !st) return st;
 
     // Look for the next member header at every 80-byte boundary after the data begin.
@@ -317,7 +316,8 @@ Status scan_xport_library(const std::string &path, XportLibrary &library) {
         while (next < 0 && at + kRecordLength <= file.size()) {
             const int64_t n = std::min<int64_t>(kChunk, (file.size() - at) / kRecordLength * kRecordLength);
             chunk.resize(static_cast<size_t>(n));
-            if (!file.read_at(at, chunk.data(), chunk.size())) return Status::error(kErrNoAccess, "Cannot read " + path);
+            if (!file.read_at(at, chunk.data(), chunk.size()))
+                return read_failure(Error::kRead, path, FilePosition::offset(at), {});
             for (int64_t off = 0; off < n; off += kRecordLength) {
                 const char *r = chunk.data() + off;
                 if (r[0] != 'H' || !is_header(r, member_name)) continue;
@@ -326,7 +326,7 @@ Status scan_xport_library(const std::string &path, XportLibrary &library) {
                     read_descriptor(file, library.version, at + off, candidate, why)) {
                     next = at + off;
                     if (Status st = member_stamps(candidate); !st) return st;
-                    if (!count_rows(file, member, next)) return Status::error(kErrNoAccess, "Cannot read " + path);
+                    if (!count_rows(file, member, next)) return read_failure(Error::kRead, path);
                     library.members.push_back(std::move(member));
                     member = std::move(candidate);
                     at = member.data_offset;
@@ -342,7 +342,7 @@ Status scan_xport_library(const std::string &path, XportLibrary &library) {
     if (file.size() % kRecordLength != 0 || !may_end_at(file, member, file.size()))
         return bad("the file does not end with whole records (" + std::to_string(file.size()) + " bytes, member " +
                    member.name + "): it was cut short or damaged");
-    if (!count_rows(file, member, file.size())) return Status::error(kErrNoAccess, "Cannot read " + path);
+    if (!count_rows(file, member, file.size())) return read_failure(Error::kRead, path);
     library.members.push_back(std::move(member));
     return Status::ok();
 }
@@ -351,22 +351,24 @@ Status check_variable_texts(const std::string &path, const XportMember &m, int v
     if (charset.empty()) return Status::ok();
     iconv_t cd = iconv_open("UTF-8", charset.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return Status::error(kErrGeneral, "Unknown character set " + charset + " for " + path);
+        return Status::error(Error::kBadSetting, "Unknown character set " + charset + " for " + path);
     Status st = Status::ok();
     std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr || fseeko(f, m.offset + 5 * kRecordLength, SEEK_SET) != 0) st = Status::error(kErrNoAccess, "Cannot read " + path);
+    const int64_t namestrs_at = m.offset + 5 * kRecordLength;
+    if (f == nullptr || fseeko(f, namestrs_at, SEEK_SET) != 0) st = read_failure(Error::kRead, path);
     unsigned char ns[kNamestrLength];
     for (size_t i = 0; st && i < m.columns.size(); ++i) {
         if (std::fread(ns, 1, sizeof ns, f) != sizeof ns) {
-            st = Status::error(kErrNoAccess, "Cannot read " + path);
+            st = read_failure(Error::kRead, path);
             break;
         }
         const char *text = reinterpret_cast<const char *>(ns);
         // The name (8 bytes at 8), the label (40 at 16) and, in version 8, the long name (32 at 88).
         if (!converts(cd, text + 8, 8) || !converts(cd, text + 16, 40) || (version == 8 && !converts(cd, text + 88, 32)))
-            st = Status::error(kErrBadInput, "Cannot read " + path + ": the name or label of variable " +
-                                                 std::to_string(i + 1) + " of member " + m.name + " is not text in " +
-                                                 charset + " (name the input's character set)");
+            st = read_failure(Error::kBadInput, path,
+                              FilePosition::offset(namestrs_at + static_cast<int64_t>(i * kNamestrLength)),
+                              "the name or label of variable " + std::to_string(i + 1) + " of member " + m.name +
+                                  " is not text in " + charset + " (name the input's character set)");
     }
     if (f != nullptr) std::fclose(f);
     iconv_close(cd);

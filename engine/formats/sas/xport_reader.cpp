@@ -68,7 +68,7 @@ public:
         }
         std::string list;
         for (const XportMember &m : library_.members) list += (list.empty() ? "" : ", ") + m.name;
-        return Status::error(kErrGeneral, "SAS transport library " + path_ + " has no member " + name +
+        return Status::error(Error::kNotFound, "SAS transport library " + path_ + " has no member " + name +
                                               (list.empty() ? std::string(" (it has no members)")
                                                             : " (its members: " + list + ")"));
     }
@@ -76,7 +76,7 @@ public:
     Status read_dictionary(Dictionary &dict, DriverContext &ctx) override {
         dict.clear();
         source_.reset();
-        if (library_.members.empty()) return Status::error(kErrBadInput, "SAS transport library " + path_ + " has no members");
+        if (library_.members.empty()) return read_failure(Error::kBadInput, path_, "the SAS transport library has no members");
         const XportMember &m = library_.members[static_cast<size_t>(member_)];
         // The file names no character set: the input's set, else Windows Latin 1.
         const bool skip = ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0;
@@ -94,9 +94,9 @@ public:
         }
         if (layout.kinds.size() != m.columns.size()) {
             source_.reset();
-            return Status::error(kErrBadInput, "Cannot read " + path_ + ": member " + m.name + " declares " +
-                                                   std::to_string(m.columns.size()) + " variables but " +
-                                                   std::to_string(layout.kinds.size()) + " were read");
+            return read_failure(Error::kBadInput, path_,
+                                "member " + m.name + " declares " + std::to_string(m.columns.size()) +
+                                    " variables but " + std::to_string(layout.kinds.size()) + " were read");
         }
         for (size_t i = 0; i < layout.kinds.size(); ++i) classify(layout.dict.vars[i], layout.kinds[i]);
         // Transport files hold no value labels: the sets readstat names after the formats are empty.
@@ -118,19 +118,19 @@ public:
 
     Status rewind(DriverContext &ctx) override {
         (void)ctx;
-        if (!source_) return Status::error(kErrInternal, "The dictionary has not been read");
+        if (!source_) return Status::error(Error::kInternal, "The dictionary has not been read");
         return start();
     }
 
     int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override {
         (void)ctx;
         if (!source_) {
-            error = Status::error(kErrInternal, "The dictionary has not been read");
-            return -1;
+            error = Status::error(Error::kInternal, "The dictionary has not been read");
+            return kReadFailed;
         }
         if (batch.width() < kinds_.size()) {
-            error = Status::error(kErrInternal, "The batch is narrower than the dictionary");
-            return -1;
+            error = Status::error(Error::kInternal, "The batch is narrower than the dictionary");
+            return kReadFailed;
         }
         int64_t n = 0;
         if (!source_done_) {

@@ -26,12 +26,9 @@ namespace {
 constexpr double kLargestWritten = 0x1.fffffffffffffp248;  // just below 2^249
 constexpr double kSmallestIbm = 5.397605346934028e-79;
 
-struct Column {
-    std::string name;
-    const Variable *var = nullptr;
-    bool is_string = false;
-    rstat::ColumnKind kind = rstat::ColumnKind::Number;
-    size_t max_len = 0;  // longest string value, in the file's character set
+struct Column : rstat::SpooledColumn {
+    using SpooledColumn::SpooledColumn;
+    rstat::ColumnKind kind = rstat::ColumnKind::Number;  // max_len counts bytes of the file's character set
 };
 
 ssize_t write_out(const void *data, size_t len, void *ctx) {
@@ -58,16 +55,18 @@ std::string unreserved(const std::string &name) {
 
 class XportWriter : public rstat::SpoolingWriter<XportWriter> {
     friend class rstat::SpoolingWriter<XportWriter>;
-
-public:
     static constexpr const char *kOutputName = "SAS transport";
 
-    Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
-        dict_ = dict;  // a copy: the columns point into it until finish
+    Status write_output(DriverContext &ctx) {
+        (void)ctx;
+        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w); });
+    }
+
+    Status setup(const std::string &path, DriverContext &ctx) {
         const std::string version_text = ctx.options != nullptr ? ctx.options->text(kOptOutVersion) : std::string();
         version_ = xport_version(version_text);
         if (version_ == 0)
-            return Status::error(kErrGeneral, "Unknown SAS transport version \"" + version_text +
+            return Status::error(Error::kBadSetting, "Unknown SAS transport version \"" + version_text +
                                                   "\": give 5 (the default) or 8");
         max_string_ = version_ == 8 ? 32767 : 200;
         name_limit_ = version_ == 8 ? 32 : 8;
@@ -82,9 +81,7 @@ public:
         int labelled = 0, user_missing = 0;
         for (const Variable &v : dict_.vars) {
             user_missing += !v.user_missing.empty();
-            Column c;
-            c.var = &v;
-            c.is_string = is_string_type(v.target_type);
+            Column c(v);
             c.name = names.add(unreserved(sas::sas_name(v.name, name_limit_)));
             if (c.name != v.name && ctx.warn)
                 ctx.warn("Variable " + v.name + " was renamed " + c.name + " for the SAS transport file");
@@ -111,12 +108,6 @@ public:
         return open_spool(path, ctx, out_);
     }
 
-    Status finish(DriverContext &ctx) override {
-        (void)ctx;
-        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w); });
-    }
-
-private:
     // A present engine value as SAS stores it: dates as days since 1960, datetimes as seconds
     // since 1960, times as seconds since midnight.
     static double to_sas(const Column &c, double x) {
@@ -126,7 +117,7 @@ private:
 
     Status spool_string(Column &col, std::string_view s) {
         encoded_ = text_.encode(s, &EncodingCounters::output_data);
-        if (!text_.error().empty()) return encode_failure();
+        if (!text_.error().empty()) return text_failure();
         col.max_len = std::max(col.max_len, encoded_.size());
         return put_string(encoded_);
     }
@@ -145,17 +136,11 @@ private:
         }
         return put_number(m, v);
     }
-    Status encode_failure() const { return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error()); }
-
-    Status fail(readstat_error_t rc, const std::string &what) const {
-        return Status::error(rc == READSTAT_ERROR_WRITE ? kErrWrite : kErrGeneral,
-                             "Cannot write " + path_ + ": " + what + ": " + readstat_error_message(rc));
-    }
 
     Status write_file(readstat_writer_t *w) {
         readstat_set_data_writer(w, write_out);
         readstat_error_t rc = readstat_writer_set_file_format_version(w, static_cast<uint8_t>(version_));
-        if (rc != READSTAT_OK) return fail(rc, "version " + std::to_string(version_));
+        if (rc != READSTAT_OK) return readstat_failure(rc, "version " + std::to_string(version_));
         readstat_writer_set_table_name(w, dataset_.c_str());
         // Labels hold 40 bytes; version 8 keeps variable labels of up to 256 bytes (the SAS limit)
         // in a section of its own.
@@ -181,14 +166,14 @@ private:
                 const std::string format = number_format(v);
                 if (rv != nullptr && !format.empty()) readstat_variable_set_format(rv, format.c_str());
             }
-            if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
+            if (rv == nullptr) return Status::error(Error::kOutOfMemory);
             if (!v.label.empty()) {
                 readstat_variable_set_label(
                     rv, text_.fit(v.label, label_limit, &EncodingCounters::output_labels, cut_labels).c_str());
             }
             vars.push_back(rv);
         }
-        if (!text_.error().empty()) return encode_failure();
+        if (!text_.error().empty()) return text_failure();
         if (warn_) {
             if (cut_columns > 0)
                 warn_(std::to_string(cut_columns) + " string variables were cut to " + std::to_string(max_string_) +
@@ -204,7 +189,7 @@ private:
         }
 
         rc = readstat_begin_writing_xport(w, out_, static_cast<long>(rows_));
-        if (rc != READSTAT_OK) return fail(rc, "header");
+        if (rc != READSTAT_OK) return readstat_failure(rc, "header");
         Status st = insert_records(
             w,
             [&](size_t i, int64_t, std::string &text) {
@@ -220,7 +205,7 @@ private:
             });
         if (!st) return st;
         rc = readstat_end_writing(w);
-        if (rc != READSTAT_OK) return fail(rc, "end of file");
+        if (rc != READSTAT_OK) return readstat_failure(rc, "end of file");
         return Status::ok();
     }
 
@@ -240,7 +225,6 @@ private:
         return f.name + std::to_string(f.width) + "." + (f.decimals > 0 ? std::to_string(f.decimals) : "");
     }
 
-    Dictionary dict_;
     std::vector<Column> columns_;
     std::FILE *out_ = nullptr;
     std::string dataset_;
@@ -251,7 +235,6 @@ private:
     int64_t underflows_ = 0;
     int64_t overflows_ = 0;
     std::string first_overflow_;  // the first number too large, and its variable
-    rstat::OutputText text_;  // into the file's character set
     std::function<void(const std::string &)> warn_;
 };
 

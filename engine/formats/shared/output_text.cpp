@@ -25,7 +25,7 @@ Status OutputText::open(const std::string &charset, const DriverContext &ctx) {
     if (ctx.counters != nullptr) policy_.allowance = &ctx.counters->substitutions_left;
     if (charset.empty()) return Status::ok();
     std::string error;
-    if (!transcoder_.open("", charset, error)) return Status::error(kErrGeneral, error);
+    if (!transcoder_.open("", charset, error)) return Status::error(Error::kBadSetting, error);
     if (transcoder_.identity()) return Status::ok();
     // Most sets hold ASCII as ASCII: such text then needs no conversion.
     std::string ascii(128, '\0'), converted;

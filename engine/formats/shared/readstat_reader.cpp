@@ -9,7 +9,7 @@ namespace qxe::rstat {
 bool check_regular_file(const std::string &path, Status &st) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        st = Status::error(kErrNoAccess, "Cannot open " + path);
+        st = read_failure(Error::kNoAccess, path);
         return false;
     }
     st = Status::ok();
@@ -36,8 +36,8 @@ Status ReadstatReader::begin_records(SourceLayout &layout, Dictionary &dict) {
 
 int64_t ReadstatReader::read_records(RecordBatch &batch, Status &error) {
     if (batch.width() < kinds_.size()) {
-        error = Status::error(kErrInternal, "The batch is narrower than the dictionary");
-        return -1;
+        error = Status::error(Error::kInternal, "The batch is narrower than the dictionary");
+        return kReadFailed;
     }
     return source_.read(batch, error);
 }

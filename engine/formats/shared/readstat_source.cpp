@@ -15,11 +15,12 @@
 namespace qxe::rstat {
 
 Status readstat_status(int error, const std::string &path, const std::string &detail) {
-    std::string msg = "Cannot read " + path + ": ";
-    msg += readstat_error_message(static_cast<readstat_error_t>(error));
-    if (!detail.empty()) msg += " (" + detail + ")";
-    const int code = error == READSTAT_ERROR_OPEN || error == READSTAT_ERROR_READ ? kErrNoAccess : kErrBadInput;
-    return Status::error(code, msg);
+    std::string what = readstat_error_message(static_cast<readstat_error_t>(error));
+    if (!detail.empty()) what += " (" + detail + ")";
+    const Error code = error == READSTAT_ERROR_OPEN   ? Error::kNoAccess
+                       : error == READSTAT_ERROR_READ ? Error::kRead
+                                                      : Error::kBadInput;
+    return read_failure(code, path, what);
 }
 
 double to_engine_value(ColumnKind kind, double v) {
@@ -472,7 +473,7 @@ Status ReadstatSource::set_raw_text(const std::vector<size_t> &columns, const st
     if (columns.empty()) return Status::ok();
     Transcoder probe;
     std::string error;
-    if (!probe.open(charset, "", error)) return Status::error(kErrGeneral, "Cannot read " + path_ + ": " + error);
+    if (!probe.open(charset, "", error)) return read_failure(Error::kBadSetting, path_, error);
     for (size_t c : columns) {
         if (c >= raw_text_.size()) raw_text_.resize(c + 1, false);
         raw_text_[c] = true;
@@ -487,7 +488,7 @@ Status ReadstatSource::read_layout(SourceLayout &layout) {
     pass.layout = &layout;
     pass.limit_of_version = label_name_limit_;
     readstat_parser_t *parser = readstat_parser_init();
-    if (parser == nullptr) return Status::error(kErrInternal, "Out of memory");
+    if (parser == nullptr) return Status::error(Error::kOutOfMemory);
     SegmentReader io;
     use_segments(parser, segments_, patches_, io);
     readstat_set_metadata_handler(parser, on_metadata);
@@ -518,7 +519,7 @@ Status ReadstatSource::start(const std::vector<ColumnKind> &kinds) {
         thread_ = std::thread([this] { run(); });
     } catch (const std::exception &) {
         started_ = false;
-        return Status::error(kErrInternal, "Cannot start the reading thread");
+        return Status::error(Error::kInternal, "Cannot start the reading thread");
     }
     return Status::ok();
 }
@@ -557,7 +558,7 @@ void ReadstatSource::run() {
     bool stopped = false;
     if (rc == READSTAT_OK) stopped = !p.hand_over();
     std::lock_guard<std::mutex> lock(mu_);
-    if (!stopped && !stop_ && !p.cell_error.empty()) result_ = Status::error(kErrBadInput, p.cell_error);
+    if (!stopped && !stop_ && !p.cell_error.empty()) result_ = Status::error(Error::kBadInput, p.cell_error);
     else if (!stopped && !stop_ && rc != READSTAT_OK) result_ = readstat_status(rc, path_, p.error_text);
     done_ = true;
     progress_ = 1.0;
@@ -566,12 +567,12 @@ void ReadstatSource::run() {
 
 int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
     if (!started_) {
-        error = Status::error(kErrInternal, "The dictionary has not been read");
-        return -1;
+        error = Status::error(Error::kInternal, "The dictionary has not been read");
+        return kReadFailed;
     }
     if (!failed_) {
         error = failed_;
-        return -1;
+        return kReadFailed;
     }
     int64_t added = 0;
     std::string text;
@@ -582,7 +583,7 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
             if (queue_.empty()) {
                 if (!result_) {
                     error = result_;
-                    return added > 0 ? added : -1;
+                    return added > 0 ? added : kReadFailed;
                 }
                 break;
             }
@@ -619,7 +620,7 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
                     } else {
                         batch.pop_row();
                         failed_ = error;
-                        return added > 0 ? added : -1;
+                        return added > 0 ? added : kReadFailed;
                     }
                 } else {
                     batch.set_number(row, c, cell.number);
@@ -659,15 +660,15 @@ bool ReadstatSource::valid_text(std::string_view s, std::string &out, size_t col
         }
         out.append(s.substr(0, bad));
         if (text_counter_ != nullptr) ++*text_counter_;
-        const std::string where = "Cannot read " + path_ + ": the text in column " + std::to_string(column + 1) +
-                                  " of record " + std::to_string(delivered_ + 1) + " is not valid UTF-8";
+        const FilePosition at = FilePosition::record(delivered_ + 1);
+        const std::string what = "the text in column " + std::to_string(column + 1) + " is not valid UTF-8";
         if (!text_policy_.substitute) {
-            error = Status::error(kErrBadInput, where + " (the encoding option says stop)");
+            error = read_failure(Error::kBadInput, path_, at, what + " (the encoding option says stop)");
             return false;
         }
         if (text_policy_.allowance != nullptr) {
             if (*text_policy_.allowance <= 0) {
-                error = Status::error(kErrBadInput, where + " and the substitution limit is spent");
+                error = read_failure(Error::kBadInput, path_, at, what + " and the substitution limit is spent");
                 return false;
             }
             --*text_policy_.allowance;

@@ -124,7 +124,7 @@ public:
     Status start(const std::vector<ColumnKind> &kinds);
     // Stops the data pass, if any; waits for the producer thread.
     void stop();
-    // Appends rows to batch; 0 at the end, negative on an error (message in `error`).
+    // Appends rows to batch; 0 at the end, kReadFailed on an error (message in `error`).
     int64_t read(RecordBatch &batch, Status &error);
     double progress() const;
     // Columns whose text readstat hands over as the file holds it rather than in UTF-8 (the long

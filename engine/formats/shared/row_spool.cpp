@@ -40,7 +40,7 @@ Status RowSpool::open(const std::string &output_path) {
         reading_ = false;
         return Status::ok();
     }
-    return Status::error(kErrWrite, "Cannot create a temporary file for " + output_path);
+    return Status::error(Error::kWrite, "Cannot create a temporary file for " + output_path);
 }
 
 bool RowSpool::flush_block() {
@@ -101,12 +101,12 @@ Status open_spooled_output(const std::string &path, DriverContext &ctx, RowSpool
     if (!st) return st;
     std::string error;
     out = ctx.files->create(path, error);
-    if (out == nullptr) return Status::error(kErrWrite, error.empty() ? "Cannot create " + path : error);
+    if (out == nullptr) return error.empty() ? write_failure(Error::kWrite, path) : Status::error(Error::kWrite, error);
     return Status::ok();
 }
 
 Status RowSpool::failure(const std::string &path) {
-    return Status::error(kErrWrite, "Cannot write the temporary file for " + path);
+    return Status::error(Error::kWrite, "Cannot write the temporary file for " + path);
 }
 
 }  // namespace qxe::rstat

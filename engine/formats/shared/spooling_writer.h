@@ -2,10 +2,11 @@
 // spooled value by value as they arrive, each through the writer's own hooks, and handed to
 // readstat at finish in the same order.
 //
-// A writer derives from SpoolingWriter<itself> and has `columns_` (each with `is_string` and
-// `name`), `kOutputName` ("Stata", ...), `spool_string(Column &, std::string_view)` and
-// `spool_number(Column &, uint8_t missing, double)` (which end in put_string / put_number),
-// and `fail(readstat_error_t, what)` for readstat's errors.
+// A writer derives from SpoolingWriter<itself> and has `columns_` (of a type derived from
+// SpooledColumn), `kOutputName` ("Stata", ...), `setup(path, ctx)` (its settings, character set
+// and columns for dict_, ending in open_spool), `spool_string(Column &, std::string_view)` and
+// `spool_number(Column &, uint8_t missing, double)` (which end in put_string / put_number), and
+// `write_output(ctx)`, which writes the file from the spool at finish.
 #pragma once
 
 #include <readstat.h>
@@ -14,18 +15,37 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/driver.h"
+#include "engine/formats/shared/output_text.h"
 #include "engine/formats/shared/row_spool.h"
 
 namespace qxe::rstat {
 
+// What every spooling writer knows of an output column; a writer's own column derives from it.
+struct SpooledColumn {
+    explicit SpooledColumn(const Variable &v) : var(&v), is_string(is_string_type(v.target_type)) {}
+    std::string name;     // in the file
+    const Variable *var;  // in the writer's copy of the dictionary
+    bool is_string;
+    size_t max_len = 0;   // longest string value, as spooled
+};
+
 template <class Derived>
 class SpoolingWriter : public Writer {
 public:
+    Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) final {
+        dict_ = dict;  // a copy: the columns point into it until finish
+        return static_cast<Derived &>(*this).setup(path, ctx);
+    }
+
+    // The file is written at the end: its header needs the record count.
+    Status finish(DriverContext &ctx) final { return static_cast<Derived &>(*this).write_output(ctx); }
+
     Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override {
         (void)ctx;
         Derived &self = static_cast<Derived &>(*this);
@@ -65,7 +85,7 @@ protected:
     }
     Status spool_error() const { return RowSpool::failure(path_); }
     Status not_open() const {
-        return Status::error(kErrInternal, std::string("The ") + Derived::kOutputName + " output is not open");
+        return Status::error(Error::kInternal, std::string("The ") + Derived::kOutputName + " output is not open");
     }
     // At finish: the output and the spool are open, and the spool is read from its first record.
     Status ready_to_finish(const std::FILE *out) {
@@ -80,11 +100,34 @@ protected:
         Status st = ready_to_finish(out);
         if (!st) return st;
         readstat_writer_t *w = readstat_writer_init();
-        if (w == nullptr) return Status::error(kErrInternal, "Out of memory");
+        if (w == nullptr) return Status::error(Error::kOutOfMemory);
         st = write(w);
         readstat_writer_free(w);
-        if (st && (std::fflush(out) != 0 || std::ferror(out))) st = Status::error(kErrWrite, "Cannot write " + path_);
+        if (st && (std::fflush(out) != 0 || std::ferror(out))) st = write_failure(Error::kWrite, path_);
         return st;
+    }
+
+    // A failure readstat reports while it writes the output; `what` names the part ("header",
+    // "variable x").
+    Status readstat_failure(readstat_error_t rc, const std::string &what) const {
+        return write_failure(rc == READSTAT_ERROR_WRITE ? Error::kWrite : Error::kBadValue, path_,
+                             what + ": " + readstat_error_message(rc));
+    }
+    // A character the output's set cannot take, where no substitution is allowed.
+    Status text_failure() const { return write_failure(Error::kWrite, path_, text_.error()); }
+    // Ok, or the text failure once one has happened.
+    Status text_status() const { return text_.error().empty() ? Status::ok() : text_failure(); }
+
+    // `name`, or with "_1", "_2" ... in place of its end until it is not among `used` (names of at
+    // most `limit` bytes); the name returned is added to `used`.
+    static std::string unique_name(std::string name, std::set<std::string> &used, size_t limit) {
+        const std::string base = name;
+        for (int k = 1; used.count(name) != 0; ++k) {
+            const std::string suffix = "_" + std::to_string(k);
+            name = base.substr(0, limit - std::min(limit, suffix.size())) + suffix;
+        }
+        used.insert(name);
+        return name;
     }
 
     // The width of a string variable in the file: its longest value or its declared width (at
@@ -106,7 +149,7 @@ protected:
         std::string text;
         readstat_error_t rc = READSTAT_OK;
         for (int64_t r = 0; r < rows_; ++r) {
-            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return self.fail(rc, "record");
+            if ((rc = readstat_begin_row(w)) != READSTAT_OK) return readstat_failure(rc, "record");
             for (size_t i = 0; i < self.columns_.size(); ++i) {
                 if (self.columns_[i].is_string) {
                     if (!spool_.get_string(text)) return spool_error();
@@ -117,13 +160,15 @@ protected:
                     if (!spool_.get_number(m, v)) return spool_error();
                     rc = on_number(i, m, v);
                 }
-                if (rc != READSTAT_OK) return self.fail(rc, "variable " + self.columns_[i].name);
+                if (rc != READSTAT_OK) return readstat_failure(rc, "variable " + self.columns_[i].name);
             }
-            if ((rc = readstat_end_row(w)) != READSTAT_OK) return self.fail(rc, "record");
+            if ((rc = readstat_end_row(w)) != READSTAT_OK) return readstat_failure(rc, "record");
         }
         return Status::ok();
     }
 
+    Dictionary dict_;
+    OutputText text_;  // text into the output's character set
     RowSpool spool_;
     std::string path_;
     int64_t rows_ = 0;

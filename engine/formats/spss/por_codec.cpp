@@ -280,7 +280,6 @@ int PorInput::next() {
             // A short line stands for 80 characters: trailing spaces may have been trimmed.
             pad_ = column_ < 80 ? 80 - column_ : 0;
             column_ = 0;
-            ++line_;
             continue;
         }
         ++column_;
@@ -298,10 +297,6 @@ int PorInput::peek() {
 int PorInput::peek_field() {
     while (peek() == kCodeSpace) next();
     return peek();
-}
-
-std::string PorInput::where() const {
-    return "line " + std::to_string(line_) + ", column " + std::to_string(column_);
 }
 
 bool PorInput::read_number(double &value, bool &missing) {

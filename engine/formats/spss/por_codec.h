@@ -71,10 +71,8 @@ public:
     // The text of `length` characters, likewise.
     bool read_chars(std::string &out, size_t length);
 
-    // Offset in the file, for progress.
+    // Offset in the file of the next byte to read, for progress and messages.
     long offset() const { return consumed_; }
-    // Describes the position for messages ("line 12, column 40").
-    std::string where() const;
 
 private:
     int raw_byte();
@@ -83,7 +81,6 @@ private:
     int trans_[256];       // file byte -> portable code, -1 for none
     bool have_table_ = false;
     int column_ = 0;
-    long line_ = 1;
     int pad_ = 0;          // spaces still to deliver for a short line
     int peeked_ = -2;
     long consumed_ = 0;

@@ -59,13 +59,13 @@ public:
         if (in_ == nullptr) {
             if (!failure_) {
                 error = failure_;
-                return -1;
+                return kReadFailed;
             }
             return 0;
         }
         if (batch.width() < vars_.size()) {
-            error = Status::error(kErrInternal, "The batch is narrower than the dictionary");
-            return -1;
+            error = Status::error(Error::kInternal, "The batch is narrower than the dictionary");
+            return kReadFailed;
         }
         int64_t added = 0;
         const size_t first_row = batch.rows();
@@ -126,14 +126,14 @@ private:
     // Ends reading at damage: the records before it are delivered, the error comes with them
     // when there are none, else with the next read.
     int64_t fail(RecordBatch &batch, size_t first_row, Status &error, const std::string &what, int64_t added) {
-        failure_ = Status::error(kErrBadInput, "Cannot read " + path_ + ": " + what + " at " + input_->where());
+        failure_ = read_failure(Error::kBadInput, path_, FilePosition::offset(input_->offset()), what);
         close();
         if (added > 0) {
             spss::apply_user_missing(batch, first_row, plan_);
             return added;
         }
         error = failure_;
-        return -1;
+        return kReadFailed;
     }
     int64_t fail_row(RecordBatch &batch, size_t first_row, Status &error, const std::string &what, int64_t added) {
         batch.pop_row();
@@ -162,8 +162,8 @@ private:
     }
 
     Status bad(const std::string &what) const {
-        return Status::error(kErrBadInput, "Cannot read " + path_ + ": " + what +
-                                               (input_ ? " at " + input_->where() : std::string()));
+        return read_failure(Error::kBadInput, path_, input_ ? FilePosition::offset(input_->offset()) : FilePosition(),
+                            what);
     }
 
     // Opens the file and reads the dictionary records up to the data; fills *dict when given.
@@ -173,7 +173,7 @@ private:
         charset_ = ctx.input_charset;
         counters_ = ctx.counters;
         in_ = std::fopen(path_.c_str(), "rb");
-        if (in_ == nullptr) return Status::error(kErrNoAccess, "Cannot open " + path_);
+        if (in_ == nullptr) return read_failure(Error::kNoAccess, path_);
         // stdio ignores the size when it allocates the buffer itself: give it ours.
         if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
         std::setvbuf(in_, buffer_.get(), _IOFBF, kBufferBytes);
@@ -182,7 +182,7 @@ private:
         input_ = std::make_unique<PorInput>(in_);
         std::string error;
         if (!input_->read_header(error)) {
-            Status st = Status::error(kErrBadInput, "Cannot read " + path_ + ": " + error);
+            Status st = read_failure(Error::kBadInput, path_, error);
             close();
             return st;
         }

@@ -30,12 +30,9 @@ constexpr size_t kMaxFileLabel = 64;
 constexpr size_t kMaxVarLabel = 256;
 constexpr size_t kMaxValueLabel = 120;
 
-struct Column {
-    std::string name;
-    const Variable *var = nullptr;
-    bool is_string = false;
+struct Column : rstat::SpooledColumn {
+    using SpooledColumn::SpooledColumn;
     rstat::ColumnKind kind = rstat::ColumnKind::Number;
-    size_t max_len = 0;  // longest string value
     size_t width = 0;    // of a string in the file
     ExtendedMap extended;  // .a-.z back to the declared values (engine units)
 };
@@ -82,17 +79,14 @@ bool ends_with_zsav(const std::string &path) {
 
 class SpssWriter : public rstat::SpoolingWriter<SpssWriter> {
     friend class rstat::SpoolingWriter<SpssWriter>;
-
-public:
     static constexpr const char *kOutputName = "SPSS";
 
-    Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
+    Status setup(const std::string &path, DriverContext &ctx) {
         // readstat writes the machine's own byte order only.
         if ((ctx.out_byte_order == 1 && !machine_is_big_endian()) || (ctx.out_byte_order == 2 && machine_is_big_endian()))
-            return Status::error(kErrNotSupported, std::string("SPSS files in ") +
+            return Status::error(Error::kNotSupported, std::string("SPSS files in ") +
                                                        (ctx.out_byte_order == 1 ? "high-low" : "low-high") +
                                                        " byte order are not supported on this machine");
-        dict_ = dict;  // a copy: the columns point into it until finish
         zsav_ = ends_with_zsav(path);
         // Releases before 13 hold strings of 255 bytes at most.
         const int version = ctx.options != nullptr ? stata_spss_version(*ctx.options, QXF_SPSS) : 18;
@@ -103,15 +97,13 @@ public:
         const bool convert = !(ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0);
         code_page_ = convert ? spss_code_page(ctx.output_charset) : 65001;
         if (code_page_ == 0)
-            return Status::error(kErrNotSupported, "SPSS files cannot declare the character set " + ctx.output_charset);
+            return Status::error(Error::kNotSupported, "SPSS files cannot declare the character set " + ctx.output_charset);
         Status text_st = text_.open(code_page_ != 65001 ? ctx.output_charset : "", ctx);
         if (!text_st) return text_st;
 
         UniqueNames used(64);
         for (const Variable &v : dict_.vars) {
-            Column c;
-            c.var = &v;
-            c.is_string = is_string_type(v.target_type);
+            Column c(v);
             c.kind = output_kind(v);
             c.name = used.take(name_in_charset(spss_name(v.name)));
             if (c.name != v.name && ctx.warn) ctx.warn("Variable " + v.name + " was renamed " + c.name + " for SPSS");
@@ -121,11 +113,6 @@ public:
         return open_spool(path, ctx, out_);
     }
 
-    Status finish(DriverContext &ctx) override {
-        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w, ctx); });
-    }
-
-private:
     // A name the output's set can hold: a character it lacks becomes "_" (names are not
     // substituted with "?", which a name cannot hold).
     std::string name_in_charset(const std::string &name) {
@@ -171,8 +158,147 @@ private:
         return put_number(m, m == kPresent ? file_value(col, v) : v);
     }
 
-    Status fail(readstat_error_t rc, const std::string &what) const {
-        return Status::error(kErrWrite, "Cannot write " + path_ + " (" + what + "): " + readstat_error_message(rc));
+    // What the dictionary phases left out or cut, reported before the records are written.
+    struct Losses {
+        int cut_labels = 0, cut_value_labels = 0, dropped_missing = 0, skipped_labels = 0, cut_strings = 0;
+    };
+
+    Status write_output(DriverContext &ctx) {
+        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w, ctx); });
+    }
+
+    // The file in readstat's order: its header fields, the variables with their labels, value
+    // labels and missing values, then the records and the end of the file.
+    Status write_file(readstat_writer_t *w, DriverContext &ctx) {
+        CodePageOutput sink;
+        sink.file = out_;
+        sink.code_page = code_page_;
+        Losses losses;
+        Status st = write_header(w, losses);
+        if (!st) return st;
+        st = write_variables(w, losses);
+        if (!st) return st;
+        warn_losses(ctx, losses);
+        if (rows_ > 2147483647) return Status::error(Error::kNotSupported, "Too many records for an SPSS file");
+        const readstat_error_t rc = readstat_begin_writing_sav(w, &sink, static_cast<long>(rows_));
+        if (rc != READSTAT_OK) return readstat_failure(rc, "header");
+        std::vector<bool> cut_columns(columns_.size(), false);
+        st = write_rows(w, cut_columns);
+        if (!st) return st;
+        return write_trailer(w, sink, cut_columns, ctx);
+    }
+
+    // The output, the compression, the file format and the data set label.
+    Status write_header(readstat_writer_t *w, Losses &losses) {
+        readstat_error_t rc = readstat_set_data_writer(w, write_out);
+        if (rc != READSTAT_OK) return readstat_failure(rc, "setup");
+        rc = readstat_writer_set_compression(w, zsav_ ? READSTAT_COMPRESS_BINARY : READSTAT_COMPRESS_ROWS);
+        if (rc == READSTAT_OK) rc = readstat_writer_set_file_format_version(w, zsav_ ? 3 : 2);
+        if (rc != READSTAT_OK) return readstat_failure(rc, "setup");
+        if (!dict_.label.empty()) {
+            rc = readstat_writer_set_file_label(
+                w, text_.fit(dict_.label, kMaxFileLabel, &EncodingCounters::output_labels, losses.cut_labels).c_str());
+            if (rc != READSTAT_OK) return readstat_failure(rc, "file label");
+        }
+        return Status::ok();
+    }
+
+    // One readstat variable per column (vars_), each with its label, its value-label set (made
+    // when its first variable needs it) and its declared missing values.
+    Status write_variables(readstat_writer_t *w, Losses &losses) {
+        vars_.clear();
+        label_sets_.clear();
+        for (Column &c : columns_) {
+            readstat_variable_t *rv = add_variable(w, c, losses);
+            if (rv == nullptr) return Status::error(Error::kOutOfMemory);
+            const Variable &v = *c.var;
+            if (!v.label.empty())
+                readstat_variable_set_label(
+                    rv, text_.fit(v.label, kMaxVarLabel, &EncodingCounters::output_labels, losses.cut_labels).c_str());
+            if (readstat_label_set_t *set = write_labels(w, c, losses)) readstat_variable_set_label_set(rv, set);
+            Status st = declare_missing(rv, c, losses.dropped_missing);
+            if (!st) return st;
+            vars_.push_back(rv);
+        }
+        return Status::ok();
+    }
+
+    readstat_variable_t *add_variable(readstat_writer_t *w, Column &c, Losses &losses) {
+        const Variable &v = *c.var;
+        if (!c.is_string) {
+            readstat_variable_t *rv = readstat_add_variable(w, text_.encode(c.name, nullptr).c_str(), READSTAT_TYPE_DOUBLE, 0);
+            if (rv != nullptr) {
+                readstat_variable_set_format(rv, print_format_for(v, 0).c_str());
+                readstat_variable_set_measure(rv, READSTAT_MEASURE_SCALE);
+            }
+            return rv;
+        }
+        size_t width = string_width(c.max_len, v.width, max_string_, losses.cut_strings);
+        // readstat writes the labels of a string longer than 8 bytes with the width rounded up to
+        // whole 8-byte units (and stray bytes beyond the value): the variable is given that width
+        // so that the labels and the variable agree.
+        if (width > 8 && dict_.labels_of(v) != nullptr) width = std::min<size_t>((width + 7) / 8 * 8, max_string_);
+        c.width = width;
+        readstat_variable_t *rv = readstat_add_variable(w, text_.encode(c.name, nullptr).c_str(), READSTAT_TYPE_STRING, width);
+        if (rv != nullptr) {
+            readstat_variable_set_format(rv, print_format_for(v, static_cast<int>(width)).c_str());
+            readstat_variable_set_measure(rv, READSTAT_MEASURE_NOMINAL);
+        }
+        return rv;
+    }
+
+    // The label set of a column: one per engine set and kind of values it labels (a date's labels
+    // are in seconds), made the first time a column asks for it; NULL when the column has none.
+    readstat_label_set_t *write_labels(readstat_writer_t *w, const Column &c, Losses &losses) {
+        const LabelSet *ls = dict_.labels_of(*c.var);
+        if (ls == nullptr || ls->is_string != c.is_string) return nullptr;
+        const auto key = std::make_pair(c.var->label_set, static_cast<int>(c.kind));
+        auto it = label_sets_.find(key);
+        if (it != label_sets_.end()) return it->second;
+        const std::string name = "labels" + std::to_string(label_sets_.size());
+        readstat_label_set_t *set =
+            readstat_add_label_set(w, c.is_string ? READSTAT_TYPE_STRING : READSTAT_TYPE_DOUBLE, name.c_str());
+        std::vector<double> labelled;
+        for (const ValueLabel &vl : ls->labels) {
+            const std::string text =
+                text_.fit(vl.label, kMaxValueLabel, &EncodingCounters::output_value_labels, losses.cut_value_labels);
+            if (c.is_string) {
+                int value_cut = 0;
+                const std::string value =
+                    text_.fit(vl.string_value, kMaxString, &EncodingCounters::output_value_labels, value_cut);
+                readstat_label_string_value(set, value.c_str(), text.c_str());
+                continue;
+            }
+            double value = 0.0;
+            if (!number_label_value(c, *ls, vl, value, losses)) continue;
+            const double stored = file_value(c, value);
+            if (std::find(labelled.begin(), labelled.end(), stored) != labelled.end()) continue;
+            labelled.push_back(stored);
+            readstat_label_double_value(set, stored, text.c_str());
+        }
+        label_sets_.emplace(key, set);
+        return set;
+    }
+
+    // The value a number's label goes to: its own, or for a code .a-.z the declared value the
+    // code stands for, unless that value has a label of its own. False: the label is left out.
+    static bool number_label_value(const Column &c, const LabelSet &ls, const ValueLabel &vl, double &value,
+                                   Losses &losses) {
+        value = vl.number;
+        if (vl.missing >= kMissingA && vl.missing <= kMissingZ) {
+            if (!c.extended.value_of(vl.missing, value)) {
+                ++losses.skipped_labels;
+                return false;
+            }
+            for (const ValueLabel &other : ls.labels)
+                if (other.missing == kPresent && !other.is_string && other.number == value) return false;
+            return true;
+        }
+        if (vl.missing != kPresent || vl.is_string) {
+            ++losses.skipped_labels;
+            return false;
+        }
+        return true;
     }
 
     // The declared missing values of a column: a range and one value, or up to three values; a
@@ -204,125 +330,33 @@ private:
                 rc = readstat_variable_add_missing_double_value(rv, file_value(c, um.values[i]));
             }
         }
-        return rc == READSTAT_OK ? Status::ok() : fail(rc, "missing values of " + c.name);
+        return rc == READSTAT_OK ? Status::ok() : readstat_failure(rc, "missing values of " + c.name);
     }
 
-    Status write_file(readstat_writer_t *w, DriverContext &ctx) {
-        readstat_error_t rc = readstat_set_data_writer(w, write_out);
-        CodePageOutput sink;
-        sink.file = out_;
-        sink.code_page = code_page_;
-        if (rc != READSTAT_OK) return fail(rc, "setup");
-        rc = readstat_writer_set_compression(w, zsav_ ? READSTAT_COMPRESS_BINARY : READSTAT_COMPRESS_ROWS);
-        if (rc == READSTAT_OK) rc = readstat_writer_set_file_format_version(w, zsav_ ? 3 : 2);
-        if (rc != READSTAT_OK) return fail(rc, "setup");
-        int cut_labels = 0, cut_value_labels = 0, dropped_missing = 0, skipped_labels = 0, cut_strings = 0;
-        if (!dict_.label.empty()) {
-            rc = readstat_writer_set_file_label(
-                w, text_.fit(dict_.label, kMaxFileLabel, &EncodingCounters::output_labels, cut_labels).c_str());
-            if (rc != READSTAT_OK) return fail(rc, "file label");
-        }
+    void warn_losses(DriverContext &ctx, const Losses &losses) const {
+        if (!ctx.warn) return;
+        if (unmapped_ > 0)
+            ctx.warn(std::to_string(unmapped_) +
+                     " special missing values (.a to .z, ._) were written as system missing: SPSS has no such values");
+        if (losses.cut_strings > 0)
+            ctx.warn(std::to_string(losses.cut_strings) + " string variables were cut to " + std::to_string(max_string_) +
+                     " bytes");
+        if (losses.cut_labels > 0) ctx.warn(std::to_string(losses.cut_labels) + " labels were cut to the length SPSS allows");
+        if (losses.cut_value_labels > 0)
+            ctx.warn(std::to_string(losses.cut_value_labels) + " value labels were cut to " +
+                     std::to_string(kMaxValueLabel) + " bytes");
+        if (losses.skipped_labels > 0)
+            ctx.warn(std::to_string(losses.skipped_labels) + " value labels of special missing values were left out");
+        if (losses.dropped_missing > 0)
+            ctx.warn(std::to_string(losses.dropped_missing) +
+                     " user-missing values were left out: SPSS keeps a range and one value at most");
+    }
 
-        // Label sets by the engine's set and the kind of values they label (a date's labels are in seconds).
-        std::map<std::pair<int, int>, readstat_label_set_t *> sets;
-        auto label_set_for = [&](const Column &c) -> readstat_label_set_t * {
-            const LabelSet *ls = dict_.labels_of(*c.var);
-            if (ls == nullptr || ls->is_string != c.is_string) return nullptr;
-            const auto key = std::make_pair(c.var->label_set, static_cast<int>(c.kind));
-            auto it = sets.find(key);
-            if (it != sets.end()) return it->second;
-            const std::string name = "labels" + std::to_string(sets.size());
-            readstat_label_set_t *set =
-                readstat_add_label_set(w, c.is_string ? READSTAT_TYPE_STRING : READSTAT_TYPE_DOUBLE, name.c_str());
-            std::vector<double> labelled;
-            for (const ValueLabel &vl : ls->labels) {
-                const std::string text =
-                    text_.fit(vl.label, kMaxValueLabel, &EncodingCounters::output_value_labels, cut_value_labels);
-                if (c.is_string) {
-                    int value_cut = 0;
-                    const std::string value =
-                        text_.fit(vl.string_value, kMaxString, &EncodingCounters::output_value_labels, value_cut);
-                    readstat_label_string_value(set, value.c_str(), text.c_str());
-                    continue;
-                }
-                double value = vl.number;
-                if (vl.missing >= kMissingA && vl.missing <= kMissingZ) {
-                    // A code's label goes to the declared value it stands for, unless that has its own.
-                    if (!c.extended.value_of(vl.missing, value)) {
-                        ++skipped_labels;
-                        continue;
-                    }
-                    bool own = false;
-                    for (const ValueLabel &other : ls->labels)
-                        own = own || (other.missing == kPresent && !other.is_string && other.number == value);
-                    if (own) continue;
-                } else if (vl.missing != kPresent || vl.is_string) {
-                    ++skipped_labels;
-                    continue;
-                }
-                const double stored = file_value(c, value);
-                if (std::find(labelled.begin(), labelled.end(), stored) != labelled.end()) continue;
-                labelled.push_back(stored);
-                readstat_label_double_value(set, stored, text.c_str());
-            }
-            sets.emplace(key, set);
-            return set;
-        };
-
-        std::vector<readstat_variable_t *> vars;
-        for (Column &c : columns_) {
-            const Variable &v = *c.var;
-            readstat_variable_t *rv = nullptr;
-            if (c.is_string) {
-                size_t width = string_width(c.max_len, v.width, max_string_, cut_strings);
-                // readstat writes the labels of a string longer than 8 bytes with the width rounded
-                // up to whole 8-byte units (and stray bytes beyond the value): the variable is
-                // given that width so that the labels and the variable agree.
-                if (width > 8 && dict_.labels_of(v) != nullptr) width = std::min<size_t>((width + 7) / 8 * 8, max_string_);
-                c.width = width;
-                rv = readstat_add_variable(w, text_.encode(c.name, nullptr).c_str(), READSTAT_TYPE_STRING, width);
-                if (rv != nullptr) {
-                    readstat_variable_set_format(rv, print_format_for(v, static_cast<int>(width)).c_str());
-                    readstat_variable_set_measure(rv, READSTAT_MEASURE_NOMINAL);
-                }
-            } else {
-                rv = readstat_add_variable(w, text_.encode(c.name, nullptr).c_str(), READSTAT_TYPE_DOUBLE, 0);
-                if (rv != nullptr) {
-                    readstat_variable_set_format(rv, print_format_for(v, 0).c_str());
-                    readstat_variable_set_measure(rv, READSTAT_MEASURE_SCALE);
-                }
-            }
-            if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
-            if (!v.label.empty())
-                readstat_variable_set_label(
-                    rv, text_.fit(v.label, kMaxVarLabel, &EncodingCounters::output_labels, cut_labels).c_str());
-            if (readstat_label_set_t *set = label_set_for(c)) readstat_variable_set_label_set(rv, set);
-            Status st = declare_missing(rv, c, dropped_missing);
-            if (!st) return st;
-            vars.push_back(rv);
-        }
-        if (ctx.warn) {
-            if (unmapped_ > 0)
-                ctx.warn(std::to_string(unmapped_) +
-                         " special missing values (.a to .z, ._) were written as system missing: SPSS has no such values");
-            if (cut_strings > 0)
-                ctx.warn(std::to_string(cut_strings) + " string variables were cut to " + std::to_string(max_string_) + " bytes");
-            if (cut_labels > 0) ctx.warn(std::to_string(cut_labels) + " labels were cut to the length SPSS allows");
-            if (cut_value_labels > 0)
-                ctx.warn(std::to_string(cut_value_labels) + " value labels were cut to " + std::to_string(kMaxValueLabel) + " bytes");
-            if (skipped_labels > 0)
-                ctx.warn(std::to_string(skipped_labels) + " value labels of special missing values were left out");
-            if (dropped_missing > 0)
-                ctx.warn(std::to_string(dropped_missing) +
-                         " user-missing values were left out: SPSS keeps a range and one value at most");
-        }
-        if (rows_ > 2147483647) return Status::error(kErrNotSupported, "Too many records for an SPSS file");
-
-        rc = readstat_begin_writing_sav(w, &sink, static_cast<long>(rows_));
-        if (rc != READSTAT_OK) return fail(rc, "header");
+    // Every spooled record; a string longer in the file's set than its variable's width marks its
+    // column in cut_columns.
+    Status write_rows(readstat_writer_t *w, std::vector<bool> &cut_columns) {
         std::string encoded;
-        std::vector<bool> cut_columns(columns_.size(), false);
-        Status st = insert_records(
+        return insert_records(
             w,
             [&](size_t i, int64_t, std::string &text) {
                 const Column &c = columns_[i];
@@ -333,33 +367,36 @@ private:
                 // longer in the file's set than in UTF-8 is counted here.
                 if (keep != value.size() && c.max_len <= c.width) cut_columns[i] = true;
                 value.resize(keep);
-                return readstat_insert_string_value(w, vars[i], value.c_str());
+                return readstat_insert_string_value(w, vars_[i], value.c_str());
             },
             [&](size_t i, uint8_t m, double v) {
-                return m != kPresent ? readstat_insert_missing_value(w, vars[i]) : readstat_insert_double_value(w, vars[i], v);
+                return m != kPresent ? readstat_insert_missing_value(w, vars_[i]) : readstat_insert_double_value(w, vars_[i], v);
             });
-        if (!st) return st;
-        rc = readstat_end_writing(w);
-        if (rc != READSTAT_OK) return fail(rc, "end of file");
+    }
+
+    // The end of the file, and the checks that it came out whole.
+    Status write_trailer(readstat_writer_t *w, const CodePageOutput &sink, const std::vector<bool> &cut_columns,
+                         DriverContext &ctx) {
+        const readstat_error_t rc = readstat_end_writing(w);
+        if (rc != READSTAT_OK) return readstat_failure(rc, "end of file");
         if (code_page_ != 65001 && !sink.done)
-            return Status::error(kErrInternal, "Cannot write " + path_ + ": the code page was not declared");
+            return write_failure(Error::kInternal, path_, "the code page was not declared");
         const auto longer = std::count(cut_columns.begin(), cut_columns.end(), true);
         if (longer > 0 && ctx.warn)
             ctx.warn("Values of " + std::to_string(longer) + " string variables were cut: they are longer in " +
                      ctx.output_charset + " than their variables' width");
-        if (!text_.error().empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error());
-        return Status::ok();
+        return text_status();
     }
 
-    Dictionary dict_;
     std::vector<Column> columns_;
+    std::vector<readstat_variable_t *> vars_;  // the file's variables, by column
+    std::map<std::pair<int, int>, readstat_label_set_t *> label_sets_;  // by engine set and column kind
     std::FILE *out_ = nullptr;
     int64_t unmapped_ = 0;
     bool zsav_ = false;
     size_t max_string_ = kMaxString;
     std::deque<std::string> kept_strings_;  // texts readstat points to while it writes
     int code_page_ = 65001;                 // of the output's character set
-    rstat::OutputText text_;                // into that set
 };
 
 }  // namespace

@@ -22,11 +22,8 @@ namespace qxe::stata {
 namespace {
 
 // What is known of one output column while its values are spooled.
-struct Column {
-    std::string name;
-    const Variable *var = nullptr;
-    bool is_string = false;
-    size_t max_len = 0;       // longest string value
+struct Column : rstat::SpooledColumn {
+    using SpooledColumn::SpooledColumn;
     bool all_integer = true;  // every present number is a whole number
     double min = 0.0, max = 0.0;
     bool any = false;
@@ -54,12 +51,9 @@ ssize_t write_out(const void *data, size_t len, void *ctx) {
 
 class StataWriter : public rstat::SpoolingWriter<StataWriter> {
     friend class rstat::SpoolingWriter<StataWriter>;
-
-public:
     static constexpr const char *kOutputName = "Stata";
 
-    Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override {
-        dict_ = dict;  // a copy: the columns point into it until finish
+    Status setup(const std::string &path, DriverContext &ctx) {
         version_ = ctx.options != nullptr ? stata_spss_version(*ctx.options, QXF_STATA) : 12;
         preserve_sets_ = ctx.options != nullptr && ctx.options->value(kOptPreserveTagSets) != 0;
         if (version_ <= 0) version_ = 12;
@@ -75,10 +69,8 @@ public:
 
         std::set<std::string> used;
         for (const Variable &v : dict_.vars) {
-            Column c;
-            c.var = &v;
-            c.is_string = is_string_type(v.target_type);
-            c.name = unique_name(stata_name(v.name), used);
+            Column c(v);
+            c.name = unique_name(stata_name(v.name), used, 32);
             if (c.name != v.name && ctx.warn)
                 ctx.warn("Variable " + v.name + " was renamed " + c.name + " for Stata");
             columns_.push_back(std::move(c));
@@ -87,11 +79,6 @@ public:
         return open_spool(path, ctx, out_);
     }
 
-    Status finish(DriverContext &ctx) override {
-        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w, ctx); });
-    }
-
-private:
     Status spool_string(Column &col, std::string_view s) {
         col.max_len = std::max(col.max_len, s.size());
         if (release_ >= 117) {
@@ -122,16 +109,6 @@ private:
         return put_number(m, v);
     }
 
-    static std::string unique_name(std::string name, std::set<std::string> &used) {
-        std::string base = name;
-        for (int k = 1; used.count(name) != 0; ++k) {
-            const std::string suffix = "_" + std::to_string(k);
-            name = base.substr(0, 32 - std::min<size_t>(32, suffix.size())) + suffix;
-        }
-        used.insert(name);
-        return name;
-    }
-
     // A present engine value as Stata stores it: dates as days since 1960, datetimes and times
     // as milliseconds since 1960.
     static double to_stata(const Variable &v, double x) {
@@ -148,39 +125,65 @@ private:
     // The length of `s` cut to `limit` bytes without splitting a character of a UTF-8 file.
     size_t cut(std::string_view s, size_t limit) const { return text_.cut(s, limit); }
 
-
-    Status fail(readstat_error_t rc, const std::string &what) const {
-        return Status::error(rc == READSTAT_ERROR_WRITE ? kErrWrite : kErrGeneral,
-                             "Cannot write " + path_ + ": " + what + ": " + readstat_error_message(rc));
-    }
-
     size_t max_str() const { return release_ >= 117 ? 2045 : release_ >= 111 ? 244 : 80; }
 
+    // What the dictionary phases left out or cut, reported before the records are written.
+    struct Losses {
+        int cut_labels = 0, skipped_labels = 0, missing_labels = 0, untagged_labels = 0, text_labelled = 0,
+            user_missing = 0;
+    };
+    static constexpr size_t kLabelLimit = 80;  // bytes of the data set label and of a variable label
+
+    Status write_output(DriverContext &ctx) {
+        return write_with_readstat(out_, [&](readstat_writer_t *w) { return write_file(w, ctx); });
+    }
+
+    // The file in readstat's order: its header fields, the value-label sets, the variables, then
+    // the records (with the strL section) and the end of the file.
     Status write_file(readstat_writer_t *w, DriverContext &ctx) {
-        readstat_error_t rc = readstat_writer_set_file_format_version(w, static_cast<uint8_t>(release_));
-        if (rc != READSTAT_OK) return fail(rc, "release " + std::to_string(release_));
-        const size_t label_limit = 80;
-        int cut_labels = 0;
+        Losses losses;
+        Status st = write_header(w, losses);
+        if (!st) return st;
+        const std::vector<readstat_label_set_t *> sets = write_labels(w, losses);
+        st = write_variables(w, sets, losses);
+        if (!st) return st;
+        warn_losses(ctx, losses);
+        if (rows_ > 2147483647) return Status::error(Error::kNotSupported, "Too many records for a Stata file");
+        return write_data(w, ctx);
+    }
+
+    // The release and the data set label.
+    Status write_header(readstat_writer_t *w, Losses &losses) {
+        const readstat_error_t rc = readstat_writer_set_file_format_version(w, static_cast<uint8_t>(release_));
+        if (rc != READSTAT_OK) return readstat_failure(rc, "release " + std::to_string(release_));
         if (!dict_.label.empty()) {
-            std::string file_label = encode(dict_.label, &EncodingCounters::output_labels);
-            const size_t keep = cut(file_label, label_limit);
-            cut_labels += keep != file_label.size();
-            file_label.resize(keep);
+            const std::string file_label = label_text(dict_.label, losses);
             readstat_writer_set_file_label(w, file_label.c_str());
         }
+        return Status::ok();
+    }
 
-        // Value-label sets of the numeric variables. When tags and sets are preserved (record
-        // 63), one readstat set per engine set, under its own name and shared as in the input,
-        // with the labels of .a to .z; otherwise every labelled variable gets a set of its own,
-        // named after the variable, without those labels.
+    // A label in the file's set, cut to kLabelLimit bytes.
+    std::string label_text(const std::string &label, Losses &losses) {
+        std::string text = encode(label, &EncodingCounters::output_labels);
+        const size_t keep = cut(text, kLabelLimit);
+        losses.cut_labels += keep != text.size();
+        text.resize(keep);
+        return text;
+    }
+
+    // Value-label sets of the numeric variables, by column. When tags and sets are preserved
+    // (record 63), one readstat set per engine set, under its own name and shared as in the input,
+    // with the labels of .a to .z; otherwise every labelled variable gets a set of its own, named
+    // after the variable, without those labels.
+    std::vector<readstat_label_set_t *> write_labels(readstat_writer_t *w, Losses &losses) {
         std::vector<readstat_label_set_t *> column_sets(columns_.size(), nullptr);
         std::map<int, readstat_label_set_t *> shared;
         std::set<std::string> set_names;
         std::set<int> text_sets;
-        int skipped_labels = 0, missing_labels = 0, untagged_labels = 0, text_labelled = 0, user_missing = 0;
         for (size_t i = 0; i < columns_.size(); ++i) {
             const Column &c = columns_[i];
-            if (!c.var->user_missing.empty()) ++user_missing;
+            if (!c.var->user_missing.empty()) ++losses.user_missing;
             const int idx = c.var->label_set;
             if (idx < 0) continue;
             if (preserve_sets_ && shared.count(idx) != 0) {
@@ -190,144 +193,173 @@ private:
             const LabelSet *ls = dict_.labels_of(*c.var);
             if (ls == nullptr) continue;
             if (c.is_string || ls->is_string) {  // Stata labels numbers only
-                if (!ls->labels.empty() && text_sets.insert(idx).second) ++text_labelled;
+                if (!ls->labels.empty() && text_sets.insert(idx).second) ++losses.text_labelled;
                 continue;
             }
             const std::string base = preserve_sets_ && !ls->name.empty() ? ls->name : c.name;
-            const std::string name = unique_name(stata_name(base), set_names);
+            const std::string name = unique_name(stata_name(base), set_names, 32);
             readstat_label_set_t *set = readstat_add_label_set(w, READSTAT_TYPE_INT32, name.c_str());
-            for (const ValueLabel &vl : ls->labels) {
-                if (vl.missing >= kMissingA && vl.missing <= kMissingZ && !preserve_sets_) {
-                    ++untagged_labels;
-                } else if (vl.missing >= kMissingA && vl.missing <= kMissingZ && release_ >= 113) {
-                    readstat_label_tagged_value(set, static_cast<char>('a' + vl.missing - kMissingA),
-                                                encode(vl.label, &EncodingCounters::output_value_labels).c_str());
-                } else if (vl.missing == kPresent && !vl.is_string && std::floor(vl.number) == vl.number &&
-                           vl.number >= -2147483647.0 && vl.number <= 2147483620.0) {
-                    readstat_label_int32_value(set, static_cast<int32_t>(vl.number),
-                                               encode(vl.label, &EncodingCounters::output_value_labels).c_str());
-                } else if (vl.missing != kPresent) {
-                    ++missing_labels;  // ._, or .a-.z before release 113
-                } else {
-                    ++skipped_labels;
-                }
-            }
+            add_labels(set, *ls, losses);
             column_sets[i] = set;
             if (preserve_sets_) shared[idx] = set;
         }
+        return column_sets;
+    }
 
-        std::vector<readstat_variable_t *> vars;
-        std::vector<bool> strl;
-        for (size_t i = 0; i < columns_.size(); ++i) {
-            Column &c = columns_[i];
-            const Variable &v = *c.var;
-            readstat_variable_t *rv = nullptr;
-            bool is_strl = false;
-            if (c.is_string) {
-                size_t width = std::max<size_t>({1, c.max_len, v.width > 0 ? static_cast<size_t>(v.width) : 1});
-                if (release_ >= 117 && width > static_cast<size_t>(strl_limit_) && c.max_len > 0) is_strl = true;
-                if (!is_strl && width > max_str()) width = max_str();  // longer values are cut below
-                rv = is_strl ? readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING_REF, 0)
-                             : readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING, width);
+    void add_labels(readstat_label_set_t *set, const LabelSet &ls, Losses &losses) {
+        for (const ValueLabel &vl : ls.labels) {
+            if (vl.missing >= kMissingA && vl.missing <= kMissingZ && !preserve_sets_) {
+                ++losses.untagged_labels;
+            } else if (vl.missing >= kMissingA && vl.missing <= kMissingZ && release_ >= 113) {
+                readstat_label_tagged_value(set, static_cast<char>('a' + vl.missing - kMissingA),
+                                            encode(vl.label, &EncodingCounters::output_value_labels).c_str());
+            } else if (vl.missing == kPresent && !vl.is_string && std::floor(vl.number) == vl.number &&
+                       vl.number >= -2147483647.0 && vl.number <= 2147483620.0) {
+                readstat_label_int32_value(set, static_cast<int32_t>(vl.number),
+                                           encode(vl.label, &EncodingCounters::output_value_labels).c_str());
+            } else if (vl.missing != kPresent) {
+                ++losses.missing_labels;  // ._, or .a-.z before release 113
             } else {
-                readstat_type_t type = READSTAT_TYPE_DOUBLE;
-                const bool whole = c.all_integer;
-                switch (v.target_type) {
-                    case kTByte:
-                        if (whole && fits(-127, 100, c.min, c.max)) type = READSTAT_TYPE_INT8;
-                        break;
-                    case kTInt:
-                        if (whole && fits(-32767, 32740, c.min, c.max)) type = READSTAT_TYPE_INT16;
-                        break;
-                    case kTLong:
-                        if (whole && fits(-2147483647.0, 2147483620.0, c.min, c.max)) type = READSTAT_TYPE_INT32;
-                        break;
-                    case kTFloat:
-                        if (fits(-kLargestFloat, kLargestFloat, c.min, c.max)) type = READSTAT_TYPE_FLOAT;
-                        break;
-                    case kTDate:
-                        if (fits(-2147483647.0, 2147483620.0, c.min, c.max)) type = READSTAT_TYPE_INT32;
-                        break;
-                    default: break;
-                }
-                rv = readstat_add_variable(w, c.name.c_str(), type, 0);
-                const char *fmt = nullptr;
-                std::string own;
-                if (v.target_type == kTDate) fmt = "%td";
-                else if (v.target_type == kTDateTime) fmt = "%tc";
-                else if (v.target_type == kTTime) fmt = "%tcHH:MM:SS";
-                else if (v.format.size() > 1 && v.format.size() < 49 && v.format[0] == '%' &&
-                         v.format.back() != 's' && v.format.rfind("%t", 0) != 0 && v.format.rfind("%d", 0) != 0)
-                    fmt = (own = v.format).c_str();
-                if (fmt != nullptr) readstat_variable_set_format(rv, fmt);
-                if (column_sets[i] != nullptr) readstat_variable_set_label_set(rv, column_sets[i]);
+                ++losses.skipped_labels;
             }
-            if (rv == nullptr) return Status::error(kErrInternal, "Out of memory");
-            if (!v.label.empty()) {
-                std::string label = encode(v.label, &EncodingCounters::output_labels);
-                const size_t keep = cut(label, label_limit);
-                cut_labels += keep != label.size();
-                label.resize(keep);
-                readstat_variable_set_label(rv, label.c_str());
-            }
-            vars.push_back(rv);
-            strl.push_back(is_strl);
         }
-        if (ctx.warn) {
-            if (skipped_labels > 0)
-                ctx.warn(std::to_string(skipped_labels) + " value labels of numbers that are not whole were left out");
-            if (untagged_labels > 0)
-                ctx.warn(std::to_string(untagged_labels) +
-                         " value labels of the missing values .a to .z were left out (value-label tags are not preserved)");
-            if (cut_labels > 0) ctx.warn(std::to_string(cut_labels) + " labels were cut to 80 bytes");
-            if (missing_labels > 0)
-                ctx.warn(std::to_string(missing_labels) + " value labels of missing values that this Stata release "
-                                                          "cannot hold were left out");
-            if (text_labelled > 0)
-                ctx.warn("The text value labels of " + std::to_string(text_labelled) +
-                         " variables were left out: Stata labels numbers only");
-            if (user_missing > 0)
-                ctx.warn("The user-missing values of " + std::to_string(user_missing) +
-                         " variables were not declared: Stata has no user-missing values (the values are kept)");
-            if (out_of_range_ + infinities_ > 0)
-                ctx.warn(std::to_string(out_of_range_ + infinities_) + " numbers beyond the range of Stata's doubles (8.99e307) "
-                                                         "were written as system missing (.)");
-            if (plain_missing_ > 0)
-                ctx.warn(std::to_string(plain_missing_) + " missing values (._" +
-                         std::string(release_ < 113 ? ", .a-.z" : "") +
-                         ") that this Stata release cannot hold were written as system missing (.)");
+    }
+
+    // One readstat variable per column (vars_), a strL where a string column is long (strl_).
+    Status write_variables(readstat_writer_t *w, const std::vector<readstat_label_set_t *> &sets, Losses &losses) {
+        vars_.clear();
+        strl_.clear();
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const Column &c = columns_[i];
+            bool is_strl = false;
+            readstat_variable_t *rv = c.is_string ? add_string_variable(w, c, is_strl) : add_number_variable(w, c);
+            if (rv == nullptr) return Status::error(Error::kOutOfMemory);
+            if (!c.is_string && sets[i] != nullptr) readstat_variable_set_label_set(rv, sets[i]);
+            if (!c.var->label.empty()) readstat_variable_set_label(rv, label_text(c.var->label, losses).c_str());
+            vars_.push_back(rv);
+            strl_.push_back(is_strl);
         }
+        return Status::ok();
+    }
 
-        if (rows_ > 2147483647) return Status::error(kErrNotSupported, "Too many records for a Stata file");
+    readstat_variable_t *add_string_variable(readstat_writer_t *w, const Column &c, bool &is_strl) {
+        const Variable &v = *c.var;
+        size_t width = std::max<size_t>({1, c.max_len, v.width > 0 ? static_cast<size_t>(v.width) : 1});
+        is_strl = release_ >= 117 && width > static_cast<size_t>(strl_limit_) && c.max_len > 0;
+        if (!is_strl && width > max_str()) width = max_str();  // longer values are cut below
+        return is_strl ? readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING_REF, 0)
+                       : readstat_add_variable(w, c.name.c_str(), READSTAT_TYPE_STRING, width);
+    }
 
-        // The strL section is ours (StrlOutput): its size goes into the map before the records.
-        const bool any_strl = std::find(strl.begin(), strl.end(), true) != strl.end();
+    readstat_variable_t *add_number_variable(readstat_writer_t *w, const Column &c) {
+        const Variable &v = *c.var;
+        readstat_variable_t *rv = readstat_add_variable(w, c.name.c_str(), storage_type(c), 0);
+        const char *fmt = nullptr;
+        if (v.target_type == kTDate) fmt = "%td";
+        else if (v.target_type == kTDateTime) fmt = "%tc";
+        else if (v.target_type == kTTime) fmt = "%tcHH:MM:SS";
+        else if (v.format.size() > 1 && v.format.size() < 49 && v.format[0] == '%' && v.format.back() != 's' &&
+                 v.format.rfind("%t", 0) != 0 && v.format.rfind("%d", 0) != 0)
+            fmt = v.format.c_str();
+        if (fmt != nullptr) readstat_variable_set_format(rv, fmt);
+        return rv;
+    }
+
+    // The smallest of Stata's types that holds every value of a numeric column as its target
+    // type asks.
+    static readstat_type_t storage_type(const Column &c) {
+        const bool whole = c.all_integer;
+        switch (c.var->target_type) {
+            case kTByte:
+                if (whole && fits(-127, 100, c.min, c.max)) return READSTAT_TYPE_INT8;
+                break;
+            case kTInt:
+                if (whole && fits(-32767, 32740, c.min, c.max)) return READSTAT_TYPE_INT16;
+                break;
+            case kTLong:
+                if (whole && fits(-2147483647.0, 2147483620.0, c.min, c.max)) return READSTAT_TYPE_INT32;
+                break;
+            case kTFloat:
+                if (fits(-kLargestFloat, kLargestFloat, c.min, c.max)) return READSTAT_TYPE_FLOAT;
+                break;
+            case kTDate:
+                if (fits(-2147483647.0, 2147483620.0, c.min, c.max)) return READSTAT_TYPE_INT32;
+                break;
+            default: break;
+        }
+        return READSTAT_TYPE_DOUBLE;
+    }
+
+    void warn_losses(DriverContext &ctx, const Losses &losses) const {
+        if (!ctx.warn) return;
+        if (losses.skipped_labels > 0)
+            ctx.warn(std::to_string(losses.skipped_labels) + " value labels of numbers that are not whole were left out");
+        if (losses.untagged_labels > 0)
+            ctx.warn(std::to_string(losses.untagged_labels) +
+                     " value labels of the missing values .a to .z were left out (value-label tags are not preserved)");
+        if (losses.cut_labels > 0) ctx.warn(std::to_string(losses.cut_labels) + " labels were cut to 80 bytes");
+        if (losses.missing_labels > 0)
+            ctx.warn(std::to_string(losses.missing_labels) + " value labels of missing values that this Stata release "
+                                                             "cannot hold were left out");
+        if (losses.text_labelled > 0)
+            ctx.warn("The text value labels of " + std::to_string(losses.text_labelled) +
+                     " variables were left out: Stata labels numbers only");
+        if (losses.user_missing > 0)
+            ctx.warn("The user-missing values of " + std::to_string(losses.user_missing) +
+                     " variables were not declared: Stata has no user-missing values (the values are kept)");
+        if (out_of_range_ + infinities_ > 0)
+            ctx.warn(std::to_string(out_of_range_ + infinities_) + " numbers beyond the range of Stata's doubles (8.99e307) "
+                                                                   "were written as system missing (.)");
+        if (plain_missing_ > 0)
+            ctx.warn(std::to_string(plain_missing_) + " missing values (._" + std::string(release_ < 113 ? ", .a-.z" : "") +
+                     ") that this Stata release cannot hold were written as system missing (.)");
+    }
+
+    // The records and the end of the file. The strL section is ours (StrlOutput): its size goes
+    // into the map before the records, and its blocks are written as readstat ends the file.
+    Status write_data(readstat_writer_t *w, DriverContext &ctx) {
+        const bool any_strl = std::find(strl_.begin(), strl_.end(), true) != strl_.end();
         uint64_t strl_bytes = 0;
         if (any_strl) {
-            Status sized = strl_section_size(strl, strl_bytes);
+            Status sized = strl_section_size(strl_, strl_bytes);
             if (!sized) return sized;
         }
         StrlOutput output(out_, release_, strl_bytes);
-        if (any_strl) output.on_section([&] { return write_strls(output, strl); });
+        if (any_strl) output.on_section([&] { return write_strls(output, strl_); });
         readstat_set_data_writer(w, any_strl ? &StrlOutput::write : write_out);
         void *sink = any_strl ? static_cast<void *>(&output) : static_cast<void *>(out_);
-        readstat_string_ref_t cell_ref{};
-        std::string encoded;
+        readstat_error_t rc = readstat_begin_writing_dta(w, sink, static_cast<long>(rows_));
+        if (rc != READSTAT_OK) return readstat_failure(rc, "header");
         // Columns with a value cut: measured in the file's bytes (a text may be shorter there).
         std::vector<bool> cut_columns(columns_.size(), false);
+        Status st = write_rows(w, cut_columns);
+        if (!st) return st;
+        output.tail();
+        rc = readstat_end_writing(w);
+        if (!strl_error_.empty()) return write_failure(Error::kWrite, path_, strl_error_);
+        if (rc != READSTAT_OK) return readstat_failure(rc, "end of file");
+        if (any_strl && !output.section_complete())
+            return write_failure(Error::kInternal, path_, "the long strings did not come out as measured");
+        const auto truncated_columns = std::count(cut_columns.begin(), cut_columns.end(), true);
+        if (truncated_columns > 0 && ctx.warn)
+            ctx.warn(std::to_string(truncated_columns) + " string variables were cut to " + std::to_string(max_str()) +
+                     " bytes");
+        return text_status();
+    }
 
-        rc = readstat_begin_writing_dta(w, sink, static_cast<long>(rows_));
-        if (rc != READSTAT_OK) return fail(rc, "header");
-
-        Status st = insert_records(
+    // Every spooled record; a string cut to the release's width marks its column in cut_columns.
+    Status write_rows(readstat_writer_t *w, std::vector<bool> &cut_columns) {
+        readstat_string_ref_t cell_ref{};
+        std::string encoded;
+        return insert_records(
             w,
             [&](size_t i, int64_t r, std::string &text) {
-                if (strl[i]) {
+                if (strl_[i]) {
                     // The cell points at its own block, (0, 0) at no text.
                     const bool has_text = !strl_text(text).empty();
                     cell_ref.first_v = has_text ? static_cast<int64_t>(i) + 1 : 0;
                     cell_ref.first_o = has_text ? r + 1 : 0;
-                    return readstat_insert_string_ref(w, vars[i], &cell_ref);
+                    return readstat_insert_string_ref(w, vars_[i], &cell_ref);
                 }
                 // Text the encoding leaves as it is is cut in place, without a copy.
                 std::string &value =
@@ -335,27 +367,14 @@ private:
                 const size_t keep = cut(value, max_str());
                 if (keep != value.size()) cut_columns[i] = true;
                 value.resize(keep);
-                return readstat_insert_string_value(w, vars[i], value.c_str());
+                return readstat_insert_string_value(w, vars_[i], value.c_str());
             },
             [&](size_t i, uint8_t m, double v) {
                 if (m >= kMissingA && m <= kMissingZ && release_ >= 113)
-                    return readstat_insert_tagged_missing_value(w, vars[i], static_cast<char>('a' + m - kMissingA));
-                if (m != kPresent) return readstat_insert_missing_value(w, vars[i]);
-                return insert_number(w, vars[i], v);
+                    return readstat_insert_tagged_missing_value(w, vars_[i], static_cast<char>('a' + m - kMissingA));
+                if (m != kPresent) return readstat_insert_missing_value(w, vars_[i]);
+                return insert_number(w, vars_[i], v);
             });
-        if (!st) return st;
-        output.tail();
-        rc = readstat_end_writing(w);
-        if (!strl_error_.empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + strl_error_);
-        if (rc != READSTAT_OK) return fail(rc, "end of file");
-        if (any_strl && !output.section_complete())
-            return Status::error(kErrInternal, "Cannot write " + path_ + ": the long strings did not come out as measured");
-        const auto truncated_columns = std::count(cut_columns.begin(), cut_columns.end(), true);
-        if (truncated_columns > 0 && ctx.warn)
-            ctx.warn(std::to_string(truncated_columns) + " string variables were cut to " + std::to_string(max_str()) +
-                     " bytes");
-        if (!text_.error().empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error());
-        return Status::ok();
     }
 
     // The bytes of the strL section: from what write() counted, or, where a column's text
@@ -388,7 +407,7 @@ private:
             }
         }
         if (!spool_.rewind()) return spool_error();
-        if (!text_.error().empty()) return Status::error(kErrWrite, "Cannot write " + path_ + ": " + text_.error());
+        if (!text_.error().empty()) return text_failure();
         return Status::ok();
     }
 
@@ -439,8 +458,9 @@ private:
         }
     }
 
-    Dictionary dict_;
     std::vector<Column> columns_;
+    std::vector<readstat_variable_t *> vars_;  // the file's variables, by column
+    std::vector<bool> strl_;                   // which of them are strLs
     std::FILE *out_ = nullptr;
     int64_t plain_missing_ = 0;  // missing codes written as system missing
     int64_t out_of_range_ = 0;   // numbers too large for Stata, written as system missing
@@ -448,7 +468,6 @@ private:
     int version_ = 12;
     int release_ = 115;
     int strl_limit_ = 32;
-    rstat::OutputText text_;  // into the file's character set
     std::string strl_error_;    // what stopped the strL section
 };
 

@@ -72,7 +72,10 @@ bool StrlReader::block_at(uint64_t at, Block &b) {
 }
 
 Status StrlReader::walk(bool keep_all) {
-    const Status damaged = Status::error(kErrBadInput, "Cannot read " + path_ + ": the long strings of the file are damaged");
+    auto damaged = [&](uint64_t at) {
+        return read_failure(Error::kBadInput, path_, FilePosition::offset(static_cast<int64_t>(at)),
+                            "the long strings of the file are damaged");
+    };
     index_.clear();
     sorted_ = true;
     uint64_t at = strls_at_ + 7;
@@ -80,14 +83,14 @@ Status StrlReader::walk(bool keep_all) {
     size_t n = 0;
     for (;; ++n) {
         char tag[3];
-        if (!read_at(strl_window_, at, tag, 3)) return damaged;
+        if (!read_at(strl_window_, at, tag, 3)) return damaged(at);
         if (std::memcmp(tag, "GSO", 3) != 0) {
             char end[8];
-            if (!read_at(strl_window_, at, end, 8) || std::memcmp(end, "</strls>", 8) != 0) return damaged;
+            if (!read_at(strl_window_, at, end, 8) || std::memcmp(end, "</strls>", 8) != 0) return damaged(at);
             break;
         }
         Block b;
-        if (!block_at(at, b)) return damaged;
+        if (!block_at(at, b)) return damaged(at);
         if (n > 0 && !(previous < b.key)) sorted_ = false;
         if (keep_all || n % kSparse == 0) index_.push_back(Entry{b.key, b.at});
         previous = b.key;
@@ -100,11 +103,11 @@ Status StrlReader::walk(bool keep_all) {
 Status StrlReader::open(const std::string &path) {
     path_ = path;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::error(kErrNoAccess, "Cannot open " + path);
+    if (fd < 0) return read_failure(Error::kNoAccess, path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return Status::error(kErrNoAccess, "Cannot open " + path);
+        return read_failure(Error::kNoAccess, path);
     }
     fd_ = fd;
     size_ = static_cast<uint64_t>(st.st_size);
@@ -136,9 +139,12 @@ Status StrlReader::open(const std::string &path) {
     uint64_t map[14];
     for (size_t i = 0; i < 14; ++i) map[i] = decode(bytes + map_at + 5 + 8 * i, 8, msf_);
     if (map[11] > size_)
-        return Status::error(kErrBadInput, "Cannot read " + path + ": the file is cut short or damaged (its map points past its end)");
-    const Status damaged = Status::error(kErrBadInput, "Cannot read " + path + ": the long strings of the file are damaged");
-    if (map[10] > map[11]) return damaged;
+        return read_failure(Error::kBadInput, path, "the file is cut short or damaged (its map points past its end)");
+    auto damaged = [&](uint64_t at) {
+        return read_failure(Error::kBadInput, path, FilePosition::offset(static_cast<int64_t>(at)),
+                            "the long strings of the file are damaged");
+    };
+    if (map[10] > map[11]) return damaged(map_at + 5 + 8 * 10);
 
     // The variable types give each cell's place in a record.
     static const char kTypes[] = "<variable_types>";
@@ -162,7 +168,7 @@ Status StrlReader::open(const std::string &path) {
     strls_at_ = map[10];
     strls_end_ = map[11];
     char tag[7];
-    if (!read_at(strl_window_, strls_at_, tag, 7) || std::memcmp(tag, "<strls>", 7) != 0) return damaged;
+    if (!read_at(strl_window_, strls_at_, tag, 7) || std::memcmp(tag, "<strls>", 7) != 0) return damaged(strls_at_);
     Status walked = walk(false);
     if (walked && !sorted_) walked = walk(true);
     have_last_ = false;
@@ -214,7 +220,8 @@ bool StrlReader::text(size_t column, int64_t row, std::string &out, std::string 
     unsigned char cell[8];
     const uint64_t at = data_at_ + static_cast<uint64_t>(row) * record_length_ + cell_offset_[column];
     if (!read_at(data_window_, at, cell, 8)) {
-        error = "Cannot read " + path_ + ": the file is cut short";
+        error = file_failure(FileAccess::kRead, path_, FilePosition::offset(static_cast<int64_t>(at)),
+                             "the file is cut short");
         return false;
     }
     // The variable and observation numbers: 4 and 4 bytes (117), 2 and 6 (118), 3 and 5 (119).
@@ -225,13 +232,14 @@ bool StrlReader::text(size_t column, int64_t row, std::string &out, std::string 
     if (key.v == 0 && key.o == 0) return true;  // no text
     Block b;
     if (!find(key, b)) {
-        error = "Cannot read " + path_ + ": the long strings of the file are damaged (record " + std::to_string(row + 1) +
-                " points to no long string)";
+        error = file_failure(FileAccess::kRead, path_, FilePosition::record(row + 1),
+                             "the long strings of the file are damaged (the record points to no long string)");
         return false;
     }
     out.resize(b.length);
     if (b.length > 0 && !read_at(strl_window_, b.text_at, out.data(), b.length)) {
-        error = "Cannot read " + path_ + ": the long strings of the file are damaged";
+        error = file_failure(FileAccess::kRead, path_, FilePosition::offset(static_cast<int64_t>(b.text_at)),
+                             "the long strings of the file are damaged");
         return false;
     }
     // Text (type 130) ends in a NUL; binary data (129) is taken as it is.

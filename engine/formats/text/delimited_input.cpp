@@ -61,18 +61,18 @@ Status TextInput::open(const std::string &path, const std::string &charset, bool
     close();
     path_ = path;
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return Status::error(kErrNoAccess, "Cannot open " + path + ": " + std::strerror(errno));
+    if (fd_ < 0) return read_failure(Error::kNoAccess, path, std::strerror(errno));
     struct stat st;
     if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
         close();
-        return Status::error(kErrNoAccess, "Cannot read " + path + ": it is not a file");
+        return read_failure(Error::kNoAccess, path, "it is not a file");
     }
     size_ = static_cast<uint64_t>(st.st_size);
 
     unsigned char head[4] = {0, 0, 0, 0};
     ssize_t got = ::pread(fd_, head, sizeof head, 0);
     if (got < 0) {
-        Status s = Status::error(kErrNoAccess, "Cannot read " + path + ": " + std::strerror(errno));
+        Status s = read_failure(Error::kRead, path, std::strerror(errno));
         close();
         return s;
     }
@@ -97,7 +97,7 @@ Status TextInput::open(const std::string &path, const std::string &charset, bool
         std::string error;
         if (!tc_.open(set, "UTF-8", error)) {
             close();
-            return Status::error(kErrGeneral, "Unsupported input character set " + set);
+            return Status::error(Error::kBadSetting, "Unsupported input character set " + set);
         }
         raw_.resize(kReadChunk);
     }
@@ -105,9 +105,9 @@ Status TextInput::open(const std::string &path, const std::string &charset, bool
 }
 
 Status TextInput::rewind() {
-    if (fd_ < 0) return Status::error(kErrInternal, "The input is not open");
+    if (fd_ < 0) return Status::error(Error::kInternal, "The input is not open");
     if (::lseek(fd_, static_cast<off_t>(bom_), SEEK_SET) < 0)
-        return Status::error(kErrNoAccess, "Cannot read " + path_ + ": " + std::strerror(errno));
+        return read_failure(Error::kRead, path_, std::strerror(errno));
     consumed_ = bom_;
     eof_ = false;
     raw_begin_ = raw_end_ = 0;
@@ -121,8 +121,9 @@ long TextInput::read_some(char *dst, size_t cap, Status &st) {
         ssize_t n = ::read(fd_, dst, cap);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            st = Status::error(kErrNoAccess, "Read error in " + path_ + ": " + std::strerror(errno));
-            return -1;
+            st = read_failure(Error::kRead, path_, FilePosition::offset(static_cast<int64_t>(consumed_)),
+                              std::strerror(errno));
+            return kReadFailed;
         }
         consumed_ += static_cast<uint64_t>(n);
         return static_cast<long>(n);
@@ -136,7 +137,7 @@ long TextInput::fill_raw(Status &st) {
         raw_begin_ = 0;
     }
     long n = read_some(raw_.data() + raw_end_, raw_.size() - raw_end_, st);
-    if (n < 0) return -1;
+    if (n < 0) return kReadFailed;
     if (n == 0) eof_ = true;
     raw_end_ += static_cast<size_t>(n);
     return n;
@@ -169,8 +170,8 @@ private:
 long TextInput::read(char *dst, size_t cap, char replacement, std::vector<size_t> &problems, size_t max_problems,
                      size_t &overflow, Status &st) {
     if (fd_ < 0) {
-        st = Status::error(kErrInternal, "The input is not open");
-        return -1;
+        st = Status::error(Error::kInternal, "The input is not open");
+        return kReadFailed;
     }
     if (tc_.identity()) return read_some(dst, cap, st);
     InputProblems sink(dst, replacement, problems, max_problems, overflow);
@@ -180,7 +181,7 @@ long TextInput::read(char *dst, size_t cap, char replacement, std::vector<size_t
     for (;;) {
         if (raw_begin_ == raw_end_) {
             if (eof_) break;
-            if (fill_raw(st) < 0) return -1;
+            if (fill_raw(st) < 0) return kReadFailed;
             continue;
         }
         const char *in = raw_.data() + raw_begin_;
@@ -191,10 +192,11 @@ long TextInput::read(char *dst, size_t cap, char replacement, std::vector<size_t
         raw_begin_ = static_cast<size_t>(in - raw_.data());
         if (p == Transcoder::Pump::kFull) break;
         if (p == Transcoder::Pump::kStopped) {
-            st = Status::error(kErrBadInput, "Reading " + charset_ + ": " + error);
-            return -1;
+            st = read_failure(Error::kBadInput, path_, FilePosition::offset(static_cast<int64_t>(consumed_)),
+                              "Reading " + charset_ + ": " + error);
+            return kReadFailed;
         }
-        if (p == Transcoder::Pump::kCut && fill_raw(st) < 0) return -1;
+        if (p == Transcoder::Pump::kCut && fill_raw(st) < 0) return kReadFailed;
     }
     return static_cast<long>(out - dst);
 }

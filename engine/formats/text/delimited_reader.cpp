@@ -135,7 +135,7 @@ void DelimitedReader::load_settings(const DriverContext &ctx) {
 Status DelimitedReader::scan_config(const DriverContext &ctx, ScanConfig &cfg) {
     int qc = option_value(ctx, kOptReadQuoteChar, '"');
     if (qc < 0 || qc >= 0x80 || qc == '\r' || qc == '\n')
-        return Status::error(kErrGeneral, "The quote character for reading text must be an ASCII character");
+        return Status::error(Error::kBadSetting, "The quote character for reading text must be an ASCII character");
     cfg.quote = static_cast<char>(qc);
     int combine = option_value(ctx, kOptCombineBlanks, 1);
     int dv = option_value(ctx, kOptReadDelimiter, 0);
@@ -146,7 +146,7 @@ Status DelimitedReader::scan_config(const DriverContext &ctx, ScanConfig &cfg) {
     } else if (dv > 5 && dv < 0x80) {
         d = static_cast<char>(dv);
     } else {
-        return Status::error(kErrGeneral, "The delimiter for reading text must be an ASCII character");
+        return Status::error(Error::kBadSetting, "The delimiter for reading text must be an ASCII character");
     }
     if (d == 0) {
         Status st;
@@ -155,7 +155,7 @@ Status DelimitedReader::scan_config(const DriverContext &ctx, ScanConfig &cfg) {
                             numfmt_.decimal_point == ',' ? ',' : 0);
     }
     if (d == '\r' || d == '\n' || (cfg.quote != 0 && d == cfg.quote))
-        return Status::error(kErrGeneral, "The delimiter cannot be a line end or the quote character");
+        return Status::error(Error::kBadSetting, "The delimiter cannot be a line end or the quote character");
     cfg.delimiter = d;
     cfg.combine = d == ' ' ? std::clamp(combine, 0, 2) : 0;
     return Status::ok();
@@ -185,18 +185,10 @@ Status DelimitedReader::start(DriverContext &ctx, bool dictionary_pass) {
     return Status::ok();
 }
 
-Status DelimitedReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
-    dict.clear();
-    ready_ = false;
-    load_settings(ctx);
-    Status st = start(ctx, true);
-    if (!st) return st;
-    ScanConfig cfg;
-    st = scan_config(ctx, cfg);
-    if (!st) return st;
-    source_.set_config(cfg);
-
-    // Rows held aside until we know whether they are names and labels or data.
+// The dictionary pass over the first records (all of them when record 21 is 0): which rows hold
+// names and labels, how many columns there are, and each column's type and width.
+struct DelimitedReader::DictionaryPass {
+    // A row held aside until it is known whether it holds names and labels or data.
     struct HeldRow {
         std::vector<std::string> text;
         std::vector<bool> quoted;
@@ -208,137 +200,184 @@ Status DelimitedReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
             return r;
         }
     };
-    auto hold = [&](HeldRow &row) {
-        for (const FieldRef &f : fields_) {
+
+    explicit DictionaryPass(DelimitedReader &r) : reader(r) {}
+
+    DelimitedReader &reader;
+    HeldRow first, second;
+    bool have_first = false, have_second = false, reached_end = false;
+    std::vector<Guess> guesses;
+    int64_t records = 0;  // data records examined
+    bool names = false, labels = false;
+
+    Status examine();
+    bool first_row_is_names() const;
+    void take_held_rows_as_data();
+    Status check_extra_fields(size_t ncols) const;
+    Variable make_variable(size_t j, const std::string &name, const std::string &input_name) const;
+
+    void hold(HeldRow &row) const {
+        for (const FieldRef &f : reader.fields_) {
             row.text.emplace_back(f.view());
             row.quoted.push_back(f.quoted);
         }
-        row.line = source_.record_line();
-    };
-    HeldRow first, second;
-    bool have_first = false, have_second = false, reached_end = false;
-    const bool may_have_names = names_mode_ < 2;
-    std::vector<Guess> guesses;
-    int64_t records = 0;
-    while (max_lines_ == 0 || records < max_lines_) {
-        int r = source_.next(fields_, st);
+        row.line = reader.source_.record_line();
+    }
+    void observe(const std::vector<FieldRef> &fields, int64_t line) {
+        if (guesses.size() < fields.size()) guesses.resize(fields.size());
+        for (size_t j = 0; j < fields.size(); ++j) guesses[j].observe(fields[j], line, reader);
+    }
+};
+
+// Reads the records to examine: the first non-blank row is held (it may be names), the second
+// too when labels are asked for, and every other row is observed as data.
+Status DelimitedReader::DictionaryPass::examine() {
+    const bool may_have_names = reader.names_mode_ < 2;
+    Status st;
+    while (reader.max_lines_ == 0 || records < reader.max_lines_) {
+        int r = reader.source_.next(reader.fields_, st);
         if (r < 0) return st;
         if (r == 0) {
             reached_end = true;
             break;
         }
-        if (source_.blank()) continue;
+        if (reader.source_.blank()) continue;
         if (!have_first && may_have_names) {
             hold(first);
             have_first = true;
             continue;
         }
-        if (have_first && labels_row_ && !have_second) {
+        if (have_first && reader.labels_row_ && !have_second) {
             hold(second);
             have_second = true;
             continue;
         }
         ++records;
-        if (guesses.size() < fields_.size()) guesses.resize(fields_.size());
-        for (size_t j = 0; j < fields_.size(); ++j) guesses[j].observe(fields_[j], source_.record_line(), *this);
+        observe(reader.fields_, reader.source_.record_line());
     }
     if (!have_first && records == 0)
-        return Status::error(kErrBadInput, "The file " + path_ + " holds no data");
+        return read_failure(Error::kBadInput, reader.path_, "it holds no data");
+    return Status::ok();
+}
 
-    // Names: from the first row when asked, or (autosense) when it holds only texts that are
-    // no numbers, dates or missing values, and some later row holds a value that is not a string.
-    bool names = false;
-    if (have_first && names_mode_ == 1) {
-        names = true;
-    } else if (have_first && names_mode_ == 0) {
-        bool texts = false, values_below = false;
-        names = true;
-        for (const std::string &t : first.text) {
-            std::string_view v = trim_blanks(t);
-            double x;
-            if (v.empty()) continue;
-            texts = true;
-            if (missing_.code_of(v) != kPresent || parse_number(v, numfmt_, x) || dates_.classify(v, x) != kNoDate)
-                names = false;
-        }
-        for (const Guess &g : guesses)
-            if (g.any_value && g.kind() != ColumnKind::kString) values_below = true;
-        names = names && texts && values_below;
+// Names come from the first row when asked, or (autosense) when it holds only texts that are no
+// numbers, dates or missing values, and some later row holds a value that is not a string.
+bool DelimitedReader::DictionaryPass::first_row_is_names() const {
+    if (!have_first) return false;
+    if (reader.names_mode_ == 1) return true;
+    if (reader.names_mode_ != 0) return false;
+    bool texts = false, values_below = false;
+    for (const std::string &t : first.text) {
+        std::string_view v = trim_blanks(t);
+        double x;
+        if (v.empty()) continue;
+        texts = true;
+        if (reader.missing_.code_of(v) != kPresent || parse_number(v, reader.numfmt_, x) ||
+            reader.dates_.classify(v, x) != kNoDate)
+            return false;
     }
-    if (!names) {
-        // The held rows are data after all.
-        for (HeldRow *row : {&first, &second}) {
-            if (row == &first ? !have_first : !have_second) continue;
-            std::vector<FieldRef> refs = row->refs();
-            if (guesses.size() < refs.size()) guesses.resize(refs.size());
-            for (size_t j = 0; j < refs.size(); ++j) guesses[j].observe(refs[j], row->line, *this);
-            ++records;
-        }
+    for (const Guess &g : guesses)
+        if (g.any_value && g.kind() != ColumnKind::kString) values_below = true;
+    return texts && values_below;
+}
+
+void DelimitedReader::DictionaryPass::take_held_rows_as_data() {
+    for (HeldRow *row : {&first, &second}) {
+        if (row == &first ? !have_first : !have_second) continue;
+        observe(row->refs(), row->line);
+        ++records;
     }
-    const bool labels = names && have_second;
-    size_t ncols = names ? first.text.size() : guesses.size();
-    if (ncols == 0) return Status::error(kErrBadInput, "The file " + path_ + " holds no data");
-    // Fields beyond the names row must be empty: the values would have no variable.
+}
+
+// Fields beyond the names row must be empty: the values would have no variable.
+Status DelimitedReader::DictionaryPass::check_extra_fields(size_t ncols) const {
     int64_t bad_line = 0;
     for (size_t j = ncols; j < guesses.size(); ++j)
         if (guesses[j].first_line != 0 && (bad_line == 0 || guesses[j].first_line < bad_line))
             bad_line = guesses[j].first_line;
-    if (bad_line != 0)
-        return Status::error(kErrBadInput, "Line " + std::to_string(bad_line) + " has more fields than the " +
-                                               std::to_string(ncols) + " names of the first row");
-    guesses.resize(ncols);
+    if (bad_line == 0) return Status::ok();
+    return read_failure(Error::kBadInput, reader.path_, FilePosition::line(bad_line),
+                        "it has more fields than the " + std::to_string(ncols) + " names of the first row");
+}
+
+Variable DelimitedReader::DictionaryPass::make_variable(size_t j, const std::string &name,
+                                                        const std::string &input_name) const {
+    const Guess &g = guesses[j];
+    Variable v;
+    v.input_name = input_name;
+    v.name = name;
+    if (labels && j < second.text.size()) v.label = std::string(trim_blanks(second.text[j]));
+    switch (g.kind()) {
+    case ColumnKind::kNumber:
+        v.source_type = kVNumber, v.target_type = kTDouble;
+        v.decimals = std::min(g.decimals, 16);
+        v.width = static_cast<int>(std::clamp<uint32_t>(
+            g.num_width + (v.decimals > 0 ? static_cast<uint32_t>(v.decimals) + 1u : 0u), 1, 40));
+        break;
+    case ColumnKind::kString:
+        v.source_type = kVString, v.target_type = kTString;
+        v.width = static_cast<int>(std::max<uint32_t>(g.width, 1));
+        break;
+    case ColumnKind::kDate:
+        v.source_type = kVDate, v.target_type = kTDate, v.width = 10;
+        break;
+    case ColumnKind::kTime:
+        v.source_type = kVTime, v.target_type = kTTime, v.width = g.has_ms ? 12 : 8;
+        v.decimals = g.has_ms ? 3 : 0;
+        break;
+    case ColumnKind::kDateTime:
+        v.source_type = kVDateTime, v.target_type = kTDateTime, v.width = g.has_ms ? 23 : 19;
+        v.decimals = g.has_ms ? 3 : 0;
+        break;
+    }
+    return v;
+}
+
+Status DelimitedReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
+    dict.clear();
+    ready_ = false;
+    load_settings(ctx);
+    Status st = start(ctx, true);
+    if (!st) return st;
+    ScanConfig cfg;
+    st = scan_config(ctx, cfg);
+    if (!st) return st;
+    source_.set_config(cfg);
+
+    DictionaryPass pass(*this);
+    st = pass.examine();
+    if (!st) return st;
+    pass.names = pass.first_row_is_names();
+    if (!pass.names) pass.take_held_rows_as_data();
+    pass.labels = pass.names && pass.have_second;
+    const size_t ncols = pass.names ? pass.first.text.size() : pass.guesses.size();
+    if (ncols == 0) return read_failure(Error::kBadInput, path_, "it holds no data");
+    st = pass.check_extra_fields(ncols);
+    if (!st) return st;
+    pass.guesses.resize(ncols);
 
     std::vector<std::string> var_names(ncols);
     for (size_t j = 0; j < ncols; ++j)
-        var_names[j] = names ? std::string(trim_blanks(first.text[j])) : "V" + std::to_string(j + 1);
-    std::vector<std::string> input_names = var_names;
+        var_names[j] = pass.names ? std::string(trim_blanks(pass.first.text[j])) : "V" + std::to_string(j + 1);
+    const std::vector<std::string> input_names = var_names;
     std::vector<std::string> renamed = make_unique_names(var_names);
     if (ctx.warn) {
         for (size_t i = 0; i < renamed.size() && i < 20; ++i) ctx.warn(renamed[i]);
         if (renamed.size() > 20) ctx.warn(std::to_string(renamed.size() - 20) + " more columns were renamed");
     }
-
     kinds_.assign(ncols, ColumnKind::kString);
     widths_.assign(ncols, 0);
     for (size_t j = 0; j < ncols; ++j) {
-        const Guess &g = guesses[j];
-        Variable v;
-        v.input_name = input_names[j];
-        v.name = var_names[j];
-        if (labels && j < second.text.size()) v.label = std::string(trim_blanks(second.text[j]));
-        ColumnKind k = g.kind();
-        kinds_[j] = k;
-        widths_[j] = g.width;
-        switch (k) {
-        case ColumnKind::kNumber:
-            v.source_type = kVNumber, v.target_type = kTDouble;
-            v.decimals = std::min(g.decimals, 16);
-            v.width = static_cast<int>(std::clamp<uint32_t>(
-                g.num_width + (v.decimals > 0 ? static_cast<uint32_t>(v.decimals) + 1u : 0u), 1, 40));
-            break;
-        case ColumnKind::kString:
-            v.source_type = kVString, v.target_type = kTString;
-            v.width = static_cast<int>(std::max<uint32_t>(g.width, 1));
-            break;
-        case ColumnKind::kDate:
-            v.source_type = kVDate, v.target_type = kTDate, v.width = 10;
-            break;
-        case ColumnKind::kTime:
-            v.source_type = kVTime, v.target_type = kTTime, v.width = g.has_ms ? 12 : 8;
-            v.decimals = g.has_ms ? 3 : 0;
-            break;
-        case ColumnKind::kDateTime:
-            v.source_type = kVDateTime, v.target_type = kTDateTime, v.width = g.has_ms ? 23 : 19;
-            v.decimals = g.has_ms ? 3 : 0;
-            break;
-        }
-        dict.vars.push_back(std::move(v));
+        kinds_[j] = pass.guesses[j].kind();
+        widths_[j] = pass.guesses[j].width;
+        dict.vars.push_back(pass.make_variable(j, var_names[j], input_names[j]));
     }
+
     var_names_ = var_names;
-    header_records_ = (names ? 1 : 0) + (labels ? 1 : 0);
-    whole_file_ = reached_end;
-    examined_ = records;
-    case_count_ = reached_end ? records : -1;
+    header_records_ = (pass.names ? 1 : 0) + (pass.labels ? 1 : 0);
+    whole_file_ = pass.reached_end;
+    examined_ = pass.records;
+    case_count_ = pass.reached_end ? pass.records : -1;
     dict.case_count = case_count_;
     dict.encoding = input_.charset();
     size_t slash = path_.find_last_of('/');
@@ -349,7 +388,7 @@ Status DelimitedReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
 }
 
 Status DelimitedReader::rewind(DriverContext &ctx) {
-    if (!ready_) return Status::error(kErrInternal, "The dictionary of the text file has not been read");
+    if (!ready_) return Status::error(Error::kInternal, "The dictionary of the text file has not been read");
     Status st = start(ctx, false);
     if (!st) return st;
     source_.set_config(scan_);
@@ -382,33 +421,33 @@ void DelimitedReader::report_pass(DriverContext &ctx) {
 }
 
 Status DelimitedReader::misfit(size_t col, std::string_view text) const {
-    std::string where = "Line " + std::to_string(source_.record_line()) + ", variable " + var_names_[col] +
-                        " (column " + std::to_string(col + 1) + "): ";
+    const FilePosition at = FilePosition::line(source_.record_line());
+    const std::string where = "variable " + var_names_[col] + " (column " + std::to_string(col + 1) + "): ";
     ColumnKind k = kinds_[col];
     std::string what = k == ColumnKind::kString
                            ? "the text is " + std::to_string(text.size()) + " bytes long, wider than the " +
                                  std::to_string(widths_[col]) + " bytes found before"
                            : shown(text) + " is not " + kind_word(k);
-    if (whole_file_) return Status::error(kErrBadInput, where + what + "; the file changed while it was read");
-    return Status::error(kErrBadInput,
-                         where + what + ". The type was decided from the first " + std::to_string(examined_) +
-                             " records: raise the number of lines to examine (max-lines-rd, 0 examines the whole "
-                             "file) or change the variable's type");
+    if (whole_file_) return read_failure(Error::kBadInput, path_, at, where + what + "; the file changed while it was read");
+    return read_failure(Error::kBadInput, path_, at,
+                        where + what + ". The type was decided from the first " + std::to_string(examined_) +
+                            " records: raise the number of lines to examine (max-lines-rd, 0 examines the whole "
+                            "file) or change the variable's type");
 }
 
 int64_t DelimitedReader::read(RecordBatch &batch, DriverContext &ctx, Status &error) {
     if (!ready_) {
-        error = Status::error(kErrInternal, "The dictionary of the text file has not been read");
-        return -1;
+        error = Status::error(Error::kInternal, "The dictionary of the text file has not been read");
+        return kReadFailed;
     }
     if (!failed_) {
         error = failed_;
-        return -1;
+        return kReadFailed;
     }
     const size_t ncols = kinds_.size();
     if (batch.width() != ncols || batch.full()) {
-        error = Status::error(kErrInternal, "The record batch does not fit the text file's variables or is full");
-        return -1;
+        error = Status::error(Error::kInternal, "The record batch does not fit the text file's variables or is full");
+        return kReadFailed;
     }
     int64_t n = read_records(batch, ctx, error);
     if (n < 0) failed_ = error;
@@ -416,11 +455,10 @@ int64_t DelimitedReader::read(RecordBatch &batch, DriverContext &ctx, Status &er
 }
 
 int64_t DelimitedReader::read_records(RecordBatch &batch, DriverContext &ctx, Status &error) {
-    const size_t ncols = kinds_.size();
     int64_t added = 0;
     while (!batch.full() && batch.arena_bytes() < kBatchArenaLimit) {
         int r = source_.next(fields_, error);
-        if (r < 0) return -1;
+        if (r < 0) return kReadFailed;
         if (r == 0) {
             report_pass(ctx);
             break;
@@ -429,61 +467,77 @@ int64_t DelimitedReader::read_records(RecordBatch &batch, DriverContext &ctx, St
             ++blank_lines_;
             continue;
         }
-        size_t nf = fields_.size();
-        if (nf > ncols) {
-            for (size_t j = ncols; j < nf; ++j) {
-                if (fields_[j].quoted || !trim_blanks(fields_[j].view()).empty()) {
-                    error = Status::error(kErrBadInput, "Line " + std::to_string(source_.record_line()) + " has " +
-                                                            std::to_string(nf) + " fields; the file has " +
-                                                            std::to_string(ncols) + " variables");
-                    return -1;
-                }
-            }
-            if (extra_rows_++ == 0) first_extra_line_ = source_.record_line();
-            nf = ncols;
-        } else if (nf < ncols) {
-            if (short_rows_++ == 0) first_short_line_ = source_.record_line();
-        }
-        size_t row = batch.add_row();
-        for (size_t j = 0; j < nf; ++j) {
-            const FieldRef &f = fields_[j];
-            const ColumnKind k = kinds_[j];
-            if (k == ColumnKind::kString) {
-                if (f.size == 0 && !f.quoted) continue;  // missing
-                if (!whole_file_ && f.size > widths_[j]) {
-                    batch.pop_row();
-                    error = misfit(j, f.view());
-                    return -1;
-                }
-                batch.set_string(row, j, f.view());
-                continue;
-            }
-            std::string_view t = trim_blanks(f.view());
-            if (t.empty()) continue;
-            uint8_t code = missing_.code_of(t);
-            if (code != kPresent) {
-                batch.set_missing(row, j, code);
-                continue;
-            }
-            double v;
-            bool ok;
-            if (k == ColumnKind::kNumber) {
-                ok = parse_number(t, numfmt_, v);
-            } else {
-                DateKind dk = dates_.classify(t, v);
-                ok = (k == ColumnKind::kDate && dk == kDateOnly) || (k == ColumnKind::kTime && dk == kTimeOnly) ||
-                     (k == ColumnKind::kDateTime && (dk == kDateOnly || dk == kDateAndTime));
-            }
-            if (!ok) {
-                batch.pop_row();
-                error = misfit(j, t);
-                return -1;
-            }
-            batch.set_number(row, j, v);
-        }
+        size_t nf = 0;
+        if (!fields_in_record(nf, error)) return kReadFailed;
+        if (!store_record(batch, nf, error)) return kReadFailed;
         ++added;
     }
     return added;
+}
+
+// How many fields of the record hold values: fewer than the variables (the rest are missing) or
+// all of them; more only when the extra ones are empty.
+bool DelimitedReader::fields_in_record(size_t &nf, Status &error) {
+    const size_t ncols = kinds_.size();
+    nf = fields_.size();
+    if (nf > ncols) {
+        for (size_t j = ncols; j < nf; ++j) {
+            if (fields_[j].quoted || !trim_blanks(fields_[j].view()).empty()) {
+                error = read_failure(Error::kBadInput, path_, FilePosition::line(source_.record_line()),
+                                     "it has " + std::to_string(nf) + " fields; the file has " +
+                                         std::to_string(ncols) + " variables");
+                return false;
+            }
+        }
+        if (extra_rows_++ == 0) first_extra_line_ = source_.record_line();
+        nf = ncols;
+    } else if (nf < ncols) {
+        if (short_rows_++ == 0) first_short_line_ = source_.record_line();
+    }
+    return true;
+}
+
+// Adds the record's first nf fields to the batch as one row, each read by its column's type; a
+// value the type does not fit fails the read and leaves the batch as it was.
+bool DelimitedReader::store_record(RecordBatch &batch, size_t nf, Status &error) {
+    const size_t row = batch.add_row();
+    for (size_t j = 0; j < nf; ++j) {
+        const FieldRef &f = fields_[j];
+        const ColumnKind k = kinds_[j];
+        if (k == ColumnKind::kString) {
+            if (f.size == 0 && !f.quoted) continue;  // missing
+            if (!whole_file_ && f.size > widths_[j]) {
+                batch.pop_row();
+                error = misfit(j, f.view());
+                return false;
+            }
+            batch.set_string(row, j, f.view());
+            continue;
+        }
+        std::string_view t = trim_blanks(f.view());
+        if (t.empty()) continue;
+        uint8_t code = missing_.code_of(t);
+        if (code != kPresent) {
+            batch.set_missing(row, j, code);
+            continue;
+        }
+        double v;
+        bool ok;
+        if (k == ColumnKind::kNumber) {
+            ok = parse_number(t, numfmt_, v);
+        } else {
+            DateKind dk = dates_.classify(t, v);
+            ok = (k == ColumnKind::kDate && dk == kDateOnly) || (k == ColumnKind::kTime && dk == kTimeOnly) ||
+                 (k == ColumnKind::kDateTime && (dk == kDateOnly || dk == kDateAndTime));
+        }
+        if (!ok) {
+            batch.pop_row();
+            error = misfit(j, t);
+            return false;
+        }
+        batch.set_number(row, j, v);
+    }
+    return true;
 }
 
 double DelimitedReader::progress() const {
@@ -498,7 +552,7 @@ std::unique_ptr<Reader> open_delimited_reader(const std::string &path, DriverCon
     st = probe.open(path, "", false, true);
     if (!st) return nullptr;
     if (probe.file_size() == 0) {
-        st = Status::error(kErrBadInput, "The file " + path + " is empty");
+        st = read_failure(Error::kBadInput, path, "it is empty");
         return nullptr;
     }
     st = Status::ok();

@@ -19,6 +19,11 @@ namespace {
 
 std::string mb(size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
+// A record of the input that cannot be read: what is wrong with it, at its line.
+Status line_failure(const TextInput &in, int64_t line, const std::string &what) {
+    return read_failure(Error::kBadInput, in.path(), FilePosition::line(line), what);
+}
+
 // Length of a well-formed UTF-8 sequence at p (1-4), 0 when it is invalid, -1 when the
 // buffer ends inside it.
 int utf8_sequence(const unsigned char *p, const unsigned char *e) {
@@ -95,7 +100,7 @@ bool RecordSource::charge_problems(size_t upto, Status &st) {
     while (problem_head_ < problems_.size() && problems_[problem_head_] < upto) {
         ++problem_head_;
         if (!policy_.take(error, "Reading " + in_.charset())) {
-            st = Status::error(kErrBadInput, "Line " + std::to_string(record_line_) + ": " + error);
+            st = line_failure(in_, record_line_, error);
             return false;
         }
     }
@@ -116,8 +121,7 @@ bool RecordSource::refill(Status &st) {
     }
     if (buf_.size() - end_ < kReadChunk / 4) {
         if (buf_.size() >= kMaxRecordBytes + kReadChunk) {
-            st = Status::error(kErrBadInput, "Line " + std::to_string(line_) + ": a record longer than " +
-                                                 mb(kMaxRecordBytes) + " (is a quote left open?)");
+            st = line_failure(in_, line_, "a record longer than " + mb(kMaxRecordBytes) + " (is a quote left open?)");
             return false;
         }
         buf_.resize(std::min(buf_.size() * 2, kMaxRecordBytes + kReadChunk));
@@ -132,7 +136,7 @@ bool RecordSource::refill(Status &st) {
     std::string error;
     for (; overflow > 0; --overflow)
         if (!policy_.take(error, "Reading " + in_.charset())) {
-            st = Status::error(kErrBadInput, error);
+            st = read_failure(Error::kBadInput, in_.path(), error);
             return false;
         }
     if (n == 0) eof_ = true;
@@ -220,14 +224,13 @@ RecordSource::Scan RecordSource::scan(std::vector<FieldRef> &fields, size_t &use
     auto blank = [&](char c) { return c == ' ' || (cfg_.combine == 2 && c == '\t'); };
     auto field_too_long = [&](const char *from, const char *to) {
         if (static_cast<size_t>(to - from) <= kMaxFieldBytes) return false;
-        st = Status::error(kErrBadInput, "Line " + std::to_string(line_ + lines) + ": a field longer than " +
-                                             mb(kMaxFieldBytes) + " (is a quote left open?)");
+        st = line_failure(in_, line_ + lines, "a field longer than " + mb(kMaxFieldBytes) + " (is a quote left open?)");
         return true;
     };
     auto binary = [&]() {
-        st = Status::error(kErrBadInput, "Line " + std::to_string(line_ + lines) +
-                                             ": the file holds NUL bytes; it is not a text file (or it is in "
-                                             "UTF-16 without a byte-order mark: set the input character set)");
+        st = line_failure(in_, line_ + lines,
+                          "the file holds NUL bytes; it is not a text file (or it is in UTF-16 without a byte-order "
+                          "mark: set the input character set)");
         return Scan::kError;
     };
     fields.clear();
@@ -253,8 +256,7 @@ RecordSource::Scan RecordSource::scan(std::vector<FieldRef> &fields, size_t &use
 
     for (;;) {
         if (fields.size() >= kMaxFields) {
-            st = Status::error(kErrBadInput, "Line " + std::to_string(line_) + " has more than " +
-                                                 std::to_string(kMaxFields) + " fields");
+            st = line_failure(in_, line_, "it has more than " + std::to_string(kMaxFields) + " fields");
             return Scan::kError;
         }
         FieldRef f;
@@ -275,8 +277,7 @@ RecordSource::Scan RecordSource::scan(std::vector<FieldRef> &fields, size_t &use
                 if (r == end) {
                     if (field_too_long(t, r)) return Scan::kError;
                     if (!eof_) return Scan::kMore;
-                    st = Status::error(kErrBadInput, "Line " + std::to_string(open_line) +
-                                                         ": a quoted field is not closed before the end of the file");
+                    st = line_failure(in_, open_line, "a quoted field is not closed before the end of the file");
                     return Scan::kError;
                 }
                 char c = *r;
@@ -360,16 +361,16 @@ int RecordSource::next(std::vector<FieldRef> &fields, Status &st) {
     for (;;) {
         if (pos_ == end_) {
             if (eof_) return 0;
-            if (!refill(st)) return -1;
+            if (!refill(st)) return kReadFailed;
             continue;
         }
         size_t used = 0;
         int64_t lines = 0;
         needs_fix_.clear();
         Scan r = scan(fields, used, lines, st);
-        if (r == Scan::kError) return -1;
+        if (r == Scan::kError) return kReadFailed;
         if (r == Scan::kMore) {
-            if (!refill(st)) return -1;
+            if (!refill(st)) return kReadFailed;
             continue;
         }
         if (bad_ != SIZE_MAX && bad_ < pos_ + used) {
@@ -378,15 +379,16 @@ int RecordSource::next(std::vector<FieldRef> &fields, Status &st) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(b[bad_]));
             if (!in_.strict_utf8())
-                st = Status::error(kErrBadInput, "Line " + std::to_string(line) + ": " + bad_reason_);
+                st = line_failure(in_, line, bad_reason_);
             else
-                st = Status::error(kErrBadInput, "Line " + std::to_string(line) + ": the text is not valid UTF-8 (byte " +
-                                                     hex + "). If the file is in another character set, set the input "
-                                                           "character set (for example ISO-8859-1 or windows-1252)");
-            return -1;
+                st = line_failure(in_, line,
+                                  std::string("the text is not valid UTF-8 (byte ") + hex +
+                                      "). If the file is in another character set, set the input character set (for "
+                                      "example ISO-8859-1 or windows-1252)");
+            return kReadFailed;
         }
         record_line_ = line_;
-        if (!charge_problems(pos_ + used, st)) return -1;
+        if (!charge_problems(pos_ + used, st)) return kReadFailed;
         line_ += lines;
         pos_ += used;
         // Unescape the quoted fields that need it: drop the quotes, halve doubled ones.

@@ -111,10 +111,9 @@ private:
     }
     Status unwritable(const std::string &name, std::string_view value) const {
         std::string shown(value.substr(0, 40));
-        return Status::error(kErrWrite, "Record " + std::to_string(records_ + 1) + ", variable " + name + ": the value \"" +
-                                            shown + (value.size() > 40 ? "...\"" : "\"") +
-                                            " holds the delimiter or a line end, and no quote character is set "
-                                            "(quote-char-wr)");
+        return write_failure(Error::kWrite, path_, FilePosition::record(records_ + 1),
+                             "variable " + name + ": the value \"" + shown + (value.size() > 40 ? "...\"" : "\"") +
+                                 " holds the delimiter or a line end, and no quote character is set (quote-char-wr)");
     }
     int format_date(double v, How how, char *buf, size_t size);
     Status flush(DriverContext &ctx, bool names);
@@ -126,13 +125,13 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
     static const char kWords[] = {',', '\t', ' ', ';', '|'};
     if (dv >= 0 && dv <= 4) delimiter_ = kWords[dv];
     else if (dv > 4 && dv < 0x80) delimiter_ = static_cast<char>(dv);
-    else return Status::error(kErrGeneral, "The delimiter for writing text must be an ASCII character");
+    else return Status::error(Error::kBadSetting, "The delimiter for writing text must be an ASCII character");
     int qc = option_value(ctx, kOptWriteQuoteChar, '"');
-    if (qc < 0 || qc >= 0x80) return Status::error(kErrGeneral, "The quote character for writing text must be an ASCII character");
+    if (qc < 0 || qc >= 0x80) return Status::error(Error::kBadSetting, "The quote character for writing text must be an ASCII character");
     quote_ = static_cast<char>(qc);
     if (delimiter_ == '\r' || delimiter_ == '\n' || (quote_ != 0 && delimiter_ == quote_) || quote_ == '\r' ||
         quote_ == '\n')
-        return Status::error(kErrGeneral, "The delimiter and the quote character must differ and not be line ends");
+        return Status::error(Error::kBadSetting, "The delimiter and the quote character must differ and not be line ends");
     eol_ = line_ending_of(ctx.options);
     numbers_clash_ = std::strchr("0123456789+-.eEinf", delimiter_) != nullptr;
     precision_ = ctx.text_precision;
@@ -144,7 +143,7 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
         std::string t(miss.text_for(static_cast<uint8_t>(code), room));
         out_.clear();
         if (!put_plain(t, true))  // a missing text holding the delimiter is quoted
-            return Status::error(kErrGeneral, "The missing-value text \"" + t + "\" holds the delimiter, and no "
+            return Status::error(Error::kBadSetting, "The missing-value text \"" + t + "\" holds the delimiter, and no "
                                               "quote character is set (quote-char-wr)");
         missing_[code] = out_;
     }
@@ -189,12 +188,12 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
     OutputCharset cs;
     std::string error;
     if (!open_output_charset(ctx, tc_, cs, error, option_value(ctx, kOptTransliterate, 0) != 0))
-        return Status::error(kErrGeneral, "Unsupported output character set " + cs.name);
+        return Status::error(Error::kBadSetting, "Unsupported output character set " + cs.name);
     charset_ = cs.name;
     convert_ = cs.convert && charset_ != "UTF-8";
-    if (ctx.files == nullptr) return Status::error(kErrInternal, "No output files for the text writer");
+    if (ctx.files == nullptr) return Status::error(Error::kInternal, "No output files for the text writer");
     file_ = ctx.files->create(path, error);
-    if (file_ == nullptr) return Status::error(kErrWrite, error);
+    if (file_ == nullptr) return Status::error(Error::kWrite, error);
 
     out_.reserve(kFlushAt + (size_t{64} << 10));
     if (cs.bom) out_ += "\xEF\xBB\xBF";  // converted with the text into the set's own mark
@@ -220,11 +219,11 @@ int DelimitedWriter::format_date(double v, How how, char *buf, size_t size) {
 }
 
 Status DelimitedWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
-    if (file_ == nullptr) return Status::error(kErrInternal, "The text output is not open");
+    if (file_ == nullptr) return Status::error(Error::kInternal, "The text output is not open");
     if (columns.size() != cols_.size())
-        return Status::error(kErrInternal, "The batch columns do not match the output variables");
+        return Status::error(Error::kInternal, "The batch columns do not match the output variables");
     if (!batch_columns_fit(batch, columns, cols_.size()))
-        return Status::error(kErrInternal, "A batch column is out of range");
+        return Status::error(Error::kInternal, "A batch column is out of range");
     char buf[1024];  // a number, or a date by a pattern of the user's
     const size_t ncols = cols_.size();
     for (size_t r = 0; r < batch.rows(); ++r) {
@@ -276,21 +275,21 @@ Status DelimitedWriter::flush(DriverContext &ctx, bool names) {
         OutputProblems problems(policy, "Writing in " + charset_);
         converted_.clear();
         std::string error;
-        if (!tc_.convert_stream(out_, converted_, problems, error)) return Status::error(kErrWrite, error);
+        if (!tc_.convert_stream(out_, converted_, problems, error)) return write_failure(Error::kWrite, path_, error);
         data = converted_;
     }
     if (std::fwrite(data.data(), 1, data.size(), file_) != data.size())
-        return Status::error(kErrWrite, "Write error on " + path_ + ": " + std::strerror(errno));
+        return write_failure(Error::kWrite, path_, std::strerror(errno));
     out_.clear();
     return Status::ok();
 }
 
 Status DelimitedWriter::finish(DriverContext &ctx) {
-    if (file_ == nullptr) return Status::error(kErrInternal, "The text output is not open");
+    if (file_ == nullptr) return Status::error(Error::kInternal, "The text output is not open");
     Status st = flush(ctx, false);
     if (!st) return st;
     if (std::fflush(file_) != 0 || std::ferror(file_))
-        return Status::error(kErrWrite, "Write error on " + path_ + ": " + std::strerror(errno));
+        return write_failure(Error::kWrite, path_, std::strerror(errno));
     if (ctx.warn) {
         if (ms_hidden_ > 0)
             ctx.warn(std::to_string(ms_hidden_) + " time values had fractions of a second that the writing pattern "

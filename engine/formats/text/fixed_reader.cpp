@@ -30,47 +30,44 @@ bool file_exists(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool read_head(const std::string &path, unsigned char *buf, size_t cap, size_t &n, std::string &error) {
+std::FILE *open_for_reading(const std::string &path, std::string &error) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        error = "Cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    n = std::fread(buf, 1, cap, f);
-    bool bad = std::ferror(f) != 0;
+    if (f == nullptr) error = file_failure(FileAccess::kRead, path, {}, std::strerror(errno));
+    return f;
+}
+
+// Closes a file that was read; false with the message when reading it failed.
+bool close_after_reading(std::FILE *f, const std::string &path, std::string &error) {
+    const bool bad = std::ferror(f) != 0;
     std::fclose(f);
-    if (bad) {
-        error = "Error reading " + path;
-        return false;
-    }
-    return true;
+    if (bad) error = file_failure(FileAccess::kRead, path, {}, {});
+    return !bad;
+}
+
+bool read_head(const std::string &path, unsigned char *buf, size_t cap, size_t &n, std::string &error) {
+    std::FILE *f = open_for_reading(path, error);
+    if (f == nullptr) return false;
+    n = std::fread(buf, 1, cap, f);
+    return close_after_reading(f, path, error);
 }
 
 bool read_whole_file(const std::string &path, std::string &out, std::string &error) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        error = "Cannot open the schema " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    std::FILE *f = open_for_reading(path, error);
+    if (f == nullptr) return false;
     out.clear();
     char buf[65536];
     size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
         if (out.size() + got > kMaxSchemaBytes) {
             std::fclose(f);
-            error = "The schema " + path + " is larger than " + std::to_string(kMaxSchemaBytes >> 20) +
-                    " MB; it cannot be a QX schema";
+            error = file_failure(FileAccess::kRead, path, {},
+                                 "it is larger than " + std::to_string(kMaxSchemaBytes >> 20) +
+                                     " MB; it cannot be a QX schema");
             return false;
         }
         out.append(buf, got);
     }
-    bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) {
-        error = "Error reading the schema " + path;
-        return false;
-    }
-    return true;
+    return close_after_reading(f, path, error);
 }
 
 int source_type_of(SchemaType t) {
@@ -140,8 +137,14 @@ private:
 
     Status fail(const std::string &message) {
         failed_ = true;
-        return Status::error(kErrBadInput, message);
+        return Status::error(Error::kBadInput, message);
     }
+    // A record of the data that cannot be read.
+    Status fail(FilePosition at, const std::string &what) {
+        failed_ = true;
+        return read_failure(Error::kBadInput, data_path_, at, what);
+    }
+    Status fail_in_record(const std::string &what) { return fail(FilePosition::record(record_no_), what); }
     std::string where(const Field &f) const;
     bool store(RecordBatch &batch, size_t row, const Field &f, std::string_view raw, bool quoted, DriverContext &ctx,
                Status &st);
@@ -166,8 +169,9 @@ private:
     std::vector<FieldSpan> spans_;
 };
 
+// The field's variable and its place in the record, for messages.
 std::string SchemaTextReader::where(const Field &f) const {
-    std::string w = data_path_ + ", record " + std::to_string(record_no_) + ", variable " + schema_.vars[f.var].name;
+    std::string w = "variable " + schema_.vars[f.var].name;
     if (schema_.layout == SchemaLayout::kFixed)
         w += " (columns " + std::to_string(f.start + 1) + "-" + std::to_string(f.start + f.width) + ")";
     else
@@ -179,7 +183,7 @@ Status SchemaTextReader::init(const std::string &path, DriverContext &ctx) {
     std::string error;
     unsigned char head[4096];
     size_t n = 0;
-    if (!read_head(path, head, sizeof head, n, error)) return Status::error(kErrNoAccess, error);
+    if (!read_head(path, head, sizeof head, n, error)) return Status::error(Error::kNoAccess, error);
     bool path_is_schema = looks_like_schema(head, n);
     if (path_is_schema) {
         schema_path_ = path;
@@ -187,20 +191,22 @@ Status SchemaTextReader::init(const std::string &path, DriverContext &ctx) {
         std::string looked;
         schema_path_ = find_schema_beside(path, looked);
         if (schema_path_.empty())
-            return Status::error(kErrNoAccess, "No QX schema was found for the data file " + path + " (looked for " +
+            return Status::error(Error::kNoAccess, "No QX schema was found for the data file " + path + " (looked for " +
                                                    looked + ")");
         data_path_ = path;
     }
     std::string text;
-    if (!read_whole_file(schema_path_, text, error)) return Status::error(kErrNoAccess, error);
-    if (!parse_schema(text, schema_, error)) return Status::error(kErrBadInput, schema_path_ + ", " + error);
+    if (!read_whole_file(schema_path_, text, error)) return Status::error(Error::kNoAccess, error);
+    SchemaError bad;
+    if (!parse_schema(text, schema_, bad))
+        return read_failure(Error::kBadInput, schema_path_, FilePosition::line(bad.line), bad.what);
     if (path_is_schema) {
         if (schema_.data_file.empty())
-            return Status::error(kErrBadInput, "The schema " + schema_path_ + " names no data file (a \"data\" line)");
+            return read_failure(Error::kBadInput, schema_path_, "it names no data file (a \"data\" line)");
         data_path_ = schema_.data_file[0] == '/' ? schema_.data_file : folder_of_path(schema_path_) + schema_.data_file;
     }
     if (data_path_ == schema_path_)
-        return Status::error(kErrBadInput, "The schema " + schema_path_ + " names itself as its data file");
+        return read_failure(Error::kBadInput, schema_path_, "it names itself as its data file");
 
     // Character set: the one the schema declares (unless the user chose to ignore declared sets
     // and named one), else the input set of the options.
@@ -210,9 +216,9 @@ Status SchemaTextReader::init(const std::string &path, DriverContext &ctx) {
     if (!schema_.encoding.empty() && (charset.empty() || opt == nullptr || opt->value(kOptFileEncoding) != 0))
         charset = schema_.encoding;
     if (convert_) {
-        if (!tc_.open(charset, "UTF-8", error)) return Status::error(kErrNotSupported, error);
+        if (!tc_.open(charset, "UTF-8", error)) return Status::error(Error::kNotSupported, error);
         if (!ascii_compatible_charset(charset))
-            return Status::error(kErrNotSupported, "Text data in " + Transcoder::canonical_name(charset) +
+            return Status::error(Error::kNotSupported, "Text data in " + Transcoder::canonical_name(charset) +
                                                        " cannot be read by columns or delimiters; only character "
                                                        "sets that contain ASCII can");
     }
@@ -224,7 +230,7 @@ Status SchemaTextReader::init(const std::string &path, DriverContext &ctx) {
     if (schema_.decimal_point != 0) decimal_point_ = schema_.decimal_point;
     else if (opt != nullptr && opt->value(kOptDecimalPoint) > 0) decimal_point_ = static_cast<char>(opt->value(kOptDecimalPoint));
     if (schema_.layout == SchemaLayout::kDelimited && decimal_point_ == schema_.delimiter)
-        return Status::error(kErrBadInput, "The decimal point of the reading options is the delimiter of " +
+        return Status::error(Error::kBadInput, "The decimal point of the reading options is the delimiter of " +
                                                schema_path_ + "; give the schema a decimal-point line");
     dates_.load(opt);
 
@@ -241,7 +247,7 @@ Status SchemaTextReader::init(const std::string &path, DriverContext &ctx) {
         fields_.push_back(std::move(f));
     }
     if (!src_.open(data_path_, error))
-        return Status::error(kErrNoAccess, "The data file of " + schema_path_ + " cannot be read: " + error);
+        return Status::error(Error::kNoAccess, "The data file of " + schema_path_ + " cannot be read: " + error);
 
     // Skip a UTF-8 byte-order mark and the header rows once, remembering where the data begin.
     unsigned char bom[3];
@@ -250,14 +256,14 @@ Status SchemaTextReader::init(const std::string &path, DriverContext &ctx) {
     if (read_head(data_path_, bom, 3, nb, error) && nb == 3 && bom[0] == 0xEF && bom[1] == 0xBB && bom[2] == 0xBF &&
         Transcoder::canonical_name(charset) == "UTF-8")
         data_start_ = 3;
-    if (!src_.seek(data_start_, error)) return Status::error(kErrNoAccess, error);
+    if (!src_.seek(data_start_, error)) return Status::error(Error::kRead, error);
     bool blocks = schema_.layout == SchemaLayout::kFixed && schema_.line_ending == SchemaLineEnding::kNone;
     for (int64_t i = 0; i < schema_.header_rows; ++i) {
         std::string_view line;
         LineSource::Terminator term;
         int r = blocks ? src_.next_block(static_cast<size_t>(schema_.record_length), line, error)
                        : src_.next_line(line, term, error);
-        if (r < 0) return Status::error(kErrNoAccess, error);
+        if (r < 0) return Status::error(Error::kRead, error);
         if (r == 0) break;
     }
     data_start_ = src_.offset();
@@ -316,7 +322,7 @@ bool SchemaTextReader::store(RecordBatch &batch, size_t row, const Field &f, std
         std::string error;
         int *problems = ctx.counters != nullptr ? &ctx.counters->input_data : nullptr;
         if (!tc_.convert(s, scratch_, substitution_policy(ctx), problems, error)) {
-            st = fail(where(f) + ": " + error);
+            st = fail_in_record(where(f) + ": " + error);
             return false;
         }
         batch.set_string(row, f.var, scratch_);
@@ -332,11 +338,11 @@ bool SchemaTextReader::store(RecordBatch &batch, size_t row, const Field &f, std
     double v;
     if (f.type == SchemaType::kNumber) {
         if (!parse_number_text(t, decimal_point_, 0, v)) {
-            st = fail(where(f) + ": " + shown_value(t) + " is not a number");
+            st = fail_in_record(where(f) + ": " + shown_value(t) + " is not a number");
             return false;
         }
     } else if (!dates_.parse(t, f.target, f.pattern.c_str(), v)) {
-        st = fail(where(f) + ": " + shown_value(t) + " does not fit the pattern \"" + f.pattern + "\"");
+        st = fail_in_record(where(f) + ": " + shown_value(t) + " does not fit the pattern \"" + f.pattern + "\"");
         return false;
     }
     batch.set_number(row, f.var, v);
@@ -351,9 +357,9 @@ int SchemaTextReader::next_fixed(std::string_view &record, Status &st) {
         if (r > 0) {
             ++record_no_;
             if (static_cast<int64_t>(record.size()) < schema_.record_length) {
-                st = fail(data_path_ + ": the data end inside record " + std::to_string(record_no_) + " (" +
-                          std::to_string(record.size()) + " of " + std::to_string(schema_.record_length) + " bytes)");
-                return -1;
+                st = fail_in_record("the data end inside the record (" + std::to_string(record.size()) + " of " +
+                                    std::to_string(schema_.record_length) + " bytes)");
+                return kReadFailed;
             }
         }
     } else {
@@ -362,10 +368,9 @@ int SchemaTextReader::next_fixed(std::string_view &record, Status &st) {
         if (r > 0) {
             ++record_no_;
             if (schema_.record_length > 0 && static_cast<int64_t>(record.size()) > schema_.record_length) {
-                st = fail(data_path_ + ", record " + std::to_string(record_no_) + ": the record is " +
-                          std::to_string(record.size()) + " bytes long; the schema gives " +
-                          std::to_string(schema_.record_length));
-                return -1;
+                st = fail_in_record("the record is " + std::to_string(record.size()) + " bytes long; the schema gives " +
+                                    std::to_string(schema_.record_length));
+                return kReadFailed;
             }
         }
     }
@@ -436,55 +441,53 @@ int SchemaTextReader::next_delimited(Status &st) {
     while (!split_delimited(bad_quote)) {
         // A quoted field holds a line break: the record goes on, with the break as it was.
         if (term == LineSource::kEof) {
-            st = fail(data_path_ + ", record " + std::to_string(record_no_) + ": a quoted field is not closed");
-            return -1;
+            st = fail_in_record("a quoted field is not closed");
+            return kReadFailed;
         }
         record_ += term == LineSource::kCrLf ? "\r\n" : "\n";
         r = src_.next_line(line, term, error);
         if (r < 0) {
             st = fail(error);
-            return -1;
+            return kReadFailed;
         }
         if (r == 0) {
-            st = fail(data_path_ + ", record " + std::to_string(record_no_) + ": a quoted field is not closed");
-            return -1;
+            st = fail_in_record("a quoted field is not closed");
+            return kReadFailed;
         }
         if (record_.size() + line.size() > LineSource::kDefaultMaxLine) {
-            st = fail(data_path_ + ", record " + std::to_string(record_no_) + " is longer than " +
-                      std::to_string(LineSource::kDefaultMaxLine) + " bytes");
-            return -1;
+            st = fail_in_record("it is longer than " + std::to_string(LineSource::kDefaultMaxLine) + " bytes");
+            return kReadFailed;
         }
         record_.append(line.data(), line.size());
     }
     if (bad_quote) {
-        st = fail(data_path_ + ", record " + std::to_string(record_no_) +
-                  ": text follows a closing quote before the next delimiter");
-        return -1;
+        st = fail_in_record("text follows a closing quote before the next delimiter");
+        return kReadFailed;
     }
     return 1;
 }
 
 int64_t SchemaTextReader::read(RecordBatch &batch, DriverContext &ctx, Status &error) {
     if (failed_) {
-        error = Status::error(kErrBadInput, "The input has failed already");
-        return -1;
+        error = Status::error(Error::kBadInput, "The input has failed already");
+        return kReadFailed;
     }
     if (batch.width() < fields_.size()) {
-        error = Status::error(kErrInternal, "The record batch is narrower than the dictionary");
-        return -1;
+        error = Status::error(Error::kInternal, "The record batch is narrower than the dictionary");
+        return kReadFailed;
     }
     int64_t added = 0;
     bool fixed = schema_.layout == SchemaLayout::kFixed;
     while (!ended_ && !batch.full() && batch.arena_bytes() < kBatchArenaLimit) {
         std::string_view record;
         int r = fixed ? next_fixed(record, error) : next_delimited(error);
-        if (r < 0) return -1;
+        if (r < 0) return kReadFailed;
         if (r == 0) {
             ended_ = true;
             if (schema_.cases >= 0 && record_no_ != schema_.cases) {
-                error = fail(data_path_ + " holds " + std::to_string(record_no_) + " records; its schema " +
-                             schema_path_ + " says " + std::to_string(schema_.cases));
-                return -1;
+                error = fail(FilePosition(), "it holds " + std::to_string(record_no_) + " records; its schema " +
+                                                 schema_path_ + " says " + std::to_string(schema_.cases));
+                return kReadFailed;
             }
             break;
         }
@@ -504,7 +507,7 @@ int64_t SchemaTextReader::read(RecordBatch &batch, DriverContext &ctx, Status &e
             }
             if (!store(batch, row, f, raw, quoted, ctx, error)) {
                 batch.pop_row();
-                return -1;
+                return kReadFailed;
             }
         }
         ++added;

@@ -88,12 +88,14 @@ public:
     Status finish(DriverContext &ctx) override;
 
 private:
-    Status fail(int code, const std::string &message) {
+    Status fail(Error code, const std::string &message) {
         failed_ = true;
         return Status::error(code, message);
     }
-    std::string where(size_t c) const {
-        return "Variable " + cols_[c].name + ", record " + std::to_string(records_ + 1);
+    // A value of column c in the record being written that cannot be written.
+    Status fail_value(Error code, size_t c, const std::string &what) {
+        failed_ = true;
+        return write_failure(code, data_path_, FilePosition::record(records_ + 1), "variable " + cols_[c].name + ": " + what);
     }
     Status setup_columns(const Dictionary &dict);
     std::function<void(const std::string &)> warn_;
@@ -174,45 +176,45 @@ Status SchemaTextWriter::setup_columns(const Dictionary &dict) {
             bool integral = v.target_type == kTByte || v.target_type == kTInt || v.target_type == kTLong;
             c.decimals = integral ? 0 : std::clamp(v.decimals, 0, Schema::kMaxDecimals);
             if (v.width < 1 && fixed_)
-                return fail(kErrGeneral, "Variable " + v.name + " has no width (" + std::to_string(v.width) +
+                return fail(Error::kUnsuitable, "Variable " + v.name + " has no width (" + std::to_string(v.width) +
                                              "); a fixed-format field needs one");
             c.width = v.width < 1 ? 1 : v.width;
             if (fixed_ && c.decimals > 0 && c.width < c.decimals + 2)
-                return fail(kErrGeneral, "Variable " + v.name + ": a width of " + std::to_string(c.width) +
+                return fail(Error::kUnsuitable, "Variable " + v.name + ": a width of " + std::to_string(c.width) +
                                              " cannot hold " + std::to_string(c.decimals) + " decimals");
         }
         if (c.width > Schema::kMaxWidth)
-            return fail(kErrGeneral, "Variable " + v.name + " is " + std::to_string(c.width) +
+            return fail(Error::kUnsuitable, "Variable " + v.name + " is " + std::to_string(c.width) +
                                          " bytes wide; a field holds at most " + std::to_string(Schema::kMaxWidth));
         pos += c.width + 1;
         if (fixed_ && pos - 2 > Schema::kMaxRecordLength)
-            return fail(kErrGeneral, "The record would be longer than " + std::to_string(Schema::kMaxRecordLength) +
+            return fail(Error::kUnsuitable, "The record would be longer than " + std::to_string(Schema::kMaxRecordLength) +
                                          " bytes");
         cols_.push_back(std::move(c));
     }
-    if (cols_.empty()) return fail(kErrGeneral, "No variables to write");
+    if (cols_.empty()) return fail(Error::kUnsuitable, "No variables to write");
     // The schema names every variable; two with one name could not be read back.
     std::vector<const std::string *> names;
     for (const Column &c : cols_) names.push_back(&c.name);
     std::sort(names.begin(), names.end(), [](const std::string *a, const std::string *b) { return *a < *b; });
     for (size_t i = 1; i < names.size(); ++i)
         if (*names[i] == *names[i - 1])
-            return fail(kErrGeneral, "Two output variables are named " + *names[i] + "; rename one of them");
+            return fail(Error::kUnsuitable, "Two output variables are named " + *names[i] + "; rename one of them");
     return Status::ok();
 }
 
 Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, DriverContext &ctx) {
     const OptionSource *opt = ctx.options;
-    if (ctx.files == nullptr) return fail(kErrInternal, "No output files");
+    if (ctx.files == nullptr) return fail(Error::kInternal, "No output files");
     if (opt != nullptr && !fixed_) {
         delim_ = delimiter_from_options(opt);
         int q = opt->value(kOptWriteQuoteChar);
         quote_ = q > 0 && q < 256 ? static_cast<char>(q) : 0;
         names_row_ = opt->value(kOptWriteVarNames) != 0;
         if (delim_ == 0 || delim_ == '\n' || delim_ == '\r' || delim_ == '.')
-            return fail(kErrGeneral, "The delimiter cannot be a line break or the decimal point");
+            return fail(Error::kBadSetting, "The delimiter cannot be a line break or the decimal point");
         if (quote_ != 0 && (quote_ == delim_ || quote_ == '\n' || quote_ == '\r' || quote_ == ' '))
-            return fail(kErrGeneral, "The quote character must differ from the delimiter");
+            return fail(Error::kBadSetting, "The quote character must differ from the delimiter");
     }
     precision_ = ctx.text_precision > 0 ? ctx.text_precision : 15;
     missing_ = MissingText::from_option(opt != nullptr ? opt->text(kOptWriteMissingValue) : std::string());
@@ -220,13 +222,13 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
     dates_.load(opt);
     if (!fixed_ && missing_.mode == MissingText::kText && quote_ == 0 &&
         (missing_.text.find(delim_) != std::string::npos))
-        return fail(kErrGeneral, "The missing-value text holds the delimiter and no quote character is set");
+        return fail(Error::kBadSetting, "The missing-value text holds the delimiter and no quote character is set");
 
     // Which file is which.
     std::string error;
     if (path == "stdout") {
         if (code_ != QXF_FIXED)
-            return fail(kErrGeneral, "A QX schema output writes two files and cannot go to standard output");
+            return fail(Error::kBadSetting, "A QX schema output writes two files and cannot go to standard output");
         with_schema_ = false;
         if (ctx.write_schema && ctx.warn) ctx.warn("No schema is written for data on standard output");
         data_path_ = path;
@@ -243,13 +245,13 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
 
     // Character set: data in the output set; byte columns need one that contains ASCII.
     OutputCharset cs;
-    if (!open_output_charset(ctx, tc_, cs, error)) return fail(kErrNotSupported, error);
+    if (!open_output_charset(ctx, tc_, cs, error)) return fail(Error::kNotSupported, error);
     convert_ = cs.convert;
     charset_ = cs.name;
     bom_ = convert_ && cs.bom;
     if (convert_) {
         if (!ascii_compatible_charset(charset_))
-            return fail(kErrNotSupported, "Text data cannot be written in " + charset_ +
+            return fail(Error::kNotSupported, "Text data cannot be written in " + charset_ +
                                               " by columns or delimiters; choose a character set that contains ASCII");
     }
 
@@ -262,7 +264,7 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
     // request for them fails rather than giving less than was asked for.
     if ((code_ == QXF_SCHEMA_FIXED || code_ == QXF_SCHEMA_DELIMITED) && opt != nullptr &&
         opt->has_code(QXO_PROGRAM_KINDS) && opt->code_value(QXO_PROGRAM_KINDS) != 0)
-        return fail(kErrNotSupported, std::string(code_ == QXF_SCHEMA_FIXED
+        return fail(Error::kNotSupported, std::string(code_ == QXF_SCHEMA_FIXED
                                                       ? "ASCII/Text File - Fixed Format (QX Schema)"
                                                       : "ASCII/Text File - Delimited (QX Schema)") +
                                           " with SAS, SPSS or Stata programs is not supported");
@@ -272,11 +274,12 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
     if (with_schema_ && ctx.files->exists(companion) && ctx.info) ctx.info("Replacing " + companion);
 
     std::FILE *data = ctx.files->create(data_path_, error);
-    if (data == nullptr) return fail(kErrWrite, error.empty() ? "Cannot create " + data_path_ : error);
+    if (data == nullptr) return fail(Error::kWrite, error.empty() ? write_failure(Error::kWrite, data_path_).message : error);
     out_.attach(data, data_path_);
     if (with_schema_) {
         schema_stream_ = ctx.files->create(schema_path_, error);
-        if (schema_stream_ == nullptr) return fail(kErrWrite, error.empty() ? "Cannot create " + schema_path_ : error);
+        if (schema_stream_ == nullptr)
+            return fail(Error::kWrite, error.empty() ? write_failure(Error::kWrite, schema_path_).message : error);
     }
 
     bool spool = false;
@@ -284,7 +287,7 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
     if (spool) {
         spool_ = std::tmpfile();
         if (spool_ == nullptr)
-            return fail(kErrWrite, std::string("Cannot create a temporary file: ") + std::strerror(errno));
+            return fail(Error::kWrite, std::string("Cannot create a temporary file: ") + std::strerror(errno));
         spool_out_.attach(spool_, "a temporary file");
     }
 
@@ -306,12 +309,12 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
             quoted_[c] = t.find_first_of(std::string{delim_, '\r', '\n', quote_ ? quote_ : '\n'}) != std::string_view::npos;
             text_kind_[c] = 0;
             if (quoted_[c] && quote_ == 0)
-                return fail(kErrGeneral, "The name of variable " + cols_[c].name +
+                return fail(Error::kUnsuitable, "The name of variable " + cols_[c].name +
                                              " holds the delimiter or a line break, and no quote character is set");
         }
         if (!emit_delimited_row(st)) return st;
     }
-    if (out_.failed()) return fail(kErrWrite, out_.error());
+    if (out_.failed()) return fail(Error::kWrite, out_.error());
     return Status::ok();
 }
 
@@ -323,7 +326,7 @@ bool SchemaTextWriter::convert_text(std::string_view in, std::string &out, int *
     }
     std::string error;
     if (!tc_.convert(in, out, substitution_policy(ctx), problems, error)) {
-        st = fail(kErrWrite, where(c) + ": " + error);
+        st = fail_value(Error::kWrite, c, error);
         return false;
     }
     return true;
@@ -348,7 +351,7 @@ bool SchemaTextWriter::cell_text(const RecordBatch &batch, const Cell &cell, siz
                    : fixed_          ? format_number_decimals(v, col.decimals, buf, sizeof buf)
                                      : format_number_digits(v, precision_, buf, sizeof buf);
         if (n == 0) {
-            st = fail(kErrBadInput, where(c) + ": " + shown_number(v) + " cannot be written as a number");
+            st = fail_value(Error::kBadValue, c, shown_number(v) + " cannot be written as a number");
             return false;
         }
         if (fixed_ && !col.warned && rounding_loses_digits(v, col.decimals)) {
@@ -365,7 +368,7 @@ bool SchemaTextWriter::cell_text(const RecordBatch &batch, const Cell &cell, siz
         double v = cell.number;
         int n = dates_.format(v, col.target, col.pattern.c_str(), buf, sizeof buf);
         if (n < 0) {
-            st = fail(kErrBadInput, where(c) + ": " + shown_number(v) + " is not a valid " +
+            st = fail_value(Error::kBadValue, c, shown_number(v) + " is not a valid " +
                                         schema_type_word(col.type) + " value");
             return false;
         }
@@ -408,7 +411,7 @@ bool SchemaTextWriter::emit_delimited_row(Status &st) {
             continue;
         }
         if (quote_ == 0) {
-            st = fail(kErrBadInput, where(c) + ": the value holds the delimiter or a line break, and no quote "
+            st = fail_value(Error::kBadValue, c, "the value holds the delimiter or a line break, and no quote "
                                                "character is set to protect it");
             return false;
         }
@@ -427,9 +430,9 @@ bool SchemaTextWriter::emit_delimited_row(Status &st) {
 }
 
 Status SchemaTextWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
-    if (failed_) return Status::error(kErrWrite, "The output has failed already");
+    if (failed_) return Status::error(Error::kWrite, "The output has failed already");
     if (!batch_columns_fit(batch, columns, cols_.size()))
-        return fail(kErrInternal, "The batch does not match the output variables");
+        return fail(Error::kInternal, "The batch does not match the output variables");
     const std::string special{delim_, quote_ != 0 ? quote_ : delim_, '\r', '\n'};
     Status st;
     for (size_t r = 0; r < batch.rows(); ++r) {
@@ -446,7 +449,7 @@ Status SchemaTextWriter::write(const RecordBatch &batch, const std::vector<int> 
                 if (text_kind_[c] != 0) {
                     std::string_view t(row_.data() + off_[c], len_[c]);
                     if (t.find_first_of("\r\n") != std::string_view::npos)
-                        return fail(kErrBadInput, where(c) + ": the value holds a line break, which a fixed-format "
+                        return fail_value(Error::kBadValue, c, "the value holds a line break, which a fixed-format "
                                                              "record cannot hold");
                 }
                 if (static_cast<int64_t>(len_[c]) <= col.width) continue;
@@ -457,7 +460,7 @@ Status SchemaTextWriter::write(const RecordBatch &batch, const std::vector<int> 
                     : col.type == SchemaType::kString
                         ? "a value of " + std::to_string(len_[c]) + " bytes"
                         : "the value " + row_.substr(off_[c], std::min<size_t>(len_[c], 60));
-                return fail(kErrBadInput, where(c) + ": " + what + " does not fit its width of " +
+                return fail_value(Error::kBadValue, c, what + " does not fit its width of " +
                                               std::to_string(col.width));
             } else {
                 std::string_view t(row_.data() + off_[c], len_[c]);
@@ -478,8 +481,8 @@ Status SchemaTextWriter::write(const RecordBatch &batch, const std::vector<int> 
         }
         ++records_;
     }
-    if (out_.failed()) return fail(kErrWrite, out_.error());
-    if (spool_out_.failed()) return fail(kErrWrite, spool_out_.error());
+    if (out_.failed()) return fail(Error::kWrite, out_.error());
+    if (spool_out_.failed()) return fail(Error::kWrite, spool_out_.error());
     return Status::ok();
 }
 
@@ -489,24 +492,24 @@ Status SchemaTextWriter::replay_spool() {
     int64_t length = -1;
     for (const Column &c : cols_) length += c.width + 1;
     if (length > Schema::kMaxRecordLength)
-        return fail(kErrBadInput, "The records would be longer than " + std::to_string(Schema::kMaxRecordLength) +
+        return fail(Error::kBadValue, "The records would be longer than " + std::to_string(Schema::kMaxRecordLength) +
                                       " bytes");
-    if (!spool_out_.flush()) return fail(kErrWrite, spool_out_.error());
+    if (!spool_out_.flush()) return fail(Error::kWrite, spool_out_.error());
     std::rewind(spool_);
     for (int64_t r = 0; r < records_; ++r) {
         row_.clear();
         for (size_t c = 0; c < cols_.size(); ++c) {
             uint32_t n = 0;
             if (std::fread(&n, sizeof n, 1, spool_) != 1 || n > Schema::kMaxWidth)
-                return fail(kErrWrite, "Error reading back a temporary file");
+                return fail(Error::kWrite, "Error reading back a temporary file");
             off_[c] = row_.size();
             row_.resize(off_[c] + n);
             if (n > 0 && std::fread(&row_[off_[c]], 1, n, spool_) != n)
-                return fail(kErrWrite, "Error reading back a temporary file");
+                return fail(Error::kWrite, "Error reading back a temporary file");
             len_[c] = n;
         }
         emit_fixed_row(out_);
-        if (out_.failed()) return fail(kErrWrite, out_.error());
+        if (out_.failed()) return fail(Error::kWrite, out_.error());
     }
     std::fclose(spool_);
     spool_ = nullptr;
@@ -571,19 +574,19 @@ Status SchemaTextWriter::write_schema_file(DriverContext &ctx) {
     Schema check;
     std::string text = format_schema(s);
     if (!parse_schema(text, check, check_error))
-        return fail(kErrGeneral, "The schema " + schema_path_ + " could not be written: " + check_error);
+        return fail(Error::kUnsuitable, "The schema " + schema_path_ + " could not be written: " + check_error);
     if (std::fwrite(text.data(), 1, text.size(), schema_stream_) != text.size() || std::fflush(schema_stream_) != 0)
-        return fail(kErrWrite, "Error writing " + schema_path_ + ": " + std::strerror(errno));
+        return fail(Error::kWrite, write_failure(Error::kWrite, schema_path_, std::strerror(errno)).message);
     return Status::ok();
 }
 
 Status SchemaTextWriter::finish(DriverContext &ctx) {
-    if (failed_) return Status::error(kErrWrite, "The output has failed already");
+    if (failed_) return Status::error(Error::kWrite, "The output has failed already");
     if (spool_ != nullptr) {
         Status st = replay_spool();
         if (!st) return st;
     }
-    if (!out_.flush()) return fail(kErrWrite, out_.error());
+    if (!out_.flush()) return fail(Error::kWrite, out_.error());
     if (with_schema_) return write_schema_file(ctx);
     return Status::ok();
 }

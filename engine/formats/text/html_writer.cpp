@@ -65,7 +65,7 @@ public:
     Status finish(DriverContext &ctx) override;
 
 private:
-    Status fail(int code, const std::string &message) {
+    Status fail(Error code, const std::string &message) {
         failed_ = true;
         return Status::error(code, message);
     }
@@ -73,6 +73,7 @@ private:
     bool put_text(std::string_view text, int *problems, DriverContext &ctx, Status &st);
 
     TextOutput out_;
+    std::string path_;
     std::string eol_ = "\n";
     TextDates dates_;
     Transcoder tc_;
@@ -100,7 +101,7 @@ bool HtmlWriter::put_text(std::string_view text, int *problems, DriverContext &c
     converted_.clear();
     if (utf8_) {  // checks the UTF-8 and replaces (and counts) bytes that are not
         if (!tc_.convert(escaped_, converted_, substitution_policy(ctx), problems, error)) {
-            st = fail(kErrWrite, error);
+            st = fail(Error::kWrite, file_failure(FileAccess::kWrite, path_, {}, error));
             return false;
         }
         out_.write(converted_);
@@ -124,7 +125,7 @@ bool HtmlWriter::put_text(std::string_view text, int *problems, DriverContext &c
         converted_.clear();
         if (!valid) {
             if (!tc_.convert(std::string_view(escaped_.data() + i, 1), converted_, policy, problems, error)) {
-                st = fail(kErrWrite, error);
+                st = fail(Error::kWrite, file_failure(FileAccess::kWrite, path_, {}, error));
                 return false;
             }
             out_.write(converted_);
@@ -146,25 +147,26 @@ bool HtmlWriter::put_text(std::string_view text, int *problems, DriverContext &c
 
 Status HtmlWriter::open(const std::string &path, const Dictionary &dict, DriverContext &ctx) {
     const OptionSource *opt = ctx.options;
-    if (ctx.files == nullptr) return fail(kErrInternal, "No output files");
+    if (ctx.files == nullptr) return fail(Error::kInternal, "No output files");
     std::string error;
     OutputCharset cs;
-    if (!open_output_charset(ctx, tc_, cs, error)) return fail(kErrNotSupported, error);
+    if (!open_output_charset(ctx, tc_, cs, error)) return fail(Error::kNotSupported, error);
     convert_ = cs.convert;
     const std::string &charset = cs.name;
     if (convert_) {
         if (!ascii_compatible_charset(charset))
-            return fail(kErrNotSupported, "An HTML table cannot be written in " + charset +
+            return fail(Error::kNotSupported, "An HTML table cannot be written in " + charset +
                                               "; choose a character set that contains ASCII");
         utf8_ = charset == "UTF-8";
     }
     eol_ = line_ending_of(opt);
     dates_.load(opt);
     precision_ = ctx.text_precision > 0 ? ctx.text_precision : 15;
-    if (dict.vars.empty()) return fail(kErrGeneral, "No variables to write");
+    if (dict.vars.empty()) return fail(Error::kUnsuitable, "No variables to write");
 
     std::FILE *f = ctx.files->create(path, error);
-    if (f == nullptr) return fail(kErrWrite, error.empty() ? "Cannot create " + path : error);
+    if (f == nullptr) return fail(Error::kWrite, error.empty() ? write_failure(Error::kWrite, path).message : error);
+    path_ = path;
     out_.attach(f, path);
 
     if (convert_ && cs.bom) out_.write("\xEF\xBB\xBF");
@@ -225,14 +227,14 @@ Status HtmlWriter::open(const std::string &path, const Dictionary &dict, DriverC
     out_.write(eol_);
     line("</thead>");
     line("<tbody>");
-    if (out_.failed()) return fail(kErrWrite, out_.error());
+    if (out_.failed()) return fail(Error::kWrite, out_.error());
     return Status::ok();
 }
 
 Status HtmlWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
-    if (failed_) return Status::error(kErrWrite, "The output has failed already");
+    if (failed_) return Status::error(Error::kWrite, "The output has failed already");
     if (!batch_columns_fit(batch, columns, names_.size()))
-        return fail(kErrInternal, "The batch does not match the output variables");
+        return fail(Error::kInternal, "The batch does not match the output variables");
     int *problems = ctx.counters ? &ctx.counters->output_data : nullptr;
     char buf[kNumberTextSize];
     Status st;
@@ -283,17 +285,17 @@ Status HtmlWriter::write(const RecordBatch &batch, const std::vector<int> &colum
         out_.write("</tr>");
         out_.write(eol_);
     }
-    if (out_.failed()) return fail(kErrWrite, out_.error());
+    if (out_.failed()) return fail(Error::kWrite, out_.error());
     return Status::ok();
 }
 
 Status HtmlWriter::finish(DriverContext &ctx) {
-    if (failed_) return Status::error(kErrWrite, "The output has failed already");
+    if (failed_) return Status::error(Error::kWrite, "The output has failed already");
     for (const char *tail : {"</tbody>", "</table>", "</body>", "</html>"}) {
         out_.write(tail, std::strlen(tail));
         out_.write(eol_);
     }
-    if (!out_.flush()) return fail(kErrWrite, out_.error());
+    if (!out_.flush()) return fail(Error::kWrite, out_.error());
     if (bad_dates_ > 0 && ctx.warn)
         ctx.warn(std::to_string(bad_dates_) + " date or time values lie outside the calendar and were written as "
                  "numbers (the first in record " + std::to_string(first_bad_date_) + ")");

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/core/status.h"
+
 namespace qxe {
 
 namespace {
@@ -18,7 +20,7 @@ bool LineSource::open(const std::string &path, std::string &error, size_t max_li
     max_line_ = max_line < 16 ? 16 : max_line;
     f_ = std::fopen(path.c_str(), "rb");
     if (f_ == nullptr) {
-        error = "Cannot open " + path + ": " + std::strerror(errno);
+        error = file_failure(FileAccess::kRead, path, {}, std::strerror(errno));
         return false;
     }
     struct stat st;
@@ -48,8 +50,8 @@ bool LineSource::fill(std::string &error) {
         // A line longer than the buffer: grow, within the limit (+2 for its CR LF).
         if (buf_.size() >= max_line_ + 2) {
             failed_ = true;
-            error = path_ + ": a line near offset " + std::to_string(base_) + " is longer than " +
-                    std::to_string(max_line_) + " bytes";
+            error = file_failure(FileAccess::kRead, path_, FilePosition::offset(static_cast<int64_t>(base_)),
+                                 "a line is longer than " + std::to_string(max_line_) + " bytes");
             return false;
         }
         size_t grown = buf_.size() * 2;
@@ -60,7 +62,8 @@ bool LineSource::fill(std::string &error) {
     if (got == 0) {
         if (std::ferror(f_)) {
             failed_ = true;
-            error = "Error reading " + path_ + ": " + std::strerror(errno);
+            error = file_failure(FileAccess::kRead, path_, FilePosition::offset(static_cast<int64_t>(base_ + end_)),
+                                 std::strerror(errno));
             return false;
         }
         eof_ = true;
@@ -72,8 +75,8 @@ bool LineSource::fill(std::string &error) {
 
 int LineSource::next_line(std::string_view &line, Terminator &term, std::string &error) {
     if (failed_) {
-        if (error.empty()) error = "Error reading " + path_;
-        return -1;
+        if (error.empty()) error = file_failure(FileAccess::kRead, path_, {}, {});
+        return kReadFailed;
     }
     while (true) {
         if (scanned_ < begin_) scanned_ = begin_;
@@ -90,9 +93,9 @@ int LineSource::next_line(std::string_view &line, Terminator &term, std::string 
             }
             if (len > max_line_) {
                 failed_ = true;
-                error = path_ + ": a line near offset " + std::to_string(offset()) + " is longer than " +
-                        std::to_string(max_line_) + " bytes";
-                return -1;
+                error = file_failure(FileAccess::kRead, path_, FilePosition::offset(static_cast<int64_t>(offset())),
+                                     "a line is longer than " + std::to_string(max_line_) + " bytes");
+                return kReadFailed;
             }
             line = std::string_view(buf_.data() + begin_, len);
             begin_ = scanned_ = stop + 1;
@@ -100,7 +103,7 @@ int LineSource::next_line(std::string_view &line, Terminator &term, std::string 
         }
         scanned_ = end_;
         if (!fill(error)) {
-            if (failed_) return -1;
+            if (failed_) return kReadFailed;
             if (begin_ == end_) return 0;
             // The last line has no terminator.
             size_t len = end_ - begin_;
@@ -115,16 +118,16 @@ int LineSource::next_line(std::string_view &line, Terminator &term, std::string 
 
 int LineSource::next_block(size_t n, std::string_view &block, std::string &error) {
     if (failed_) {
-        if (error.empty()) error = "Error reading " + path_;
-        return -1;
+        if (error.empty()) error = file_failure(FileAccess::kRead, path_, {}, {});
+        return kReadFailed;
     }
     if (n == 0 || n > max_line_) {
-        error = path_ + ": records of " + std::to_string(n) + " bytes cannot be read";
-        return -1;
+        error = file_failure(FileAccess::kRead, path_, {}, "records of " + std::to_string(n) + " bytes cannot be read");
+        return kReadFailed;
     }
     while (end_ - begin_ < n) {
         if (!fill(error)) {
-            if (failed_) return -1;
+            if (failed_) return kReadFailed;
             break;
         }
     }

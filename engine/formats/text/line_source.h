@@ -27,10 +27,11 @@ public:
     enum Terminator { kEof = 0, kLf = 1, kCrLf = 2 };
 
     // The next line without its terminator (LF, or CR LF). Returns 1 with the line (valid until the
-    // next call), 0 at the end of the file, -1 on a read error or an overlong line (message set).
+    // next call), 0 at the end of the file, kReadFailed on a read error or an overlong line (message
+    // set).
     int next_line(std::string_view &line, Terminator &term, std::string &error);
-    // The next n bytes. Returns 1, 0 at the end of the file, -1 on an error; a short last block
-    // comes back with 1 and fewer than n bytes.
+    // The next n bytes. Returns 1, 0 at the end of the file, kReadFailed on an error; a short last
+    // block comes back with 1 and fewer than n bytes.
     int next_block(size_t n, std::string_view &block, std::string &error);
 
     bool seek(uint64_t offset, std::string &error);

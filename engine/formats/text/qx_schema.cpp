@@ -45,83 +45,102 @@ int hex_digit(char c) {
     return -1;
 }
 
+// escape := "\\" ( "\\" | "\"" | "n" | "r" | "t" | "x" HEX HEX )
+// Reads the escape at line[i] (its backslash) into t; i moves past it.
+bool escape(std::string_view line, size_t &i, int lineno, Token &t, SchemaError &error) {
+    const size_t n = line.size();
+    char e = line[i + 1];
+    i += 2;
+    switch (e) {
+    case '\\': t.text += '\\'; return true;
+    case '"': t.text += '"'; return true;
+    case 'n': t.text += '\n'; return true;
+    case 'r': t.text += '\r'; return true;
+    case 't': t.text += '\t'; return true;
+    case 'x': {
+        int h = i < n ? hex_digit(line[i]) : -1, l = i + 1 < n ? hex_digit(line[i + 1]) : -1;
+        if (h < 0 || l < 0) {
+            error = {lineno, "\\x must be followed by two hexadecimal digits"};
+            return false;
+        }
+        t.text += static_cast<char>(h * 16 + l);
+        i += 2;
+        return true;
+    }
+    default:
+        error = {lineno, "unknown escape \\" + std::string(1, e) +
+                         " in a quoted text (use \\\" \\\\ \\n \\r \\t or \\xHH)"};
+        return false;
+    }
+}
+
+// quoted := "\"" { CHAR | escape } "\"" BLANK-OR-END
+// Reads the quoted text that starts at line[i] into t; i moves past it.
+bool quoted_text(std::string_view line, size_t &i, int lineno, Token &t, SchemaError &error) {
+    const size_t n = line.size();
+    t.quoted = true;
+    ++i;
+    bool closed = false;
+    while (i < n) {
+        char c = line[i];
+        if (c == '"') {
+            closed = true;
+            ++i;
+            break;
+        }
+        if (c == '\\') {
+            if (i + 1 >= n) break;
+            if (!escape(line, i, lineno, t, error)) return false;
+            continue;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+            error = {lineno, "a control character in a quoted text must be written as an escape"};
+            return false;
+        }
+        t.text += c;
+        ++i;
+    }
+    if (!closed) {
+        error = {lineno, "a quoted text is not closed"};
+        return false;
+    }
+    if (i < n && line[i] != ' ' && line[i] != '\t') {
+        error = {lineno, "a quoted text must be followed by a blank"};
+        return false;
+    }
+    return true;
+}
+
+// word := { CHAR other than blank, '"' and control characters }
+// Reads the word that starts at line[i] into t; i moves past it.
+bool word(std::string_view line, size_t &i, int lineno, Token &t, SchemaError &error) {
+    const size_t n = line.size(), b = i;
+    while (i < n && line[i] != ' ' && line[i] != '\t') {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == '"') {
+            error = {lineno, "a quote inside a word; quote the whole text"};
+            return false;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            error = {lineno, "a control character outside a quoted text"};
+            return false;
+        }
+        ++i;
+    }
+    t.text.assign(line.data() + b, i - b);
+    return true;
+}
+
+// line := { word | quoted } [ "#" comment ]
 // Splits one line into words and quoted texts; a '#' that starts a word starts a comment.
-bool tokenize(std::string_view line, int lineno, std::vector<Token> &out, std::string &error) {
+bool tokenize(std::string_view line, int lineno, std::vector<Token> &out, SchemaError &error) {
     out.clear();
     size_t i = 0, n = line.size();
     while (true) {
         while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
         if (i >= n || line[i] == '#') return true;
         Token t;
-        if (line[i] == '"') {
-            t.quoted = true;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                char c = line[i];
-                if (c == '"') {
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                if (c == '\\') {
-                    if (i + 1 >= n) break;
-                    char e = line[i + 1];
-                    i += 2;
-                    switch (e) {
-                    case '\\': t.text += '\\'; break;
-                    case '"': t.text += '"'; break;
-                    case 'n': t.text += '\n'; break;
-                    case 'r': t.text += '\r'; break;
-                    case 't': t.text += '\t'; break;
-                    case 'x': {
-                        int h = i < n ? hex_digit(line[i]) : -1, l = i + 1 < n ? hex_digit(line[i + 1]) : -1;
-                        if (h < 0 || l < 0) {
-                            error = at_line(lineno) + "\\x must be followed by two hexadecimal digits";
-                            return false;
-                        }
-                        t.text += static_cast<char>(h * 16 + l);
-                        i += 2;
-                        break;
-                    }
-                    default:
-                        error = at_line(lineno) + "unknown escape \\" + std::string(1, e) +
-                                " in a quoted text (use \\\" \\\\ \\n \\r \\t or \\xHH)";
-                        return false;
-                    }
-                    continue;
-                }
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
-                    error = at_line(lineno) + "a control character in a quoted text must be written as an escape";
-                    return false;
-                }
-                t.text += c;
-                ++i;
-            }
-            if (!closed) {
-                error = at_line(lineno) + "a quoted text is not closed";
-                return false;
-            }
-            if (i < n && line[i] != ' ' && line[i] != '\t') {
-                error = at_line(lineno) + "a quoted text must be followed by a blank";
-                return false;
-            }
-        } else {
-            size_t b = i;
-            while (i < n && line[i] != ' ' && line[i] != '\t') {
-                unsigned char c = static_cast<unsigned char>(line[i]);
-                if (c == '"') {
-                    error = at_line(lineno) + "a quote inside a word; quote the whole text";
-                    return false;
-                }
-                if (c < 0x20 || c == 0x7f) {
-                    error = at_line(lineno) + "a control character outside a quoted text";
-                    return false;
-                }
-                ++i;
-            }
-            t.text.assign(line.data() + b, i - b);
-        }
+        if (!(line[i] == '"' ? quoted_text(line, i, lineno, t, error) : word(line, i, lineno, t, error))) return false;
         out.push_back(std::move(t));
     }
 }
@@ -164,78 +183,34 @@ bool type_of_word(const Token &t, SchemaType &type) {
     return false;
 }
 
-bool parse_variable(const std::vector<Token> &toks, int lineno, SchemaVariable &v, std::string &error) {
-    if (toks.size() < 5) {
-        error = at_line(lineno) + "a variable line needs a name, a start, a width and a type";
-        return false;
-    }
-    v.line = lineno;
-    v.name = toks[1].text;
-    if (v.name.empty()) {
-        error = at_line(lineno) + "a variable needs a name";
-        return false;
-    }
-    for (char c : v.name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            error = at_line(lineno) + "the variable name " + shown(v.name) + " holds a control character";
-            return false;
-        }
-    if (!parse_int(toks[2], 1, Schema::kMaxRecordLength, v.start)) {
-        error = at_line(lineno) + "the start of " + shown(v.name) + " must be a whole number from 1 to " +
-                std::to_string(Schema::kMaxRecordLength) + ", not " + shown(toks[2].text);
-        return false;
-    }
-    if (!parse_int(toks[3], 1, Schema::kMaxWidth, v.width)) {
-        error = at_line(lineno) + "the width of " + shown(v.name) + " must be a whole number from 1 to " +
-                std::to_string(Schema::kMaxWidth) + ", not " + shown(toks[3].text);
-        return false;
-    }
-    if (!type_of_word(toks[4], v.type)) {
-        error = at_line(lineno) + "unknown type " + shown(toks[4].text) + " of " + shown(v.name) +
-                " (expected number, string, date, time or datetime)";
-        return false;
-    }
-    size_t i = 5;
-    int64_t dec = 0;
-    if (i < toks.size() && !toks[i].quoted && !toks[i].text.empty() && toks[i].text[0] >= '0' &&
-        toks[i].text[0] <= '9') {
-        if (!parse_int(toks[i], 0, Schema::kMaxDecimals, dec)) {
-            error = at_line(lineno) + "the decimals of " + shown(v.name) + " must be a whole number from 0 to " +
-                    std::to_string(Schema::kMaxDecimals) + ", not " + shown(toks[i].text);
-            return false;
-        }
-        ++i;
-    }
-    v.decimals = static_cast<int>(dec);
-    if (v.decimals > 0 && v.type != SchemaType::kNumber) {
-        error = at_line(lineno) + "only number variables have decimals (" + shown(v.name) + ")";
-        return false;
-    }
+// options := { "pattern" TEXT | "label" TEXT }      (each at most once)
+// Reads the options of a variable line from toks[i] on.
+bool parse_variable_options(const std::vector<Token> &toks, size_t i, int lineno, SchemaVariable &v,
+                            SchemaError &error) {
     bool has_pattern = false, has_label = false;
     while (i < toks.size()) {
         const Token &key = toks[i];
         bool is_pattern = word_is(key, "pattern"), is_label = word_is(key, "label");
         if (!is_pattern && !is_label) {
-            error = at_line(lineno) + "unexpected " + shown(key.text) + " in the line of " + shown(v.name) +
-                    " (expected pattern or label)";
+            error = {lineno, "unexpected " + shown(key.text) + " in the line of " + shown(v.name) +
+                             " (expected pattern or label)"};
             return false;
         }
         if (i + 1 >= toks.size()) {
-            error = at_line(lineno) + key.text + " needs a text";
+            error = {lineno, key.text + " needs a text"};
             return false;
         }
         if ((is_pattern && has_pattern) || (is_label && has_label)) {
-            error = at_line(lineno) + key.text + " is given twice for " + shown(v.name);
+            error = {lineno, key.text + " is given twice for " + shown(v.name)};
             return false;
         }
         if (is_pattern) {
             if (v.type != SchemaType::kDate && v.type != SchemaType::kTime && v.type != SchemaType::kDateTime) {
-                error = at_line(lineno) + "only date, time and datetime variables have a pattern (" + shown(v.name) +
-                        ")";
+                error = {lineno, "only date, time and datetime variables have a pattern (" + shown(v.name) + ")"};
                 return false;
             }
             if (toks[i + 1].text.empty()) {
-                error = at_line(lineno) + "the pattern of " + shown(v.name) + " is empty";
+                error = {lineno, "the pattern of " + shown(v.name) + " is empty"};
                 return false;
             }
             v.pattern = toks[i + 1].text;
@@ -249,44 +224,93 @@ bool parse_variable(const std::vector<Token> &toks, int lineno, SchemaVariable &
     return true;
 }
 
-bool validate(Schema &s, const int *seen, int last_line, std::string &error) {
-    if (s.vars.empty()) {
-        error = at_line(last_line) + "the schema describes no variables";
+// variable := "variable" NAME START WIDTH TYPE [DECIMALS] options
+bool parse_variable(const std::vector<Token> &toks, int lineno, SchemaVariable &v, SchemaError &error) {
+    if (toks.size() < 5) {
+        error = {lineno, "a variable line needs a name, a start, a width and a type"};
         return false;
     }
-    bool fixed = s.layout == SchemaLayout::kFixed;
-    if (!fixed) {
-        for (int d : {kRecordLength}) {
-            if (seen[d] != 0) {
-                error = at_line(seen[d]) + "record-length is only for the fixed layout";
-                return false;
-            }
+    v.line = lineno;
+    v.name = toks[1].text;
+    if (v.name.empty()) {
+        error = {lineno, "a variable needs a name"};
+        return false;
+    }
+    for (char c : v.name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            error = {lineno, "the variable name " + shown(v.name) + " holds a control character"};
+            return false;
+        }
+    if (!parse_int(toks[2], 1, Schema::kMaxRecordLength, v.start)) {
+        error = {lineno, "the start of " + shown(v.name) + " must be a whole number from 1 to " +
+                         std::to_string(Schema::kMaxRecordLength) + ", not " + shown(toks[2].text)};
+        return false;
+    }
+    if (!parse_int(toks[3], 1, Schema::kMaxWidth, v.width)) {
+        error = {lineno, "the width of " + shown(v.name) + " must be a whole number from 1 to " +
+                         std::to_string(Schema::kMaxWidth) + ", not " + shown(toks[3].text)};
+        return false;
+    }
+    if (!type_of_word(toks[4], v.type)) {
+        error = {lineno, "unknown type " + shown(toks[4].text) + " of " + shown(v.name) +
+                         " (expected number, string, date, time or datetime)"};
+        return false;
+    }
+    size_t i = 5;
+    int64_t dec = 0;
+    if (i < toks.size() && !toks[i].quoted && !toks[i].text.empty() && toks[i].text[0] >= '0' &&
+        toks[i].text[0] <= '9') {
+        if (!parse_int(toks[i], 0, Schema::kMaxDecimals, dec)) {
+            error = {lineno, "the decimals of " + shown(v.name) + " must be a whole number from 0 to " +
+                             std::to_string(Schema::kMaxDecimals) + ", not " + shown(toks[i].text)};
+            return false;
+        }
+        ++i;
+    }
+    v.decimals = static_cast<int>(dec);
+    if (v.decimals > 0 && v.type != SchemaType::kNumber) {
+        error = {lineno, "only number variables have decimals (" + shown(v.name) + ")"};
+        return false;
+    }
+    return parse_variable_options(toks, i, lineno, v, error);
+}
+
+// The directives of the schema agree with its layout: `seen` holds the line of each directive.
+bool validate_layout(const Schema &s, const int *seen, SchemaError &error) {
+    if (s.layout != SchemaLayout::kFixed) {
+        if (seen[kRecordLength] != 0) {
+            error = {seen[kRecordLength], "record-length is only for the fixed layout"};
+            return false;
         }
         if (s.line_ending == SchemaLineEnding::kNone) {
-            error = at_line(seen[kLineEnding]) + "a delimited file needs line endings";
+            error = {seen[kLineEnding], "a delimited file needs line endings"};
             return false;
         }
         if (s.quote != 0 && s.quote == s.delimiter) {
-            error = at_line(seen[kQuote]) + "the quote character and the delimiter must differ";
+            error = {seen[kQuote], "the quote character and the delimiter must differ"};
             return false;
         }
         if (s.decimal_point != 0 && s.decimal_point == s.delimiter) {
-            error = at_line(seen[kDecimalPoint]) + "the decimal point and the delimiter must differ";
+            error = {seen[kDecimalPoint], "the decimal point and the delimiter must differ"};
             return false;
         }
-    } else {
-        for (int d : {kDelimiter, kQuote}) {
-            if (seen[d] != 0) {
-                error = at_line(seen[d]) + std::string(kDirectiveWords[d]) + " is only for the delimited layout";
-                return false;
-            }
-        }
-        if (s.line_ending == SchemaLineEnding::kNone && s.record_length == 0) {
-            error = at_line(seen[kLineEnding]) + "records without line endings need a record-length";
+        return true;
+    }
+    for (int d : {kDelimiter, kQuote}) {
+        if (seen[d] != 0) {
+            error = {seen[d], std::string(kDirectiveWords[d]) + " is only for the delimited layout"};
             return false;
         }
     }
-    // Names must be unique as written; letter case counts, as in the formats that allow both.
+    if (s.line_ending == SchemaLineEnding::kNone && s.record_length == 0) {
+        error = {seen[kLineEnding], "records without line endings need a record-length"};
+        return false;
+    }
+    return true;
+}
+
+// Names must be unique as written; letter case counts, as in the formats that allow both.
+bool validate_names(const Schema &s, SchemaError &error) {
     std::vector<size_t> order(s.vars.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -295,42 +319,56 @@ bool validate(Schema &s, const int *seen, int last_line, std::string &error) {
     for (size_t k = 1; k < order.size(); ++k) {
         if (s.vars[order[k]].name == s.vars[order[k - 1]].name) {
             const SchemaVariable &v = s.vars[order[k]];
-            error = at_line(v.line) + "the variable name " + shown(v.name) + " is used already on line " +
-                    std::to_string(s.vars[order[k - 1]].line);
+            error = {v.line, "the variable name " + shown(v.name) + " is used already on line " +
+                             std::to_string(s.vars[order[k - 1]].line)};
             return false;
         }
     }
-    if (fixed) {
-        for (const SchemaVariable &v : s.vars) {
-            int64_t end = v.start + v.width - 1;
-            if (end > Schema::kMaxRecordLength) {
-                error = at_line(v.line) + shown(v.name) + " ends beyond the longest record this program reads";
-                return false;
-            }
-            if (s.record_length != 0 && end > s.record_length) {
-                error = at_line(v.line) + shown(v.name) + " ends in column " + std::to_string(end) +
-                        ", beyond the record length " + std::to_string(s.record_length);
-                return false;
-            }
-            if (v.type == SchemaType::kNumber && v.decimals > 0 && v.decimals >= v.width) {
-                error = at_line(v.line) + shown(v.name) + " cannot hold " + std::to_string(v.decimals) +
-                        " decimals in a width of " + std::to_string(v.width);
-                return false;
-            }
-        }
-    } else {
+    return true;
+}
+
+// Fixed fields end within the record and hold their decimals; delimited fields are each
+// described once.
+bool validate_fields(const Schema &s, SchemaError &error) {
+    if (s.layout != SchemaLayout::kFixed) {
         std::vector<std::pair<int64_t, int>> fields;
         for (const SchemaVariable &v : s.vars) fields.emplace_back(v.start, v.line);
         std::sort(fields.begin(), fields.end());
         for (size_t k = 1; k < fields.size(); ++k)
             if (fields[k].first == fields[k - 1].first) {
-                error = at_line(std::max(fields[k].second, fields[k - 1].second)) + "field " +
-                        std::to_string(fields[k].first) + " is described twice (also on line " +
-                        std::to_string(std::min(fields[k].second, fields[k - 1].second)) + ")";
+                const int line = std::max(fields[k].second, fields[k - 1].second);
+                error = {line, "field " + std::to_string(fields[k].first) + " is described twice (also on line " +
+                                   std::to_string(std::min(fields[k].second, fields[k - 1].second)) + ")"};
                 return false;
             }
+        return true;
+    }
+    for (const SchemaVariable &v : s.vars) {
+        int64_t end = v.start + v.width - 1;
+        if (end > Schema::kMaxRecordLength) {
+            error = {v.line, shown(v.name) + " ends beyond the longest record this program reads"};
+            return false;
+        }
+        if (s.record_length != 0 && end > s.record_length) {
+            error = {v.line, shown(v.name) + " ends in column " + std::to_string(end) +
+                             ", beyond the record length " + std::to_string(s.record_length)};
+            return false;
+        }
+        if (v.type == SchemaType::kNumber && v.decimals > 0 && v.decimals >= v.width) {
+            error = {v.line, shown(v.name) + " cannot hold " + std::to_string(v.decimals) +
+                             " decimals in a width of " + std::to_string(v.width)};
+            return false;
+        }
     }
     return true;
+}
+
+bool validate(const Schema &s, const int *seen, int last_line, SchemaError &error) {
+    if (s.vars.empty()) {
+        error = {last_line, "the schema describes no variables"};
+        return false;
+    }
+    return validate_layout(s, seen, error) && validate_names(s, error) && validate_fields(s, error);
 }
 
 // Length of the well-formed UTF-8 sequence at s[i], 0 when the bytes there are not one.
@@ -402,13 +440,178 @@ const char *schema_type_word(SchemaType t) {
     }
 }
 
-bool parse_schema(std::string_view text, Schema &out, std::string &error) {
-    out = Schema{};
+namespace {
+
+// The state of one parse: the schema being filled, the current line and its words, and the line
+// of each directive seen so far. Each statement function reads the words of one line.
+struct SchemaParser {
+    Schema &out;
+    SchemaError &error;
     int seen[kDirectiveCount] = {0};
     bool header = false;
     int end_line = 0;
     int lineno = 0;
     std::vector<Token> toks;
+
+    SchemaParser(Schema &s, SchemaError &e) : out(s), error(e) {}
+
+    bool fail(int line, const std::string &what) {
+        error = {line, what};
+        return false;
+    }
+
+    bool line(std::string_view text);
+    bool header_line();
+    bool statement();
+    bool directive();
+    bool directive_value(int d, const Token &val);
+    bool character_value(int d, const Token &val);
+};
+
+// Reads one line of the schema (its terminator removed).
+bool SchemaParser::line(std::string_view text) {
+    ++lineno;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (text.size() > Schema::kMaxLineLength)
+        return fail(lineno, "the line is longer than " + std::to_string(Schema::kMaxLineLength) + " bytes");
+    if (find_invalid_utf8(text) != std::string_view::npos) return fail(lineno, "the text is not valid UTF-8");
+    if (!tokenize(text, lineno, toks, error)) return false;
+    if (toks.empty()) return true;
+    if (end_line != 0) return fail(lineno, "text after the end line (line " + std::to_string(end_line) + ")");
+    return header ? statement() : header_line();
+}
+
+// header := "qx-schema" 1
+bool SchemaParser::header_line() {
+    int64_t version = 0;
+    if (!word_is(toks[0], "qx-schema"))
+        return fail(lineno, "this is not a QX schema: it must begin with \"qx-schema 1\"");
+    if (toks.size() != 2 || !parse_int(toks[1], 1, 1000000, version))
+        return fail(lineno, "qx-schema must be followed by a version number");
+    if (version != Schema::kVersion)
+        return fail(lineno, "schema version " + std::to_string(version) +
+                                " is not one this program reads (it reads version " +
+                                std::to_string(Schema::kVersion) + ")");
+    header = true;
+    return true;
+}
+
+// statement := "end" | variable | directive
+bool SchemaParser::statement() {
+    const Token &key = toks[0];
+    if (word_is(key, "end")) {
+        if (toks.size() != 1) return fail(lineno, "end takes no value");
+        end_line = lineno;
+        return true;
+    }
+    if (word_is(key, "variable")) {
+        if (out.vars.size() >= Schema::kMaxVariables)
+            return fail(lineno, "more than " + std::to_string(Schema::kMaxVariables) + " variables");
+        SchemaVariable v;
+        if (!parse_variable(toks, lineno, v, error)) return false;
+        out.vars.push_back(std::move(v));
+        return true;
+    }
+    return directive();
+}
+
+// directive := WORD VALUE          (each directive word at most once)
+bool SchemaParser::directive() {
+    const Token &key = toks[0];
+    int d = 0;
+    while (d < kDirectiveCount && !word_is(key, kDirectiveWords[d])) ++d;
+    if (d == kDirectiveCount) return fail(lineno, "unknown word " + shown(key.text) + " at the start of a line");
+    if (seen[d] != 0)
+        return fail(lineno, std::string(kDirectiveWords[d]) + " is given twice (first on line " +
+                                std::to_string(seen[d]) + ")");
+    seen[d] = lineno;
+    if (toks.size() != 2) return fail(lineno, std::string(kDirectiveWords[d]) + " takes one value");
+    return directive_value(d, toks[1]);
+}
+
+// VALUE := "data" TEXT | "layout" (fixed | delimited) | "record-length" N
+//        | "line-ending" (lf | crlf | none) | "encoding" TEXT | "missing" (none | extended | TEXT)
+//        | "header-rows" N | "cases" N | "label" TEXT | character_value
+bool SchemaParser::directive_value(int d, const Token &val) {
+    auto bad = [&](const std::string &expected) {
+        return fail(lineno, std::string(kDirectiveWords[d]) + " must be " + expected + ", not " + shown(val.text));
+    };
+    switch (d) {
+    case kData:
+        if (val.text.empty()) return bad("a file name");
+        out.data_file = val.text;
+        break;
+    case kLayout:
+        if (word_is(val, "fixed")) out.layout = SchemaLayout::kFixed;
+        else if (word_is(val, "delimited")) out.layout = SchemaLayout::kDelimited;
+        else return bad("fixed or delimited");
+        break;
+    case kRecordLength:
+        if (!parse_int(val, 1, Schema::kMaxRecordLength, out.record_length))
+            return bad("a whole number from 1 to " + std::to_string(Schema::kMaxRecordLength));
+        break;
+    case kLineEnding:
+        if (word_is(val, "lf")) out.line_ending = SchemaLineEnding::kLf;
+        else if (word_is(val, "crlf")) out.line_ending = SchemaLineEnding::kCrLf;
+        else if (word_is(val, "none")) out.line_ending = SchemaLineEnding::kNone;
+        else return bad("lf, crlf or none");
+        break;
+    case kEncoding:
+        if (val.text.empty()) return bad("a character-set name");
+        out.encoding = val.text;
+        break;
+    case kMissing:
+        out.has_missing = true;
+        out.missing = val.text;
+        break;
+    case kHeaderRows:
+        if (!parse_int(val, 0, 1000000, out.header_rows)) return bad("a whole number from 0 to 1000000");
+        break;
+    case kCases:
+        if (!parse_int(val, 0, INT64_MAX, out.cases)) return bad("a whole number");
+        break;
+    case kLabel:
+        out.label = val.text;
+        break;
+    default:
+        return character_value(d, val);
+    }
+    return true;
+}
+
+// character_value := "decimal-point" CHAR | "delimiter" (CHAR | tab) | "quote" (CHAR | none)
+bool SchemaParser::character_value(int d, const Token &val) {
+    auto bad = [&](const std::string &expected) {
+        return fail(lineno, std::string(kDirectiveWords[d]) + " must be " + expected + ", not " + shown(val.text));
+    };
+    switch (d) {
+    case kDecimalPoint:
+        if (!one_char(val, out.decimal_point) || out.decimal_point == ' ' || out.decimal_point == '\n' ||
+            out.decimal_point == '\r' || (out.decimal_point >= '0' && out.decimal_point <= '9'))
+            return bad("one character other than a digit or a blank");
+        break;
+    case kDelimiter:
+        if (word_is(val, "tab")) out.delimiter = '\t';
+        else if (!one_char(val, out.delimiter) || out.delimiter == '\n' || out.delimiter == '\r')
+            return bad("one character or tab");
+        break;
+    case kQuote:
+        if (word_is(val, "none")) out.quote = 0;
+        else if (!one_char(val, out.quote) || out.quote == '\n' || out.quote == '\r' || out.quote == ' ')
+            return bad("one character or none");
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+}  // namespace
+
+// schema := header { directive | variable } "end"          (blank and # lines anywhere)
+bool parse_schema(std::string_view text, Schema &out, SchemaError &error) {
+    out = Schema{};
+    SchemaParser p(out, error);
     size_t pos = 0;
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
@@ -418,146 +621,18 @@ bool parse_schema(std::string_view text, Schema &out, std::string &error) {
         size_t stop = nl == std::string_view::npos ? text.size() : nl;
         std::string_view line = text.substr(pos, stop - pos);
         pos = nl == std::string_view::npos ? text.size() : nl + 1;
-        ++lineno;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > Schema::kMaxLineLength) {
-            error = at_line(lineno) + "the line is longer than " + std::to_string(Schema::kMaxLineLength) + " bytes";
-            return false;
-        }
-        if (find_invalid_utf8(line) != std::string_view::npos) {
-            error = at_line(lineno) + "the text is not valid UTF-8";
-            return false;
-        }
-        if (!tokenize(line, lineno, toks, error)) return false;
-        if (toks.empty()) continue;
-        if (end_line != 0) {
-            error = at_line(lineno) + "text after the end line (line " + std::to_string(end_line) + ")";
-            return false;
-        }
-        if (!header) {
-            int64_t version = 0;
-            if (!word_is(toks[0], "qx-schema")) {
-                error = at_line(lineno) + "this is not a QX schema: it must begin with \"qx-schema 1\"";
-                return false;
-            }
-            if (toks.size() != 2 || !parse_int(toks[1], 1, 1000000, version)) {
-                error = at_line(lineno) + "qx-schema must be followed by a version number";
-                return false;
-            }
-            if (version != Schema::kVersion) {
-                error = at_line(lineno) + "schema version " + std::to_string(version) +
-                        " is not one this program reads (it reads version " + std::to_string(Schema::kVersion) + ")";
-                return false;
-            }
-            header = true;
-            continue;
-        }
-        const Token &key = toks[0];
-        if (word_is(key, "end")) {
-            if (toks.size() != 1) {
-                error = at_line(lineno) + "end takes no value";
-                return false;
-            }
-            end_line = lineno;
-            continue;
-        }
-        if (word_is(key, "variable")) {
-            if (out.vars.size() >= Schema::kMaxVariables) {
-                error = at_line(lineno) + "more than " + std::to_string(Schema::kMaxVariables) + " variables";
-                return false;
-            }
-            SchemaVariable v;
-            if (!parse_variable(toks, lineno, v, error)) return false;
-            out.vars.push_back(std::move(v));
-            continue;
-        }
-        int d = 0;
-        while (d < kDirectiveCount && !word_is(key, kDirectiveWords[d])) ++d;
-        if (d == kDirectiveCount) {
-            error = at_line(lineno) + "unknown word " + shown(key.text) + " at the start of a line";
-            return false;
-        }
-        if (seen[d] != 0) {
-            error = at_line(lineno) + std::string(kDirectiveWords[d]) + " is given twice (first on line " +
-                    std::to_string(seen[d]) + ")";
-            return false;
-        }
-        seen[d] = lineno;
-        if (toks.size() != 2) {
-            error = at_line(lineno) + std::string(kDirectiveWords[d]) + " takes one value";
-            return false;
-        }
-        const Token &val = toks[1];
-        auto bad = [&](const std::string &expected) {
-            error = at_line(lineno) + std::string(kDirectiveWords[d]) + " must be " + expected + ", not " +
-                    shown(val.text);
-            return false;
-        };
-        switch (d) {
-        case kData:
-            if (val.text.empty()) return bad("a file name");
-            out.data_file = val.text;
-            break;
-        case kLayout:
-            if (word_is(val, "fixed")) out.layout = SchemaLayout::kFixed;
-            else if (word_is(val, "delimited")) out.layout = SchemaLayout::kDelimited;
-            else return bad("fixed or delimited");
-            break;
-        case kRecordLength:
-            if (!parse_int(val, 1, Schema::kMaxRecordLength, out.record_length))
-                return bad("a whole number from 1 to " + std::to_string(Schema::kMaxRecordLength));
-            break;
-        case kLineEnding:
-            if (word_is(val, "lf")) out.line_ending = SchemaLineEnding::kLf;
-            else if (word_is(val, "crlf")) out.line_ending = SchemaLineEnding::kCrLf;
-            else if (word_is(val, "none")) out.line_ending = SchemaLineEnding::kNone;
-            else return bad("lf, crlf or none");
-            break;
-        case kEncoding:
-            if (val.text.empty()) return bad("a character-set name");
-            out.encoding = val.text;
-            break;
-        case kMissing:
-            out.has_missing = true;
-            out.missing = val.text;
-            break;
-        case kDecimalPoint:
-            if (!one_char(val, out.decimal_point) || out.decimal_point == ' ' || out.decimal_point == '\n' ||
-                out.decimal_point == '\r' || (out.decimal_point >= '0' && out.decimal_point <= '9'))
-                return bad("one character other than a digit or a blank");
-            break;
-        case kDelimiter:
-            if (word_is(val, "tab")) out.delimiter = '\t';
-            else if (!one_char(val, out.delimiter) || out.delimiter == '\n' || out.delimiter == '\r')
-                return bad("one character or tab");
-            break;
-        case kQuote:
-            if (word_is(val, "none")) out.quote = 0;
-            else if (!one_char(val, out.quote) || out.quote == '\n' || out.quote == '\r' || out.quote == ' ')
-                return bad("one character or none");
-            break;
-        case kHeaderRows:
-            if (!parse_int(val, 0, 1000000, out.header_rows)) return bad("a whole number from 0 to 1000000");
-            break;
-        case kCases:
-            if (!parse_int(val, 0, INT64_MAX, out.cases)) return bad("a whole number");
-            break;
-        case kLabel:
-            out.label = val.text;
-            break;
-        default:
-            break;
-        }
+        if (!p.line(line)) return false;
     }
-    if (!header) {
-        error = at_line(lineno > 0 ? lineno : 1) + "this is not a QX schema: it is empty";
-        return false;
-    }
-    if (end_line == 0) {
-        error = at_line(lineno) + "the schema has no end line; it may have been cut short";
-        return false;
-    }
-    return validate(out, seen, end_line, error);
+    if (!p.header) return p.fail(p.lineno > 0 ? p.lineno : 1, "this is not a QX schema: it is empty");
+    if (p.end_line == 0) return p.fail(p.lineno, "the schema has no end line; it may have been cut short");
+    return validate(out, p.seen, p.end_line, error);
+}
+
+bool parse_schema(std::string_view text, Schema &out, std::string &error) {
+    SchemaError failure;
+    if (parse_schema(text, out, failure)) return true;
+    error = at_line(failure.line) + failure.what;
+    return false;
 }
 
 std::string format_schema(const Schema &s) {

@@ -64,7 +64,15 @@ struct Schema {
     int64_t effective_record_length() const;
 };
 
-// Parses schema text. On failure returns false with a message that starts with "line N: ".
+// Where a schema text fails to parse and why.
+struct SchemaError {
+    int line = 0;
+    std::string what;
+};
+
+// Parses schema text. On failure returns false with the line and what is wrong there.
+bool parse_schema(std::string_view text, Schema &out, SchemaError &error);
+// The same, with the failure as one message that starts with "line N: ".
 bool parse_schema(std::string_view text, Schema &out, std::string &error);
 
 // Writes a schema as text (LF line endings, UTF-8) that parse_schema reads back unchanged.

@@ -69,7 +69,7 @@ public:
     Status rewind();
     void close();
 
-    // Reads up to cap bytes of UTF-8 into dst; 0 at the end of the file, -1 on an error. A
+    // Reads up to cap bytes of UTF-8 into dst; 0 at the end of the file, kReadFailed on an error. A
     // byte that cannot be converted becomes `replacement`; its offset in dst is appended to
     // `problems` while fewer than `max_problems` are there, and counted in `overflow` after.
     long read(char *dst, size_t cap, char replacement, std::vector<size_t> &problems, size_t max_problems,
@@ -82,6 +82,7 @@ public:
     uint64_t bytes_consumed() const { return consumed_; }
     uint64_t file_size() const { return size_; }
     const std::string &charset() const { return charset_; }
+    const std::string &path() const { return path_; }
 
 private:
     int fd_ = -1;
@@ -134,7 +135,7 @@ public:
     std::string_view buffered() const { return std::string_view(buf_.data() + pos_, end_ - pos_); }
     bool at_eof() const { return eof_; }
 
-    // Reads the next record: 1 with its fields, 0 at the end of the text, -1 on an error.
+    // Reads the next record: 1 with its fields, 0 at the end of the text, kReadFailed on an error.
     int next(std::vector<FieldRef> &fields, Status &st);
 
     // Where the last record began (1-based physical line) and whether it was a blank line.
@@ -224,6 +225,7 @@ public:
 
 private:
     struct Guess;
+    struct DictionaryPass;
 
     std::string path_;
     TextInput input_;
@@ -263,6 +265,8 @@ private:
     void report_pass(DriverContext &ctx);
     Status misfit(size_t col, std::string_view text) const;
     int64_t read_records(RecordBatch &batch, DriverContext &ctx, Status &error);
+    bool fields_in_record(size_t &nf, Status &error);
+    bool store_record(RecordBatch &batch, size_t nf, Status &error);
 };
 
 std::unique_ptr<Reader> open_delimited_reader(const std::string &path, DriverContext &ctx, Status &st);

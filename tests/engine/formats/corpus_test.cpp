@@ -253,7 +253,7 @@ ReadOutcome read_file(const FormatEntry &drv, const std::string &path, const std
     out.opened = reader != nullptr && out.status;
     if (!reader && out.status) {
         ADD_FAILURE() << path << ": the driver gave no reader and no error";
-        out.status = Status::error(kErrGeneral, "no reader");
+        out.status = Status::error(Error::kFailed, "no reader");
     }
     while (out.opened) {
         RecordBatch b(out.dict.vars.size(), 1000);
@@ -261,7 +261,7 @@ ReadOutcome read_file(const FormatEntry &drv, const std::string &path, const std
         const int64_t n = reader->read(b, c.ctx, st);
         if (n < 0) {
             if (st) ADD_FAILURE() << path << ": a failed read without an error";
-            out.status = st ? Status::error(kErrGeneral, "a failed read") : st;
+            out.status = st ? Status::error(Error::kFailed, "a failed read") : st;
             break;
         }
         if (n == 0) break;
@@ -269,7 +269,7 @@ ReadOutcome read_file(const FormatEntry &drv, const std::string &path, const std
         out.batches.push_back(std::move(b));
         if (out.rows > row_limit) {
             ADD_FAILURE() << path << ": the reader delivered more records than the file can hold";
-            out.status = Status::error(kErrGeneral, "too many records");
+            out.status = Status::error(Error::kFailed, "too many records");
             break;
         }
     }

@@ -179,7 +179,7 @@ struct Side {
 
 const FormatEntry *driver_of(const FormatHolds &f, Status &st) {
     const FormatEntry *drv = find_format(f.code);
-    if (drv == nullptr) st = Status::error(kErrNotSupported, "no driver for code " + std::to_string(f.code));
+    if (drv == nullptr) st = Status::error(Error::kNotSupported, "no driver for code " + std::to_string(f.code));
     return drv;
 }
 
@@ -222,7 +222,7 @@ Status read_table(const FormatHolds &f, const std::string &path, Table &t, Side 
     for (;;) {
         RecordBatch b(n, 100);
         const int64_t got = r->read(b, side.ctx, st);
-        if (got < 0) return st ? Status::error(kErrGeneral, "a failed read without a message") : st;
+        if (got < 0) return st ? Status::error(Error::kFailed, "a failed read without a message") : st;
         if (got == 0) return st;
         for (size_t row = 0; row < b.rows(); ++row) {
             std::vector<Value> values(n);

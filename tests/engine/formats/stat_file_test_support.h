@@ -112,7 +112,7 @@ inline void read_records(Reader &reader, DriverContext &ctx, ReadResult &out) {
         RecordBatch b(out.dict.vars.size(), batch_rows_for(out.dict.vars.size(), 3000));
         const int64_t n = reader.read(b, ctx, out.status);
         if (n <= 0) {
-            if (n < 0 && out.status) out.status = Status::error(kErrGeneral, "negative read without a message");
+            if (n < 0 && out.status) out.status = Status::error(Error::kFailed, "negative read without a message");
             break;
         }
         out.rows += n;

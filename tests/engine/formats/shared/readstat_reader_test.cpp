@@ -62,11 +62,11 @@ TEST(StatFileReaders, MissingInputIsNoAccessAndNamesThePath) {
         Status st;
         const std::string path = dir.path(format.file);
         EXPECT_EQ(format.open(path, f.ctx, st), nullptr);
-        EXPECT_EQ(st.code, kErrNoAccess);
+        EXPECT_EQ(st.code, Error::kNoAccess);
         EXPECT_NE(st.message.find(path), std::string::npos) << st.message;
         // A folder is no input either.
         EXPECT_EQ(format.open(dir.dir(), f.ctx, st), nullptr);
-        EXPECT_EQ(st.code, kErrNoAccess);
+        EXPECT_EQ(st.code, Error::kNoAccess);
     }
 }
 
@@ -91,7 +91,7 @@ TEST(StatFileReaders, NarrowBatchRewindCountAndProgress) {
 
         RecordBatch narrow(1, 100);
         EXPECT_EQ(reader->read(narrow, f.ctx, st), -1);
-        EXPECT_EQ(st.code, kErrInternal);
+        EXPECT_EQ(st.code, Error::kInternal);
         EXPECT_NE(st.message.find("narrower"), std::string::npos) << st.message;
         EXPECT_EQ(narrow.rows(), 0u);
 

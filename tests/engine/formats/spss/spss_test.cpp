@@ -523,7 +523,7 @@ TEST(Spss, ByteOrderAndRecognition) {
     d.vars.push_back(var("x", kTDouble));
     auto w = spss::make_spss_writer();
     Status st = w->open(dir.path("hl.sav"), d, f.ctx);
-    EXPECT_EQ(st.code, kErrNotSupported);
+    EXPECT_EQ(st.code, Error::kNotSupported);
     EXPECT_NE(st.message.find("byte order"), std::string::npos);
     EXPECT_TRUE(f.files.created.empty());  // nothing written
 

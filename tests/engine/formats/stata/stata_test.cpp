@@ -387,7 +387,10 @@ TEST(Stata, LongStringsFoundByTheirKeys) {
     }
     ReadResult orphan = read_all(dir.path("orphan.dta"));
     EXPECT_FALSE(orphan.status);
-    EXPECT_NE(orphan.status.message.find("record 1 points to no long string"), std::string::npos) << orphan.status.message;
+    EXPECT_NE(orphan.status.message.find(
+                  "orphan.dta, record 1: the long strings of the file are damaged (the record points to no long string)"),
+              std::string::npos)
+        << orphan.status.message;
 }
 
 // A file of Stata/MP (release 119: 32,999 variables, a long string), from pandas' test data

@@ -167,22 +167,22 @@ struct BadCase {
 TEST(DelimitedReader, MalformedInputsFailWithAClearMessage) {
     TempDir dir;
     const std::vector<BadCase> cases = {
-        {"over-long row", "a,b\n1,2\n3,4,5\n", {}, "Line 3 has more fields than the 2 names of the first row"},
-        {"over-long row after the examined lines", "a,b\n1,2\n3,4,5\n", {{21, 1}}, "Line 3 has 3 fields; the file has 2 variables"},
-        {"unterminated quote", "a,b\n1,\"oops\n2,3\n", {}, "Line 2: a quoted field is not closed before the end of the file"},
-        {"invalid UTF-8", "a,b\n1,2\n3,caf\xE9\n", {}, "Line 3: the text is not valid UTF-8 (byte 0xE9)"},
-        {"overlong UTF-8 form", "a\n\xC0\xAF\n", {}, "Line 2: the text is not valid UTF-8 (byte 0xC0)"},
-        {"NUL bytes", std::string("a,b\n1,\0\x01\n", 9), {}, "Line 2: the file holds NUL bytes; it is not a text file"},
+        {"over-long row", "a,b\n1,2\n3,4,5\n", {}, "bad.csv, line 3: it has more fields than the 2 names of the first row"},
+        {"over-long row after the examined lines", "a,b\n1,2\n3,4,5\n", {{21, 1}}, "bad.csv, line 3: it has 3 fields; the file has 2 variables"},
+        {"unterminated quote", "a,b\n1,\"oops\n2,3\n", {}, "bad.csv, line 2: a quoted field is not closed before the end of the file"},
+        {"invalid UTF-8", "a,b\n1,2\n3,caf\xE9\n", {}, "bad.csv, line 3: the text is not valid UTF-8 (byte 0xE9)"},
+        {"overlong UTF-8 form", "a\n\xC0\xAF\n", {}, "bad.csv, line 2: the text is not valid UTF-8 (byte 0xC0)"},
+        {"NUL bytes", std::string("a,b\n1,\0\x01\n", 9), {}, "bad.csv, line 2: the file holds NUL bytes; it is not a text file"},
         {"NUL inside quotes", std::string("a\n\"x\0\"\n", 7), {}, "the file holds NUL bytes"},
-        {"empty file", "", {}, "is empty"},
-        {"only blank lines", "\n\r\n\n", {}, "holds no data"},
+        {"empty file", "", {}, "bad.csv: it is empty"},
+        {"only blank lines", "\n\r\n\n", {}, "bad.csv: it holds no data"},
         {"value that contradicts the examined lines", "x\n1\n2\nabc\n", {{21, 2}},
-         "Line 4, variable x (column 1): \"abc\" is not a number. The type was decided from the first 2 records: "
+         "bad.csv, line 4: variable x (column 1): \"abc\" is not a number. The type was decided from the first 2 records: "
          "raise the number of lines to examine (max-lines-rd, 0 examines the whole file)"},
         {"date that contradicts the examined lines", "d\n2020-01-01\n12:00\n", {{21, 1}}, "\"12:00\" is not a date"},
         {"string wider than the examined lines", "s\nab\nabcdef\n", {{21, 1}}, "the text is 6 bytes long, wider than the 2"},
         {"non-ASCII delimiter", "a\n", {{15, -20}}, "The delimiter for reading text must be an ASCII character"},
-        {"too many fields", std::string(1000000, ',') + "\n", {}, "Line 1 has more than 1000000 fields"},
+        {"too many fields", std::string(1000000, ',') + "\n", {}, "bad.csv, line 1: it has more than 1000000 fields"},
     };
     for (const BadCase &c : cases) {
         SCOPED_TRACE(c.title);
@@ -210,7 +210,7 @@ TEST(DelimitedReader, HugeFieldIsRefused) {
     FakeOptions opts;
     Table t = read_file(dir.file("huge.csv", content), opts);
     ASSERT_FALSE(t.status);
-    EXPECT_NE(t.status.message.find("Line 2: a field longer than 16 MB (is a quote left open?)"), std::string::npos)
+    EXPECT_NE(t.status.message.find("huge.csv, line 2: a field longer than 16 MB (is a quote left open?)"), std::string::npos)
         << t.status.message;
 }
 
@@ -231,12 +231,12 @@ TEST(DelimitedReader, ConvertsCharacterSetsAndCountsProblems) {
 
     Table stop = read_file(dir.file("cp.csv", "name\nok\na\x81z\n"), FakeOptions().set(16, 1).set(93, 0), "WINDOWS-1252");
     ASSERT_FALSE(stop.status);
-    EXPECT_NE(stop.status.message.find("Line 3: Reading WINDOWS-1252: a character cannot be converted"),
+    EXPECT_NE(stop.status.message.find("cp.csv, line 3: Reading WINDOWS-1252: a character cannot be converted"),
               std::string::npos)
         << stop.status.message;
     Table over = read_file(dir.file("cp.csv", "name\na\x81z\nb\x81\x81z\n"), opts, "WINDOWS-1252", 1000, 2);
     ASSERT_FALSE(over.status);
-    EXPECT_NE(over.status.message.find("Line 3: Reading WINDOWS-1252: more characters cannot be converted"),
+    EXPECT_NE(over.status.message.find("cp.csv, line 3: Reading WINDOWS-1252: more characters cannot be converted"),
               std::string::npos)
         << over.status.message;
 

@@ -72,7 +72,7 @@ inline Table read_file(const std::string &path, const FakeOptions &opts, const s
     ctx.warn = [&t](const std::string &m) { t.warnings.push_back(m); };
     const FormatEntry *drv = find_format(QXF_DELIMITED);
     if (drv == nullptr) {
-        t.status = Status::error(kErrInternal, "no driver 18");
+        t.status = Status::error(Error::kInternal, "no driver 18");
         return t;
     }
     Status st;

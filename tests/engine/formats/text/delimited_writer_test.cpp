@@ -122,8 +122,8 @@ TEST(DelimitedWriter, WithoutQuoteCharacterAValueThatBreaksItsRecordFails) {
     ASSERT_TRUE(ok.status) << ok.status.message;
     EXPECT_EQ(ok.text, "say \"hi\",1\n,\n,2\n");
     const std::vector<std::pair<std::vector<Val>, std::string>> bad = {
-        {{S("a,b"), N(1)}, "Record 2, variable s: the value \"a,b\" holds the delimiter or a line end"},
-        {{S("two\nlines"), N(1)}, "Record 2, variable s:"},
+        {{S("a,b"), N(1)}, "bad.csv, record 2: variable s: the value \"a,b\" holds the delimiter or a line end"},
+        {{S("two\nlines"), N(1)}, "bad.csv, record 2: variable s:"},
     };
     for (const auto &[row, message] : bad) {
         WriteResult w = write_file(dir.path("bad.csv"), d, {{S("x"), N(0)}, row}, opts);
@@ -133,7 +133,7 @@ TEST(DelimitedWriter, WithoutQuoteCharacterAValueThatBreaksItsRecordFails) {
     // A delimiter that numbers use.
     WriteResult dot = write_file(dir.path("dot.csv"), d, {{S("x"), N(2)}, {S("y"), N(-0.5)}}, opts.set(25, '.'));
     ASSERT_FALSE(dot.status);
-    EXPECT_NE(dot.status.message.find("Record 2, variable n: the value \"-0.5\""), std::string::npos);
+    EXPECT_NE(dot.status.message.find("dot.csv, record 2: variable n: the value \"-0.5\""), std::string::npos);
 }
 
 TEST(DelimitedWriter, NumbersWithoutNoiseAndMissingTexts) {
@@ -297,7 +297,7 @@ TEST(DelimitedWriter, CharacterSetsByteOrderMarkAndErrors) {
     EXPECT_NE(bad.status.message.find("NO-SUCH-SET"), std::string::npos);
 
     WriteResult nodir = write_file(dir.path("missing/dir.csv"), d, {}, FakeOptions());
-    EXPECT_EQ(nodir.status.code, qxe::kErrWrite);
+    EXPECT_EQ(nodir.status.code, qxe::Error::kWrite);
 }
 
 // Values that must survive writing and reading back.

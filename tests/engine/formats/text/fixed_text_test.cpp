@@ -260,15 +260,15 @@ TEST(FixedTextReadTest, ReportsBadDataWithFileRecordAndVariable) {
     struct Case {
         std::string schema, data, expected;
     } cases[] = {
-        {"variable n 1 4 number\n", "  12\n12a \n", "data.dat, record 2, variable n (columns 1-4): \"12a\" is not a number"},
+        {"variable n 1 4 number\n", "  12\n12a \n", "data.dat, record 2: variable n (columns 1-4): \"12a\" is not a number"},
         {"variable n 1 4 number\n", "1 2 \n", "\"1 2\" is not a number"},
         {"variable n 1 4 number\n", " inf\n", "\"inf\" is not a number"},
-        {"record-length 4\nvariable n 1 4 number\n", "1234\n12345\n", "record 2: the record is 5 bytes long; the schema gives 4"},
-        {"cases 3\nvariable n 1 4 number\n", "1\n2\n", "data.dat holds 2 records; its schema"},
+        {"record-length 4\nvariable n 1 4 number\n", "1234\n12345\n", "data.dat, record 2: the record is 5 bytes long; the schema gives 4"},
+        {"cases 3\nvariable n 1 4 number\n", "1\n2\n", "data.dat: it holds 2 records; its schema"},
         {"variable d 1 10 date 0 pattern \"%Y-%m-%d\"\n", "2020-02-30\n", "\"2020-02-30\" does not fit the pattern \"%Y-%m-%d\""},
-        {"record-length 4\nline-ending none\nvariable n 1 4 number\n", "1234567812", "the data end inside record 3 (2 of 4 bytes)"},
-        {"layout delimited\nvariable s 1 4 string\n", "\"abc\n", "record 1: a quoted field is not closed"},
-        {"layout delimited\nvariable s 1 4 string\n", "\"ab\"c,1\n", "record 1: text follows a closing quote"},
+        {"record-length 4\nline-ending none\nvariable n 1 4 number\n", "1234567812", "data.dat, record 3: the data end inside the record (2 of 4 bytes)"},
+        {"layout delimited\nvariable s 1 4 string\n", "\"abc\n", "data.dat, record 1: a quoted field is not closed"},
+        {"layout delimited\nvariable s 1 4 string\n", "\"ab\"c,1\n", "data.dat, record 1: text follows a closing quote"},
         {"encoding \"UTF-16\"\nvariable n 1 4 number\n", "1\n", "only character sets that contain ASCII"},
         {"encoding \"NO-SUCH-SET\"\nvariable n 1 4 number\n", "1\n", "NO-SUCH-SET"},
     };
@@ -427,7 +427,7 @@ TEST(FixedTextRoundTripTest, DataFileCodesWriteTheSchemaBeside) {
         EXPECT_TRUE(has(slurp(dir.path("full.qxs")), "data \"" + dir.path("full.dat") + "\"\n"));
         w.options.set_code(13, 1);  // programs asked for: not built, so the output is refused
         Status st = write_all(46, dir.path("prog.qxs"), dict, rows, w);
-        EXPECT_EQ(st.code, kErrNotSupported);
+        EXPECT_EQ(st.code, Error::kNotSupported);
         EXPECT_TRUE(has(st.message, "with SAS, SPSS or Stata programs is not supported")) << st.message;
     }
 }
@@ -497,14 +497,14 @@ TEST(FixedTextWriteTest, RefusesValuesThatDoNotFitTheirFields) {
         Value bad;
         std::string expected;
     } cases[] = {
-        {var("n", kTLong, 3), Value::num(1234), "Variable n, record 2: the value 1234 does not fit its width of 3"},
-        {var("n", kTDouble, 4, 1), Value::num(-99.5), "Variable n, record 2: the value -99.5 does not fit its width of 4"},
-        {var("s", kTString, 3), Value::str("abcd"), "Variable s, record 2: a value of 4 bytes does not fit its width of 3"},
+        {var("n", kTLong, 3), Value::num(1234), "o.dat, record 2: variable n: the value 1234 does not fit its width of 3"},
+        {var("n", kTDouble, 4, 1), Value::num(-99.5), "o.dat, record 2: variable n: the value -99.5 does not fit its width of 4"},
+        {var("s", kTString, 3), Value::str("abcd"), "o.dat, record 2: variable s: a value of 4 bytes does not fit its width of 3"},
         {var("s", kTString, 4), Value::str("\xC3\xA9\xC3\xA9\xC3\xA9"), "a value of 6 bytes does not fit its width of 4"},
-        {var("s", kTString, 9), Value::str("two\nlines"), "Variable s, record 2: the value holds a line break"},
-        {var("n", kTDouble, 2), Value::miss(), "Variable n, record 2: the missing-value text \"N/A\" does not fit its width of 2"},
-        {var("n", kTDouble, 8), Value::num(INFINITY), "Variable n, record 2: inf cannot be written as a number"},
-        {var("d", kTDate, 10), Value::num(-1000000.0), "Variable d, record 2: -1000000 is not a valid date value"},
+        {var("s", kTString, 9), Value::str("two\nlines"), "o.dat, record 2: variable s: the value holds a line break"},
+        {var("n", kTDouble, 2), Value::miss(), "o.dat, record 2: variable n: the missing-value text \"N/A\" does not fit its width of 2"},
+        {var("n", kTDouble, 8), Value::num(INFINITY), "o.dat, record 2: variable n: inf cannot be written as a number"},
+        {var("d", kTDate, 10), Value::num(-1000000.0), "o.dat, record 2: variable d: -1000000 is not a valid date value"},
     };
     for (const Case &c : cases) {
         Dictionary dict;

@@ -114,7 +114,7 @@ inline Variable var(const std::string &name, int target, int width, int decimals
 inline Status write_all(int code, const std::string &path, const Dictionary &dict, const Rows &rows, Context &c,
                         size_t per_batch = 1000) {
     const FormatEntry *d = find_format(code);
-    if (d == nullptr || !d->make_writer) return Status::error(-1, "no writer for code " + std::to_string(code));
+    if (d == nullptr || !d->make_writer) return Status::error(Error::kNotSupported, "no writer for code " + std::to_string(code));
     DriverContext ctx = c.make();
     auto w = d->make_writer();
     Status st = w->open(path, dict, ctx);
@@ -141,7 +141,7 @@ inline Table read_all(int code, const std::string &path, Context &c, size_t batc
     Table t;
     const FormatEntry *d = find_format(code);
     if (d == nullptr || !d->open_reader) {
-        t.status = Status::error(-1, "no reader for code " + std::to_string(code));
+        t.status = Status::error(Error::kNotSupported, "no reader for code " + std::to_string(code));
         return t;
     }
     DriverContext ctx = c.make();
