@@ -25,6 +25,7 @@
 #include "qx/language/log_file.h"
 #include "qx/language/messages.h"
 #include "qx/transfers/pending_settings.h"
+#include "qx/program/engine_message.h"
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 #include "qx/commands/text_compare.h"
@@ -66,12 +67,6 @@ __attribute__((format(printf, 1, 2))) std::string format_text(const char *format
 void say(const std::string &text)
 {
     qx_message(text.c_str(), nullptr, 0);
-}
-
-std::string engine_text(int env)
-{
-    const char *text = QX_GetErrorMsg(env);
-    return text != nullptr ? text : "";
 }
 
 std::string variable_name(int env, int var)
@@ -314,7 +309,7 @@ void apply_drop_keep(int env)
         return;
     int result = QX_DoVarSelect(env, drop_keep_text, 0, 1);
     if (result == 0 && strchr(drop_keep_text, '_') == nullptr)
-        qx_message("Bad left drop/keep: %s", engine_text(env).c_str(), QX_MSG_ERROR);
+        qx_message("Bad left drop/keep: %s", engine_message(env), QX_MSG_ERROR);
     if (!wildcard_run)
         release_pending_text(&drop_keep_text);
 }
@@ -381,14 +376,14 @@ int compare_engine_files(void)
 
     int count1 = s.first < 0 ? -1 : QX_ReadDict(s.first);
     if (count1 < 0) {
-        fprintf(stderr, "Dict Read Error in file %s - %s\n", r.input_file, engine_text(s.first).c_str());
+        fprintf(stderr, "Dict Read Error in file %s - %s\n", r.input_file, engine_message(s.first));
         return failure();
     }
     QX_SelectAllVars(s.first);
     QX_InitReadOnly(s.first);
     int count2 = s.second < 0 ? -1 : QX_ReadDict(s.second);
     if (count2 < 0) {
-        fprintf(stderr, "Dict Read Error in file %s - %s\n", r.output_file, engine_text(s.second).c_str());
+        fprintf(stderr, "Dict Read Error in file %s - %s\n", r.output_file, engine_message(s.second));
         return failure();
     }
     QX_SelectAllVars(s.second);
@@ -523,7 +518,7 @@ int open_compare_input(int env, const format_entry *row, const char *file)
 {
     QX_SetTransferSettings(env, row->format_code, &program_transfer_settings, QXPH_INPUT);
     if (QX_OpenInputFile(env, row->format_code, file) < 0) {
-        fprintf(stderr, "Error Opening %s - %s\n", file, engine_text(env).c_str());
+        fprintf(stderr, "Error Opening %s - %s\n", file, engine_message(env));
         return -1;
     }
     return 0;
@@ -572,7 +567,7 @@ int compare_wildcards(int mode)
             qx_message("File name too long: %s", (in_folder + entry).c_str(), QX_MSG_ERROR);
             break;
         }
-        const std::string base = strip_extension(entry);
+        const std::string base = base_name_of(entry);
         if (!member_wildcard) {
             if (!set_second_file(out_folder, base, out_extension) || compare_data_files(mode) != 0)
                 stop = true;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/user_name.h"
+#include "common/text_nocase.h"
 
 namespace {
 
@@ -53,11 +54,6 @@ bool wildcard_match(const char *pattern, const char *name)
     while (*pattern == '*')
         ++pattern;
     return *pattern == '\0';
-}
-
-int lower_c(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
 file_entry *make_entry(const char *name, const struct stat &info)
@@ -184,8 +180,8 @@ int compare_file_entries(const void *a, const void *b)
     const unsigned char *y =
         reinterpret_cast<const unsigned char *>((*static_cast<file_entry *const *>(b))->name);
     for (size_t i = 0;; ++i) {
-        int cx = lower_c(x[i]);
-        int cy = lower_c(y[i]);
+        int cx = ascii_lower(x[i]);
+        int cy = ascii_lower(y[i]);
         if (cx != cy)
             return cx - cy;
         if (cx == 0)

@@ -2,7 +2,6 @@
 #include "qx/commands/help.h"
 
 #include <stdio.h>
-#include <strings.h>
 
 #include <cstring>
 #include <string>
@@ -16,6 +15,7 @@
 #include "engine/qxcodes.h"
 #include "engine/qxengn32.h"
 #include "common/utf8_file.h"
+#include "common/text_nocase.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void show_lines(const char *const *lines)
         qx_message(*lines, nullptr, 0);
 }
 
-bool is_topic(const char *topic, const char *word) { return strcasecmp(topic, word) == 0; }
+bool is_topic(const char *topic, const char *word) { return text_equal_nocase(topic, word); }
 
 /* One line of the formats table, laid out as "%15s %s %10s   %s". */
 std::string format_line(const char *extensions, const char *tag, const char *description,

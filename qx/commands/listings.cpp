@@ -8,6 +8,7 @@
 #include "qx/transfers/format_table.h"
 #include "qx/language/messages.h"
 #include "qx/transfers/pending_settings.h"
+#include "qx/program/engine_message.h"
 #include "qx/program/qx_globals.h"
 #include "engine/qxcodes.h"
 #include "engine/qxengn32.h"
@@ -31,7 +32,7 @@ std::string text_or_empty(const char *text)
  * own message so that the user learns why; nothing when the engine gave none. */
 void show_open_reason(bool to_stdout)
 {
-    std::string why = text_or_empty(QX_GetErrorMsg(engine_env));
+    std::string why = engine_message(engine_env);
     if (why.empty())
         return;
     if (to_stdout)
@@ -69,11 +70,11 @@ void optimize(const char *letters)
     for (;;) {
         int r = QX_OptimizeDo(engine_env, 32);
         if (r < 0) {
-            std::string why = text_or_empty(QX_GetErrorMsg(engine_env));
+            std::string why = engine_message(engine_env);
             if (!why.empty())
-                qx_message("Optimization error: %s", why.c_str(), 0x11);
+                qx_message("Optimization error: %s", why.c_str(), QX_MSG_ERROR);
             else
-                qx_message("Optimization error. ", nullptr, 0x11);
+                qx_message("Optimization error. ", nullptr, QX_MSG_ERROR);
         }
         if (r < 32 || break_flag)
             break;
@@ -123,7 +124,7 @@ int varlab_command(const char *file)
     }
     int n = QX_ReadDict(engine_env);
     if (n < 0) {
-        printf("Dict Read Error in file %s - %s\n", file, text_or_empty(QX_GetErrorMsg(engine_env)).c_str());
+        printf("Dict Read Error in file %s - %s\n", file, engine_message(engine_env));
         fflush(stdout);
         QX_CloseFiles(engine_env);
         return -1;
@@ -176,7 +177,7 @@ int vars_command(char **words, int count)
     if (n <= 0) {
         std::string text = std::string("Dictionary Read Error in file ") + infile + " " +
                            (outfile != nullptr ? "//" : "-") + " " +
-                           text_or_empty(QX_GetErrorMsg(engine_env));
+                           engine_message(engine_env);
         qx_message(text.c_str(), nullptr, 0);
         QX_CloseFiles(engine_env);
         return -1;
@@ -198,16 +199,16 @@ int vars_command(char **words, int count)
     if (drop_keep_text != nullptr) {
         int r = QX_DoVarSelect(engine_env, drop_keep_text, 0, 1);
         if (r == 0 && strchr(drop_keep_text, '_') == nullptr) {
-            qx_message("Bad drop/keep: %s", text_or_empty(QX_GetErrorMsg(engine_env)).c_str(), 0x11);
+            qx_message("Bad drop/keep: %s", engine_message(engine_env), QX_MSG_ERROR);
             QX_CloseFiles(engine_env);
             return -1;
         }
         if (n + r == 0) {
-            qx_message("Error: All variables were dropped", nullptr, 0x11);
+            qx_message("Error: All variables were dropped", nullptr, QX_MSG_ERROR);
             QX_CloseFiles(engine_env);
             return -1;
         }
-        qx_message(text_or_empty(QX_GetErrorMsg(engine_env)).c_str(), nullptr, 0);
+        qx_message(engine_message(engine_env), nullptr, 0);
     }
 
     /* The output file is made only when there is a listing to write, so that a failure
@@ -237,7 +238,7 @@ int vars_command(char **words, int count)
     QX_CloseFiles(engine_env);
     int result = 0;
     if (out != nullptr && fclose(out) != 0) {
-        qx_message("Error writing %s", outfile, 0x11);
+        qx_message("Error writing %s", outfile, QX_MSG_ERROR);
         result = -1;
     }
     return result;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
@@ -76,7 +75,7 @@ void run_shell_command(const char *text)
     if (log_file != nullptr)
         fflush(log_file);
     if (system(text) != 0)
-        qx_message("Cannot execute command: %s", text, 0x11);
+        qx_message("Cannot execute command: %s", text, QX_MSG_ERROR);
 }
 
 /* copy, comp, combine and tcompw must not run while an options file is read: that file runs
@@ -87,14 +86,14 @@ bool refused_in_options_file(int code)
         return false;
     switch (code) {
     case CMD_COPY:
-        qx_message("Copy commands are illegal in an options file", nullptr, 0x11);
+        qx_message("Copy commands are illegal in an options file", nullptr, QX_MSG_ERROR);
         return true;
     case CMD_COMBINE:
-        qx_message("Combine commands are illegal in an options file", nullptr, 0x11);
+        qx_message("Combine commands are illegal in an options file", nullptr, QX_MSG_ERROR);
         return true;
     case CMD_COMP:
     case CMD_TCOMPW:
-        qx_message("Compare commands are illegal in an options file", nullptr, 0x11);
+        qx_message("Compare commands are illegal in an options file", nullptr, QX_MSG_ERROR);
         return true;
     default:
         return false;
@@ -129,7 +128,7 @@ void delimit_command(const char *word)
     else if (text_equal_nocase(word, "cr"))
         delimiter_mode = 0;
     else
-        qx_message("Delimiter should be ';' or 'cr'", nullptr, 0x11);
+        qx_message("Delimiter should be ';' or 'cr'", nullptr, QX_MSG_ERROR);
 }
 
 void range_command(const char *range)
@@ -137,7 +136,7 @@ void range_command(const char *range)
     if (range == nullptr)
         return;
     if (strlen(range) >= sizeof copy_request.cell_range) {
-        qx_message("Range too long: %s", range, 0x11);
+        qx_message("Range too long: %s", range, QX_MSG_ERROR);
         return;
     }
     strcpy(copy_request.cell_range, range);
@@ -158,10 +157,10 @@ int command_code(const char *word)
         return CMD_HELP;
     int first = lower_c(static_cast<unsigned char>(*word));
     for (const command_word &entry : command_table) {
-        if (entry.word[0] == first && strcasecmp(entry.word, word) == 0)
+        if (entry.word[0] == first && text_equal_nocase(entry.word, word))
             return entry.code;
     }
-    qx_message("I'm sorry I don't recognize the command: %s\n", word, 0x11);
+    qx_message("I'm sorry I don't recognize the command: %s\n", word, QX_MSG_ERROR);
     return CMD_UNKNOWN;
 }
 
@@ -219,28 +218,28 @@ void dir_command(const char *spec)
 void gen_command(char **words, int count)
 {
     if (count < 1 || words[0][0] == '\0') {
-        qx_message("Syntax: gen FILE [VARIABLES [CASES]]", nullptr, 0x11);
+        qx_message("Syntax: gen FILE [VARIABLES [CASES]]", nullptr, QX_MSG_ERROR);
         return;
     }
     const char *file = words[0];
     uint64_t variables = 1;
     uint64_t cases = 10;
     if (count >= 2 && (read_count(words[1], &variables) != 0 || variables > UINT32_MAX)) {
-        qx_message("Invalid number of variables: %s", words[1], 0x11);
+        qx_message("Invalid number of variables: %s", words[1], QX_MSG_ERROR);
         return;
     }
     if (count >= 3) {
         if (read_count(words[2], &cases) != 0) {
-            qx_message("Invalid number of cases: %s", words[2], 0x11);
+            qx_message("Invalid number of cases: %s", words[2], QX_MSG_ERROR);
             return;
         }
         cases &= UINT32_MAX; /* taken as a 32-bit count */
         if (cases == 0)
             cases = 10;
     }
-    int row = find_format(file, 2, 0);
+    int row = find_format(file, FIND_BY_EXTENSION, 0);
     if (row < 0) {
-        qx_message("Invalid extension: %s", file, 0x11);
+        qx_message("Invalid extension: %s", file, QX_MSG_ERROR);
         return;
     }
     QX_SetTransferSettings(engine_env, 0, &program_transfer_settings, QXPH_NONE);
@@ -268,11 +267,11 @@ void types_file_command(char **words, int count)
         return;
     }
     if (strlen(name) >= sizeof types_file_name) {
-        qx_message("Type file name too long: %s", name, 0x11);
+        qx_message("Type file name too long: %s", name, QX_MSG_ERROR);
         return;
     }
     if (utf8_access(name, 0) != 0) {
-        qx_message("Cannot Find Type File: %s", name, 0x11);
+        qx_message("Cannot Find Type File: %s", name, QX_MSG_ERROR);
         return;
     }
     strcpy(types_file_name, name);
@@ -280,7 +279,7 @@ void types_file_command(char **words, int count)
         if (text_equal_nocase(words[1], "keep"))
             types_file_keep = 1;
         else
-            qx_message("Expecting 'keep' found: %s", words[1], 0x11);
+            qx_message("Expecting 'keep' found: %s", words[1], QX_MSG_ERROR);
     }
 }
 
@@ -297,19 +296,19 @@ void change_directory(const char *text, int show_only, int silent)
             if (getcwd(current, sizeof current) != nullptr)
                 qx_message("%s", current, 0);
             else
-                qx_message("Cannot read the current directory", nullptr, 0x11);
+                qx_message("Cannot read the current directory", nullptr, QX_MSG_ERROR);
             return;
         }
         if (chdir(text) != 0) {
             if (!silent)
-                qx_message("Cannot change directory to: %s", text, 0x11);
+                qx_message("Cannot change directory to: %s", text, QX_MSG_ERROR);
             return;
         }
     }
     if (silent)
         return;
     if (getcwd(current, sizeof current) == nullptr) {
-        qx_message("Cannot read the current directory", nullptr, 0x11);
+        qx_message("Cannot read the current directory", nullptr, QX_MSG_ERROR);
         return;
     }
     if (show_only)
@@ -373,7 +372,7 @@ int immediate_command(const char *statement)
     if (text_equal_nocase(word, "del") || text_equal_nocase(word, "rm")) {
         const char *name = skip_blanks(rest);
         if (utf8_remove(name) != 0)
-            qx_message("Error deleting %s", name, 0x11);
+            qx_message("Error deleting %s", name, QX_MSG_ERROR);
         return 1;
     }
     if (text_equal_nocase(word, "cd")) {
@@ -396,7 +395,7 @@ int immediate_command(const char *statement)
     if (word_length == 2 && word[1] == ':' && lower_c(static_cast<unsigned char>(word[0])) >= 'a' &&
         lower_c(static_cast<unsigned char>(word[0])) <= 'z') {
         /* There are no drive letters on this system. */
-        qx_message("Cannot change drive to %s", word, 0x11);
+        qx_message("Cannot change drive to %s", word, QX_MSG_ERROR);
         return 1;
     }
     return 0;

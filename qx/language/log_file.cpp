@@ -5,7 +5,6 @@
 
 #include <stdint.h>
 #include <string.h>
-#include <strings.h>
 
 #include "qx/transfers/copy_request.h"
 #include "qx/commands/dir_listing.h"
@@ -13,6 +12,7 @@
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 #include "common/utf8_file.h"
+#include "common/text_nocase.h"
 
 FILE *log_file = NULL;
 
@@ -64,7 +64,7 @@ void close_log(void)
 
 int log_command(char **words, int count)
 {
-    if (count >= 1 && strcasecmp(words[0], "close") == 0) {
+    if (count >= 1 && text_equal_nocase(words[0], "close")) {
         close_log();
         qx_message("Logfile closed", NULL, 0);
         return 0;
@@ -74,11 +74,11 @@ int log_command(char **words, int count)
     const char *mode = "w";
     if (count >= 3) {
         const char *mode_word = words[2];
-        if (strcasecmp(mode_word, "append") == 0) {
+        if (text_equal_nocase(mode_word, "append")) {
             mode = "a+";
-        } else if (strcasecmp(mode_word, "overwrite") == 0) {
+        } else if (text_equal_nocase(mode_word, "overwrite")) {
             mode = "w";
-        } else if (strcasecmp(mode_word, "prompt") == 0) {
+        } else if (text_equal_nocase(mode_word, "prompt")) {
             if (utf8_access(file_name, 0) == 0) {
                 int answer = ask_yes_no("The logfile: %s exists. Is it ok to overwrite it? ", file_name);
                 if (answer != 'y' && answer != 'Y') return -1; // the open log stays open

@@ -13,6 +13,7 @@
 #include "qx/transfers/copy_request.h"
 #include "qx/language/log_file.h"
 #include "qx/language/statement_reader.h"
+#include "engine/qxcodes.h"
 
 int quiet_level = 0;
 int error_count = 0;
@@ -128,17 +129,17 @@ int on_engine_question(int kind, const char *name, int what, void *context)
     (void)context;
     if (name == NULL) name = "";
     switch (kind) {
-    case 1: {
+    case QXQ_OUTPUT_EXISTS: {
         if (copy_request.overwrite) return 1;
         fputc(7, stdout);
-        int answer = ask_yes_no(what == 1 ? "The table: %s exists.  Ok to overwrite(y/n)? "
+        int answer = ask_yes_no(what == QXQ_WHAT_TABLE ? "The table: %s exists.  Ok to overwrite(y/n)? "
                                           : "The file: %s exists.  Ok to overwrite(y/n)? ",
                                 name);
         if (answer == 'y' || answer == 'Y') return 1;
         overwrite_refused = 1;
         return 0;
     }
-    case 2: {
+    case QXQ_FORMATS_MISSING: {
         int answer = ask_yes_no(
             "Format catalog (%s) was not found. Would you like to continue without it (y/n)?", name);
         return (answer == 'y' || answer == 'Y') ? 1 : 0;
@@ -152,6 +153,6 @@ int on_engine_info(int kind, const char *text, int flags, void *context)
 {
     (void)flags;
     (void)context;
-    if (kind == 1 && text != NULL && text[0] != '\0') qx_message(text, NULL, 0);
+    if (kind == QXN_USER && text != NULL && text[0] != '\0') qx_message(text, NULL, 0);
     return 0;
 }

@@ -15,7 +15,7 @@
 #define QX_MSG_SHOW       0x1  /* shown on the console also at quiet level 1 */
 #define QX_MSG_NO_NEWLINE 0x2  /* no line end after the text */
 #define QX_MSG_COUNT      0x10 /* counts as an error */
-#define QX_MSG_ERROR      0x11
+#define QX_MSG_ERROR      (QX_MSG_COUNT | QX_MSG_SHOW)
 
 /* 0: every message on the console; 1: only those flagged QX_MSG_SHOW; 2: none (the log file
  * still gets them all). */

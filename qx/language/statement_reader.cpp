@@ -3,7 +3,6 @@
 
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 
 #include "qx/language/command_files.h"
 #include "qx/language/commands.h"
@@ -12,6 +11,7 @@
 #include "qx/language/macros.h"
 #include "qx/language/messages.h"
 #include "qx/program/qx_globals.h"
+#include "common/text_nocase.h"
 
 int delimiter_mode = 0;
 
@@ -87,7 +87,7 @@ int read_statement(char *buffer, FILE *stream, int *length, int limit)
             buffer[stored] = '\0';
             if (length)
                 *length = stored;
-            qx_message("Maximum line length exceeded in ASCII file", NULL, 0x11);
+            qx_message("Maximum line length exceeded in ASCII file", NULL, QX_MSG_ERROR);
             return READ_STATEMENT_TOO_LONG;
         }
         buffer[stored++] = (char)c;
@@ -125,10 +125,10 @@ static int is_lone_quote_setting(char **table)
 {
     static const char *const names[] = {"quote-char-wr", "quote-char-rd", "decimal-point",
                                         "thousands-sep"};
-    if (!table[0] || !table[1] || strcasecmp(table[0], "set") != 0)
+    if (!table[0] || !table[1] || !text_equal_nocase(table[0], "set"))
         return 0;
     for (const char *name : names)
-        if (strcasecmp(table[1], name) == 0)
+        if (text_equal_nocase(table[1], name))
             return 1;
     return 0;
 }
@@ -201,13 +201,13 @@ static void echo_to_log(const char *statement, int length)
     }
     memcpy(copy, statement, (size_t)length + 1);
     int count = split_words(words, 4, copy, length);
-    int is_db = count >= 3 && (strcasecmp(words[0], "dbr") == 0 || strcasecmp(words[0], "dbw") == 0);
+    int is_db = count >= 3 && (text_equal_nocase(words[0], "dbr") || text_equal_nocase(words[0], "dbw"));
     /* A value beginning with '!' shows the parameter; '<' and '>' name a parameter file. */
     int sets_value = is_db && words[2][0] != '\0' && strchr("!<>", words[2][0]) == NULL;
 
-    if (sets_value && strcasecmp(words[1], "password") == 0) {
+    if (sets_value && text_equal_nocase(words[1], "password")) {
         fprintf(log_file, "QX> %s %s %s\n", words[0], words[1], password_mask);
-    } else if (sets_value && strcasecmp(words[1], "connstr") == 0) {
+    } else if (sets_value && text_equal_nocase(words[1], "connstr")) {
         fputs("QX> ", log_file);
         /* Each PWD= or PASSWORD= key of the connection string loses its value, which runs to
          * the next ';', or to the closing brace when it starts with one. */
@@ -217,10 +217,10 @@ static void echo_to_log(const char *statement, int length)
             size_t key_length = 0;
             if ((s == statement || s[-1] == ';' || is_word_separator((unsigned char)s[-1]) ||
                  s[-1] == '"' || s[-1] == '\'')) {
-                if (strncasecmp(s, "pwd=", 4) == 0) {
+                if (text_starts_nocase(s, "pwd=")) {
                     key = s;
                     key_length = 4;
-                } else if (strncasecmp(s, "password=", 9) == 0) {
+                } else if (text_starts_nocase(s, "password=")) {
                     key = s;
                     key_length = 9;
                 }
@@ -259,7 +259,7 @@ int command_loop(int mode)
     int result = 0;
 
     if (!statement) {
-        qx_message("Out of memory for the statement buffer", NULL, 0x11);
+        qx_message("Out of memory for the statement buffer", NULL, QX_MSG_ERROR);
         return 0;
     }
 

@@ -13,7 +13,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include "qx/language/command_files.h"
@@ -26,8 +25,10 @@
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 #include "qx/language/statement_reader.h"
+#include "common/path_helper.h"
 #include "common/tokenizer.h"
 #include "common/utf8_file.h"
+#include "common/text_nocase.h"
 
 namespace {
 
@@ -90,12 +91,12 @@ void print_version_line(void)
 
 void start_up(int argc, char **argv)
 {
-    if (argc > 2 && strcasecmp(argv[2], "host") != 0) quiet_level = 1;
+    if (argc > 2 && !text_equal_nocase(argv[2], "host")) quiet_level = 1;
     signal(SIGINT, on_break_signal);
     init_input_stack();
 
     memset(&program_transfer_settings, 0, sizeof program_transfer_settings);
-    program_transfer_settings.field[5] = 1;
+    program_transfer_settings.field[QXTS_AUTO_OPTIMIZE] = 1;
 
     QX_SetOption(0, QXO_DATA_PATH, 0, "./");
     QX_SetOption(0, QXO_STARTUP, 0, NULL);
@@ -113,15 +114,15 @@ void start_up(int argc, char **argv)
 
     QX_SetWindowHandle(engine_env, console_window);
     QX_SetCallbackFunc(engine_env, QXQ_OUTPUT_EXISTS | QXQ_FORMATS_MISSING, NULL, on_engine_question);
-    program_info_filter.field[0] = 0;
-    program_info_filter.field[1] = 0;
-    program_info_filter.field[2] = 0x0FFFFFFF;
+    program_info_filter.field[QXIF_CONTINUE_FORMAT_ERRORS] = 0;
+    program_info_filter.field[QXIF_CONTINUE_NO_CATALOG] = 0;
+    program_info_filter.field[QXIF_CLASS_MASK] = QXN_FILTER_INFO;
     if (QX_SetInfoCallback(engine_env, QXN_USER, &program_info_filter, 0, NULL, on_engine_info) != 0)
         qx_message("WARNING : Information facility was disabled", NULL, 0);
     QX_TxtDelimiter(engine_env, 0);
     QX_TxtReadVnames(engine_env, -1);
     QX_TxtWriteSchema(engine_env, 0);
-    option_record *check = QX_GetOptionDesc(111);
+    option_record *check = QX_GetOptionDesc(QXOR_NO_OPT_CHECK);
     if (check != NULL) check->value = getenv("QX_DISABLE_OPT_CHECK") != NULL ? 1 : 0;
     QX_TxtLookMaxLines(engine_env, 0);
 }
@@ -130,7 +131,7 @@ bool is_command_file_name(const char *path)
 {
     char extension[QX_FOLDER_SIZE];
     if (split_file_name(path, extension, sizeof extension, NULL, 0) != 0) return false;
-    return strcasecmp(extension, "qxc") == 0 || strcasecmp(extension, "qxcmd") == 0;
+    return text_equal_nocase(extension, "qxc") || text_equal_nocase(extension, "qxcmd");
 }
 
 } // namespace
@@ -148,9 +149,8 @@ int split_file_name(const char *path, char *extension, size_t extension_size, ch
     if (name != NULL && name_size > 0) name[0] = '\0';
     if (path == NULL) return -1;
 
-    const char *file = strrchr(path, '/');
-    file = file != NULL ? file + 1 : path;
-    const char *dot = strrchr(file, '.');
+    const char *file = path_file_part(path);
+    const char *dot = path_extension_dot(path);
     size_t base_length = dot != NULL ? (size_t)(dot - file) : strlen(file);
 
     int result = 0;
@@ -290,7 +290,7 @@ void qx_run(int argc, char **argv)
 {
     // Host mode is known before start-up, so that the profile's messages reach the parent at
     // once and a question in it comes framed; unframed, the parent would never answer it.
-    if (argc > 2 && is_command_file_name(argv[1]) && strcasecmp(argv[2], "host") == 0) host_mode = 1;
+    if (argc > 2 && is_command_file_name(argv[1]) && text_equal_nocase(argv[2], "host")) host_mode = 1;
     start_up(argc, argv);
 
     int arguments = argc - 1;
@@ -298,7 +298,7 @@ void qx_run(int argc, char **argv)
         command_loop(0);
         exit_code = 0; // interactive runs end with 0 whatever happened
     } else if (is_command_file_name(argv[1])) {
-        host_mode = arguments >= 2 && strcasecmp(argv[2], "host") == 0;
+        host_mode = arguments >= 2 && text_equal_nocase(argv[2], "host");
         if (push_command_file(argv[1], arguments, argv + 1, 1) != NULL) command_loop(1);
         exit_code = -error_count;
     } else if (arguments >= 2) {

@@ -254,7 +254,7 @@ int run_batch_transfer(void)
             failed();
             continue;
         }
-        const std::string base = strip_extension(entry);
+        const std::string base = base_name_of(entry);
 
         if (!member_wildcard) {
             std::string safe_base;

@@ -30,11 +30,6 @@ enum parse_state { INPUT_EXPECTED, OUTPUT_EXPECTED, COMPLETE };
  * second parse, which would reset the statement under way. */
 int parse_active = 0;
 
-unsigned char lower_ascii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
 /* Copies text into a field of size bytes; a text that does not fit is refused with message
  * (naming shown) and the field keeps what it held. */
 bool store_text(char *field, size_t size, const char *text, const char *message, const char *shown)
@@ -60,7 +55,7 @@ bool store_switch_text(char *field, const char *text, const char *word)
 }
 
 /* What every statement starts from. The quiet level, quiet_given, pause_at_end,
- * skip_failed_files, stdout_mode and transfer_settings field 3 are left as earlier switches
+ * skip_failed_files, stdout_mode and transfer_settings QXTS_DROP_KEEP_LIFETIME are left as earlier switches
  * set them; the rows and file names are cleared by the dispatcher after each statement. */
 void reset_statement_fields()
 {
@@ -265,11 +260,11 @@ switch_result read_switch_word(const char *word, bool *echo)
             return SWITCHES_READ;
         }
         const char *rest = p + 1; /* the switch's text for the letters that end the word */
-        switch (lower_ascii(letter)) {
+        switch (ascii_lower(letter)) {
         case 'o': {
             copy_request.optimize = 1;
             copy_request.optimize_given = 1;
-            const unsigned char qualifier = lower_ascii(static_cast<unsigned char>(p[1]));
+            const unsigned char qualifier = ascii_lower(static_cast<unsigned char>(p[1]));
             if (qualifier == '\0')
                 return SWITCHES_READ;
             if (qualifier == 'f')
@@ -280,7 +275,7 @@ switch_result read_switch_word(const char *word, bool *echo)
                 copy_request.optimizer_flags |= 2u;
             if (qualifier == '-') {
                 copy_request.optimize = 0;
-                if (lower_ascii(static_cast<unsigned char>(p[2])) != 'x')
+                if (ascii_lower(static_cast<unsigned char>(p[2])) != 'x')
                     return SWITCHES_READ;
                 copy_request.open_output_only = 1;
                 p += 3;
@@ -296,10 +291,10 @@ switch_result read_switch_word(const char *word, bool *echo)
             if (*rest == '\0')
                 quiet_level = 0;
             else
-                set_option0_text(rest);
+                set_out_version_text(rest);
             return SWITCHES_READ;
         case 'e':
-            if (lower_ascii(static_cast<unsigned char>(p[1])) == 'x') {
+            if (ascii_lower(static_cast<unsigned char>(p[1])) == 'x') {
                 options_file_switch(p + 2);
                 return SWITCHES_READ;
             }
@@ -317,7 +312,7 @@ switch_result read_switch_word(const char *word, bool *echo)
             copy_request.pause_at_end = 1;
             break;
         case 'p':
-            program_transfer_settings.field[3] = 1;
+            program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME] = 1;
             break;
         case 'w':
             if (p[1] == 's') { /* only a lower-case s */
@@ -392,7 +387,7 @@ switch_result read_switch_word(const char *word, bool *echo)
             return SWITCHES_READ;
         default:
             /* Straight to the console: not logged, not counted. */
-            fprintf(stderr, "Invalid Switch %c\n", lower_ascii(letter));
+            fprintf(stderr, "Invalid Switch %c\n", ascii_lower(letter));
             return SWITCH_INVALID;
         }
         ++p;

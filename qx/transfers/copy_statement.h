@@ -17,9 +17,9 @@
  *            optimizer_flags, '-' no optimisation, "-x" open the output only
  *   y        overwrite without asking          e       echo the following words
  *   q        quiet level 1, quiet_given        s       quiet level 0, pause_at_end
- *   p        transfer_settings field 3 := 1    ws      skip_failed_files
+ *   p        transfer_settings QXTS_DROP_KEEP_LIFETIME := 1    ws      skip_failed_files
  *   w        output to "stdout", stdout_mode   m       no_timing
- *   v[TEXT]  quiet level 0, or TEXT to option record 0 (set_option0_text)
+ *   v[TEXT]  quiet level 0, or TEXT to QXOR_OUT_VERSION (set_out_version_text)
  *   x/ex F   run the options file F; when it cannot be opened qx ends with exit code -1
  *   r R      cell_range          f[+]F   reference_file (+: add_filename_column)
  *   c WORD   sas, spss, stata, all (program_code_mask); path, nopath, comment (engine options)
@@ -30,7 +30,7 @@
  * Lifetimes: the selected rows and file names last until the dispatcher's clear_transfer_spec;
  * the tables, range, reference file and the per-statement switches are reset when a parse
  * starts; the quiet level, quiet_given, pause_at_end, skip_failed_files, stdout_mode and
- * transfer_settings field 3 stay for the rest of the run once a switch sets them.
+ * transfer_settings QXTS_DROP_KEEP_LIFETIME stay for the rest of the run once a switch sets them.
  */
 #ifndef QX_COPY_STATEMENT_H
 #define QX_COPY_STATEMENT_H

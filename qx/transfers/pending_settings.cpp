@@ -31,7 +31,7 @@ int store_pending_text(char **slot, const char *text)
     size_t size = strlen(text) + 1;
     char *copy = static_cast<char *>(malloc(size));
     if (copy == nullptr) {
-        qx_message("Not enough memory to store the statement", nullptr, 0x11);
+        qx_message("Not enough memory to store the statement", nullptr, QX_MSG_ERROR);
         return -1;
     }
     memcpy(copy, text, size);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qx/language/messages.h"
+#include "qx/program/engine_message.h"
 #include "qx/program/qx_globals.h"
 #include "qx/transfers/transfer.h"
 
@@ -18,12 +19,6 @@ int case_width(uint32_t cases)
     char text[16];
     int n = snprintf(text, sizeof text, "C%u", cases);
     return n > 8 ? n : 8;
-}
-
-const char *engine_text()
-{
-    const char *text = QX_GetErrorMsg(engine_env);
-    return text != nullptr ? text : "";
 }
 
 /* A failed generation counts as an error of the run, so that a command file that could not
@@ -41,7 +36,7 @@ int generate_test_data(int format_code, const char *file, uint32_t variables, ui
     const int nvars = variables > INT_MAX ? INT_MAX : static_cast<int>(variables);
     int r = QX_InitUserDict(engine_env, nvars);
     if (r != 0) {
-        printf("User Dictionary was not initilized. %s", engine_text());
+        printf("User Dictionary was not initilized. %s", engine_message(engine_env));
         fflush(stdout);
         count_failure();
         return r;
@@ -56,7 +51,7 @@ int generate_test_data(int format_code, const char *file, uint32_t variables, ui
 
     r = QX_OpenOutFile(engine_env, format_code, file);
     if (r != 0) {
-        printf("Error %s", engine_text());
+        printf("Error %s", engine_message(engine_env));
         count_failure();
     } else {
         for (uint32_t j = 0; j < cases; ++j) {
@@ -76,7 +71,7 @@ int generate_test_data(int format_code, const char *file, uint32_t variables, ui
     int closed = QX_CloseFiles(engine_env);
     if (closed != 0) {
         /* Nothing was committed: a write error or a failure to finish the output. */
-        printf("%s\n", engine_text());
+        printf("%s\n", engine_message(engine_env));
         if (r == 0) {
             count_failure();
             r = closed;

@@ -21,7 +21,9 @@
 #include "qx/language/messages.h"
 #include "qx/commands/option_commands.h"
 #include "qx/language/command_functions.h"
+#include "qx/transfers/path_parts.h"
 #include "qx/transfers/pending_settings.h"
+#include "qx/program/engine_message.h"
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 
@@ -33,9 +35,6 @@ namespace {
 /* Room for a member name asked of the engine; the engine refuses a longer name rather than
  * cutting it. */
 constexpr size_t MEMBER_NAME_SIZE = 4096;
-
-/* Option record of the allowance of byte substitutions, handed to the encoding summary. */
-constexpr int OPTION_SUBSTITUTIONS = 95;
 
 /* The spinner's position, kept from one transfer to the next. */
 int spinner_position = 0;
@@ -58,13 +57,6 @@ std::string fill(const char *format, std::initializer_list<const char *> argumen
         }
     }
     return out;
-}
-
-/* The engine's last message, "" when it has none. */
-const char *engine_text(int env)
-{
-    const char *text = QX_GetErrorMsg(env);
-    return text != nullptr ? text : "";
 }
 
 int input_code(void)
@@ -116,21 +108,12 @@ bool output_on_stdout(void)
 /* The report of the engine's encoding problems of the transfer; shown when there were any. */
 void show_encoding_summary(int env)
 {
-    const option_record *record = QX_GetOptionDesc(OPTION_SUBSTITUTIONS);
+    const option_record *record = QX_GetOptionDesc(QXOR_SUBST_LIMIT);
     int allowed = record != nullptr ? record->value : 0;
     char text[ENCODING_SUMMARY_MAX];
     text[0] = '\0';
     if (format_encoding_error_summary(env, text, 4, allowed) > 0)
         qx_message(text, nullptr, 0);
-}
-
-/* The base name of path: no folder, no extension. */
-std::string base_name_of(const char *path)
-{
-    const char *file = strrchr(path, '/');
-    file = file != nullptr ? file + 1 : path;
-    const char *dot = strrchr(file, '.');
-    return dot != nullptr ? std::string(file, static_cast<size_t>(dot - file)) : std::string(file);
 }
 
 /* The optimiser: a pass over the input that sets the smallest target types. 0, or -1 after an
@@ -150,7 +133,7 @@ int run_optimizer(int env)
         show_spinner(1);
     }
     if (r < 0) {
-        const char *text = engine_text(env);
+        const char *text = engine_message(env);
         if (text[0] != '\0')
             qx_message("Optimization error: %s", text, QX_MSG_ERROR);
         else
@@ -165,8 +148,8 @@ bool optimizer_wanted(int env)
 {
     if (copy_request.optimize == 1)
         return true;
-    if (copy_request.optimize_given == 0 && program_transfer_settings.field[5] != 0 &&
-        has_flag(copy_request.output_row, FMT_AUTO_OPTIMIZE) && option66_value() == 0)
+    if (copy_request.optimize_given == 0 && program_transfer_settings.field[QXTS_AUTO_OPTIMIZE] != 0 &&
+        has_flag(copy_request.output_row, FMT_AUTO_OPTIMIZE) && preserve_widths_value() == 0)
         return true;
     int count = 0;
     return QX_GetDatasetInfo(env, QXI_NEEDS_OPTIMIZE, &count, nullptr, 0) == 0 && count > 0;
@@ -201,10 +184,10 @@ int apply_where(int env)
     if (where_text == nullptr)
         return 0;
     if (QX_ParseWhere(env, where_text, 1) != 0) {
-        qx_message("Bad where statement: %s", engine_text(env), QX_MSG_ERROR);
+        qx_message("Bad where statement: %s", engine_message(env), QX_MSG_ERROR);
         return -1;
     }
-    release_after_transfer(&where_text, program_transfer_settings.field[4]);
+    release_after_transfer(&where_text, program_transfer_settings.field[QXTS_WHERE_LIFETIME]);
     return 0;
 }
 
@@ -217,7 +200,7 @@ int apply_drop_keep(int env, int n)
     int r = QX_DoVarSelect(env, drop_keep_text, 0, 1);
     if (r == 0 && strchr(drop_keep_text, '_') == nullptr) {
         release_pending_text(&drop_keep_text);
-        qx_message("Bad drop/keep: %s", engine_text(env), QX_MSG_ERROR);
+        qx_message("Bad drop/keep: %s", engine_message(env), QX_MSG_ERROR);
         return -1;
     }
     if (n + r == 0) {
@@ -225,10 +208,10 @@ int apply_drop_keep(int env, int n)
         qx_message("Error: All variables were dropped", nullptr, QX_MSG_ERROR);
         return -1;
     }
-    const char *report = engine_text(env);
+    const char *report = engine_message(env);
     if (report[0] != '\0')
         qx_message(report, nullptr, 0);
-    release_after_transfer(&drop_keep_text, program_transfer_settings.field[3]);
+    release_after_transfer(&drop_keep_text, program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME]);
     return 0;
 }
 
@@ -292,7 +275,7 @@ void prepare_input(int env)
     QX_SetWksReadMode(env, 2);
     if (in->format_code == QXF_ACCESS || in->format_code == QXF_ACCESS2007)
         QX_DBSetParm(env, QXS_INPUT, QXP_TABLE, copy_request.input_table);
-    program_transfer_settings.field[1] = has_flag(out, FMT_VARIANT) ? 1 : 0;
+    program_transfer_settings.field[QXTS_OUTPUT_VARIANT] = has_flag(out, FMT_VARIANT) ? 1 : 0;
     QX_SetTransferSettings(env, out->format_code, &program_transfer_settings, QXPH_INPUT);
     if (in->format_code == QXF_JMP || in->format_code == QXF_JMP6)
         QX_SetOption(env, QXO_JMP_OLD_INPUT, has_flag(in, FMT_TABLE) ? 0 : 1, nullptr);
@@ -394,7 +377,7 @@ void prepare_output(int env)
         break;
     case QXF_STATA:
         QX_SetOption(env, QXO_OUT_VERSION,
-                     program_transfer_settings.field[2] | (variant ? QXO_STATA_SE : 0), nullptr);
+                     program_transfer_settings.field[QXTS_STATA_VERSION] | (variant ? QXO_STATA_SE : 0), nullptr);
         break;
     default:
         break;
@@ -463,7 +446,7 @@ int run_transfer(void)
     prepare_input(env);
     if (QX_OpenInputFile(env, input_code(), copy_request.input_file) < 0) {
         qx_message("Error opening input file: %s", copy_request.input_file, QX_MSG_ERROR);
-        const char *text = engine_text(env);
+        const char *text = engine_message(env);
         if (text[0] != '\0')
             qx_message("%s", text, QX_MSG_ERROR);
         return fail_transfer(env, false);
@@ -473,7 +456,7 @@ int run_transfer(void)
 
     int n = QX_ReadDict(env);
     if (n < 1) {
-        const char *text = engine_text(env);
+        const char *text = engine_message(env);
         if (text[0] != '\0') {
             qx_message("Error reading dictionary information:", nullptr, QX_MSG_COUNT | QX_MSG_NO_NEWLINE);
             qx_message("\t%s", text[0] == '\n' ? text + 1 : text, QX_MSG_ERROR);
@@ -488,7 +471,7 @@ int run_transfer(void)
 
     if (has_flag(copy_request.output_row, FMT_PROGRAM_DATA)) {
         int no_optimize = 0;
-        if ((copy_request.optimize_given == 1 && copy_request.optimize == 0) || option66_value() != 0) {
+        if ((copy_request.optimize_given == 1 && copy_request.optimize == 0) || preserve_widths_value() != 0) {
             copy_request.optimize = 0;
             no_optimize = 1;
         } else {
@@ -525,7 +508,7 @@ int run_transfer(void)
         return fail_transfer(env, false);
     }
     if (r != 0) {
-        const char *text = engine_text(env);
+        const char *text = engine_message(env);
         if (text[0] != '\0')
             qx_message("%s", text, QX_MSG_ERROR);
         else
@@ -547,13 +530,13 @@ int run_transfer(void)
         r = QX_ReadRecord(env);
         if (r == QXR_END)
             break;
-        if (r < -1) {
-            qx_message("Error Reading: %s", engine_text(env), QX_MSG_ERROR);
+        if (r < QXR_END) {
+            qx_message("Error Reading: %s", engine_message(env), QX_MSG_ERROR);
             read_failed = true;
             break;
         }
         if (QX_WriteRecord(env) != 0) {
-            const char *text = engine_text(env);
+            const char *text = engine_message(env);
             if (text[0] != '\0')
                 qx_message("Error Writing: %s", text, QX_MSG_ERROR);
             else
@@ -571,7 +554,7 @@ int run_transfer(void)
     /* A read error leaves a partial output: the engine commits nothing of it and says so in
      * its close result, and the transfer has failed whatever that result. */
     if (QX_CloseFiles(env) != 0) {
-        const char *text = engine_text(env);
+        const char *text = engine_message(env);
         if (text[0] != '\0')
             qx_message("%s", text, QX_MSG_ERROR);
         else

@@ -131,7 +131,7 @@ inline std::string read_file(const std::string &path)
     return buffer.str();
 }
 
-/* Copies the state of every option record (and transfer_settings field 5) and puts it back,
+/* Copies the state of every option record (and transfer_settings QXTS_AUTO_OPTIMIZE) and puts it back,
  * so that a test's set statements do not reach the next test. */
 class option_table_snapshot {
 public:
@@ -141,7 +141,7 @@ public:
             const option_record *r = QX_GetOptionDesc(i);
             saved_.push_back({r->flags, r->value, copy(r->text), copy(r->setting)});
         }
-        auto_optimize_ = program_transfer_settings.field[5];
+        auto_optimize_ = program_transfer_settings.field[QXTS_AUTO_OPTIMIZE];
     }
     ~option_table_snapshot()
     {
@@ -153,7 +153,7 @@ public:
             restore(&r->text, s.text);
             restore(&r->setting, s.setting);
         }
-        program_transfer_settings.field[5] = auto_optimize_;
+        program_transfer_settings.field[QXTS_AUTO_OPTIMIZE] = auto_optimize_;
     }
     option_table_snapshot(const option_table_snapshot &) = delete;
     option_table_snapshot &operator=(const option_table_snapshot &) = delete;

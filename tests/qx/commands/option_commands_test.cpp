@@ -94,10 +94,10 @@ TEST_F(OptionCommandsTest, AutoOptimizeAlsoSwitchesTransferSettings)
 {
     message_capture capture;
     set_command("auto-optimize", "n");
-    EXPECT_EQ(program_transfer_settings.field[5], 0);
+    EXPECT_EQ(program_transfer_settings.field[QXTS_AUTO_OPTIMIZE], 0);
     EXPECT_EQ(rec(45)->value, 0);
     set_command("Auto-Optimize", "on");
-    EXPECT_EQ(program_transfer_settings.field[5], 1);
+    EXPECT_EQ(program_transfer_settings.field[QXTS_AUTO_OPTIMIZE], 1);
     EXPECT_EQ(rec(45)->value, 1);
     EXPECT_EQ(capture.text(), "");
 
@@ -107,7 +107,7 @@ TEST_F(OptionCommandsTest, AutoOptimizeAlsoSwitchesTransferSettings)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], lines[1]);
     EXPECT_FALSE(lines[0].empty());
-    EXPECT_EQ(program_transfer_settings.field[5], 0);
+    EXPECT_EQ(program_transfer_settings.field[QXTS_AUTO_OPTIMIZE], 0);
     EXPECT_STREQ(rec(45)->setting, "maybe");
     EXPECT_EQ(capture.errors(), 0);
 }
@@ -293,7 +293,7 @@ TEST_F(OptionCommandsTest, VersionSwitchText)
         {"q", "q"},
     };
     for (const auto &c : cases) {
-        set_option0_text(c.text);
+        set_out_version_text(c.text);
         ASSERT_NE(rec(0)->text, nullptr);
         EXPECT_STREQ(rec(0)->text, c.stored);
         EXPECT_TRUE(rec(0)->flags & OPT_OWNED_TEXT);
@@ -303,9 +303,9 @@ TEST_F(OptionCommandsTest, VersionSwitchText)
 TEST_F(OptionCommandsTest, Option66Value)
 {
     set_command("preserve-widths", "y");
-    EXPECT_EQ(option66_value(), 1);
+    EXPECT_EQ(preserve_widths_value(), 1);
     set_command("preserve-widths", "n");
-    EXPECT_EQ(option66_value(), 0);
+    EXPECT_EQ(preserve_widths_value(), 0);
 }
 
 TEST(HeapText, ReplaceKeepsAnEqualTextAndCopiesOtherwise)

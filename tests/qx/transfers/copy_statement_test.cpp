@@ -42,7 +42,7 @@ protected:
         copy_request.skip_failed_files = 0;
         copy_request.stdout_mode = 0;
         copy_request.no_timing = 0;
-        program_transfer_settings.field[3] = 0;
+        program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME] = 0;
         QX_DBSetParm(engine_env, QXS_OUTPUT, QXP_TABLE, nullptr);
     }
 
@@ -332,7 +332,7 @@ TEST_F(CopyStatementTest, ProgramWideSwitchesLastPerStatementOnesDoNot)
     EXPECT_EQ(copy_request.quiet_given, 1);
     EXPECT_EQ(copy_request.skip_failed_files, 1);
     EXPECT_EQ(copy_request.pause_at_end, 0);
-    EXPECT_EQ(program_transfer_settings.field[3], 1);
+    EXPECT_EQ(program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME], 1);
     clear_transfer_spec();
 
     struct {
@@ -437,7 +437,7 @@ TEST_F(CopyStatementTest, VersionTextGoesToOptionRecordZero)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
         ASSERT_EQ(parse({"a.sav", "b.dta", c.word}), 0);
-        const option_record *record = QX_GetOptionDesc(OPTION_OUT_VERSION);
+        const option_record *record = QX_GetOptionDesc(QXOR_OUT_VERSION);
         ASSERT_NE(record->text, nullptr);
         EXPECT_STREQ(record->text, c.text);
         EXPECT_EQ(quiet_level, 1) << "-v with a text leaves the quiet level";
