@@ -15,6 +15,7 @@
 #include "qx/program/startup.h"
 #include "common/utf8_file.h"
 #include "common/text_nocase.h"
+#include "qx/language/command_handlers.h"
 
 int encrypted_read = 0;
 
@@ -285,4 +286,24 @@ void sources_command(void)
         fprintf(stderr, "%35s - %s\n", name, description);
     }
     fflush(stderr);
+}
+
+int cmd_dbr(char **words, int count)
+{
+    db_command(QXS_INPUT, words, count);
+    return 0;
+}
+
+int cmd_dbw(char **words, int count)
+{
+    db_command(QXS_OUTPUT, words, count);
+    return 0;
+}
+
+int cmd_sources(char **words, int count)
+{
+    (void)words;
+    (void)count;
+    sources_command();
+    return 0;
 }

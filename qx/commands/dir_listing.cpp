@@ -12,7 +12,6 @@
 
 #include <string>
 
-#include "platform/user_name.h"
 #include "common/text_nocase.h"
 
 namespace {
@@ -221,24 +220,4 @@ void free_file_list(file_list *list)
     free_chain(list->first);
     free(list->entries);
     free(list);
-}
-
-int get_windows_user(char *user, uint32_t *user_size, char *domain, uint32_t *domain_size)
-{
-    if (user == nullptr || user_size == nullptr || domain == nullptr || domain_size == nullptr)
-        return -1;
-    char user_name[256] = "";
-    char host_name[256] = "";
-    if (get_user_name(user_name, sizeof user_name) != 0 ||
-        get_host_name(host_name, sizeof host_name) != 0)
-        return -1;
-    size_t user_length = strlen(user_name);
-    size_t host_length = strlen(host_name);
-    if (user_length >= *user_size || host_length >= *domain_size)
-        return -1;
-    memcpy(user, user_name, user_length + 1);
-    memcpy(domain, host_name, host_length + 1);
-    *user_size = static_cast<uint32_t>(user_length);
-    *domain_size = static_cast<uint32_t>(host_length);
-    return 0;
 }

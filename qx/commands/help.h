@@ -14,6 +14,16 @@
 #ifndef QX_HELP_H
 #define QX_HELP_H
 
+/* One topic of the help statement: its word and what shows it (argument: the word after the
+ * topic, or NULL). */
+struct help_topic {
+    const char *word; /* lower case; looked up without regard to case */
+    void (*show)(const char *argument);
+};
+
+/* The topic named word (without regard to case), or NULL. */
+const help_topic *find_help_topic(const char *word);
+
 /* help [TOPIC [ARGUMENT]]; either may be NULL. Topics are compared without regard to case. */
 void help_command(const char *topic, const char *argument);
 

@@ -14,6 +14,7 @@
 #include "engine/qxengn32.h"
 #include "qx/transfers/transfer.h"
 #include "common/utf8_file.h"
+#include "qx/language/command_handlers.h"
 
 namespace {
 
@@ -278,5 +279,25 @@ int tables_command(const char *source)
         }
     }
     QX_CloseFiles(engine_env);
+    return 0;
+}
+
+int cmd_varlab(char **words, int count)
+{
+    if (count >= 1)
+        varlab_command(words[0]);
+    return 0;
+}
+
+int cmd_tables(char **words, int count)
+{
+    if (count >= 1)
+        tables_command(words[0]);
+    return 0;
+}
+
+int cmd_vars(char **words, int count)
+{
+    vars_command(words, count);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/qxengn32.h"
 #include "common/utf8_file.h"
 #include "common/text_nocase.h"
+#include "qx/language/command_handlers.h"
 
 const char *const option_groups[9] = {
     "general", "date", "SAS", "ASCII", "worksheet", "ODBC", "XML", "format-specific", "encoding",
@@ -370,4 +371,25 @@ void replace_heap_text(char **slot, const char *text)
         return;
     free(*slot);
     copy_heap_text(slot, text);
+}
+
+int cmd_set(char **words, int count)
+{
+    set_command(word_at(words, count, 0), word_at(words, count, 1));
+    return 0;
+}
+
+int cmd_set_opt(char **words, int count)
+{
+    (void)words;
+    (void)count;
+    reset_options();
+    return 0;
+}
+
+/* docfile [FILE]: the engine's documentation file; without a file, none. */
+int cmd_docfile(char **words, int count)
+{
+    QX_SetOption(engine_env, QXO_DOC_FILE, 0, word_at(words, count, 0));
+    return 0;
 }

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "qx/language/messages.h"
-#include "qx/language/statement_reader.h"
+#include "qx/language/statement_loop.h"
 #include "common/utf8_file.h"
 
 FILE *current_input = stdin;

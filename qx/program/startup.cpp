@@ -15,20 +15,22 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "qx/language/command_files.h"
-#include "qx/transfers/copy_request.h"
-#include "qx/language/log_file.h"
 #include "platform/machine_settings.h"
-#include "qx/language/messages.h"
-#include "qx/language/command_functions.h"
 #include "platform/program_folder.h"
+#include "qx/language/command_files.h"
+#include "qx/language/messages.h"
+#include "qx/language/questions.h"
+#include "qx/language/statement_loop.h"
 #include "qx/program/qx_globals.h"
+#include "qx/program/shut_down.h"
+#include "qx/transfers/copy_request.h"
+#include "qx/transfers/copy_statement.h"
+#include "qx/transfers/transfer_commands.h"
 #include "engine/qxengn32.h"
-#include "qx/language/statement_reader.h"
 #include "common/path_helper.h"
+#include "common/text_nocase.h"
 #include "common/tokenizer.h"
 #include "common/utf8_file.h"
-#include "common/text_nocase.h"
 
 namespace {
 
@@ -267,25 +269,6 @@ void locate_program_folder(const char *program_path, int mode)
     }
 }
 
-int exit_status(int code)
-{
-    if (code == 0) return 0;
-    if (code <= -255) return 1;
-    int status = code & 0xFF;
-    return status != 0 ? status : 1;
-}
-
-void shut_down(void)
-{
-    if (log_file != NULL) close_log();
-    QX_CloseEnvironment(engine_env);
-    QX_EngineControl(0, QXC_SHUTDOWN, 0, 0);
-    close_all_command_files();
-    fflush(stdout);
-    fflush(stderr);
-    exit(exit_status(exit_code));
-}
-
 void qx_run(int argc, char **argv)
 {
     // Host mode is known before start-up, so that the profile's messages reach the parent at
@@ -303,7 +286,7 @@ void qx_run(int argc, char **argv)
         exit_code = -error_count;
     } else if (arguments >= 2) {
         quiet_level = 1;
-        if (parse_transfer_command(argv + 1, arguments, 0) == 0) run_transfer_command();
+        if (parse_transfer_command(argv + 1, arguments, PARSE_TRANSFER) == 0) run_transfer_command();
         exit_code = -error_count;
         if (copy_request.pause_at_end) {
             qx_message("Please press Enter to continue..", NULL, QX_MSG_SHOW | QX_MSG_NO_NEWLINE);

@@ -14,11 +14,12 @@
 #include "qx/transfers/format_table.h"
 #include "qx/language/log_file.h"
 #include "qx/language/messages.h"
+#include "qx/language/questions.h"
 #include "qx/commands/option_commands.h"
 #include "qx/program/qx_globals.h"
 #include "engine/qxcodes.h"
 #include "engine/qxengn32.h"
-#include "qx/program/startup.h"
+#include "qx/program/shut_down.h"
 #include "common/text_nocase.h"
 
 namespace {
@@ -68,10 +69,10 @@ void reset_statement_fields()
     copy_request.optimize_given = 0;
     copy_request.open_output_only = 0;
     copy_request.program_code_mask = 0;
-    copy_request.overwrite = 0;
+    overwrite_without_asking = 0;
     copy_request.compare_offset = 0;
     copy_request.compare_tolerance = 0.0;
-    copy_request.no_timing = 0;
+    no_timing = 0;
     copy_request.optimizer_flags = 1u;
     copy_request.compare_list_limit = 10000;
     copy_request.compare_error_limit = 10;
@@ -256,7 +257,7 @@ switch_result read_switch_word(const char *word, bool *echo)
         if (letter == 'Q') {
             quiet_level = 2;
             copy_request.quiet_given = 1;
-            copy_request.overwrite = 1;
+            overwrite_without_asking = 1;
             return SWITCHES_READ;
         }
         const char *rest = p + 1; /* the switch's text for the letters that end the word */
@@ -285,7 +286,7 @@ switch_result read_switch_word(const char *word, bool *echo)
             continue;
         }
         case 'y':
-            copy_request.overwrite = 1;
+            overwrite_without_asking = 1;
             break;
         case 'v':
             if (*rest == '\0')
@@ -383,7 +384,7 @@ switch_result read_switch_word(const char *word, bool *echo)
             return SWITCHES_READ;
         }
         case 'm':
-            copy_request.no_timing = 1;
+            no_timing = 1;
             return SWITCHES_READ;
         default:
             /* Straight to the console: not logged, not counted. */

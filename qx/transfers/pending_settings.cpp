@@ -11,7 +11,6 @@ char *drop_keep_text = nullptr;
 char *types_inline_text = nullptr;
 char types_file_name[TYPES_FILE_NAME_SIZE] = "";
 int types_file_keep = 0;
-uint32_t timer_start = 0;
 
 void release_pending_text(char **slot)
 {

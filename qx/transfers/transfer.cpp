@@ -18,9 +18,11 @@
 #include "platform/clock.h"
 #include "qx/transfers/copy_request.h"
 #include "common/encoding_summary.h"
+#include "qx/language/log_file.h"
 #include "qx/language/messages.h"
+#include "qx/language/questions.h"
 #include "qx/commands/option_commands.h"
-#include "qx/language/command_functions.h"
+#include "qx/transfers/type_changes.h"
 #include "qx/transfers/path_parts.h"
 #include "qx/transfers/pending_settings.h"
 #include "qx/program/engine_message.h"
@@ -38,26 +40,6 @@ constexpr size_t MEMBER_NAME_SIZE = 4096;
 
 /* The spinner's position, kept from one transfer to the next. */
 int spinner_position = 0;
-
-/* format with each "%s" replaced by the next argument, in order ("%%" gives '%'). */
-std::string fill(const char *format, std::initializer_list<const char *> arguments)
-{
-    std::string out;
-    auto next = arguments.begin();
-    for (const char *p = format; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == '%') {
-            out += '%';
-            ++p;
-        } else if (p[0] == '%' && p[1] == 's' && next != arguments.end()) {
-            out += *next != nullptr ? *next : "";
-            ++next;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
 
 int input_code(void)
 {
@@ -292,21 +274,21 @@ int select_input_part(int env, int quiet)
     if (quiet != 1 && row->format_code != QXF_ODBC) {
         std::string notice;
         if (table[0] != '\0' && is_member_format(row)) {
-            notice = fill("%s: %s, %s: %s",
+            notice = fill_text("%s: %s, %s: %s",
                           {description, copy_request.input_file, part_word(row, 0), table});
         } else if (table[0] != '\0') {
-            notice = fill("%s: %s", {description, copy_request.input_file});
+            notice = fill_text("%s: %s", {description, copy_request.input_file});
         } else {
             char name[MEMBER_NAME_SIZE];
             if (QX_GetMemberName(env, 0, name, sizeof name) == 0) {
                 if (name[0] != '\0') {
-                    std::string note = fill("Input %s was not specified, using %s.", {part_word(row, 0), name});
+                    std::string note = fill_text("Input %s was not specified, using %s.", {part_word(row, 0), name});
                     qx_message("%s", note.c_str(), 0);
                 }
-                notice = fill("%s: %s, %s: %s",
+                notice = fill_text("%s: %s, %s: %s",
                               {description, copy_request.input_file, part_word(row, 0), name});
             } else {
-                notice = fill("%s: %s", {description, copy_request.input_file});
+                notice = fill_text("%s: %s", {description, copy_request.input_file});
             }
         }
         qx_message("Transferring from %s", notice.c_str(), 0);
@@ -400,7 +382,7 @@ void announce_output(int env)
     if (row->format_code == QXF_ODBC) {
         notice = description;
     } else if (is_member_format(row) && table[0] != '\0' && table[0] != '*') {
-        notice = fill("%s: %s, %s: %s", {description, file, part_word(row, 0), table});
+        notice = fill_text("%s: %s, %s: %s", {description, file, part_word(row, 0), table});
     } else if (row->format_code == QXF_STATA || row->format_code == QXF_SPSS) {
         int version = QXO_OUT_VERSION;
         QX_GetDatasetInfo(env, QXI_OPTION_VALUE, &version, nullptr, 0);
@@ -412,9 +394,9 @@ void announce_output(int env)
             format = "%s (Unicode, version %s): %s";
         }
         std::string number = std::to_string(version);
-        notice = fill(format, {description, number.c_str(), file});
+        notice = fill_text(format, {description, number.c_str(), file});
     } else {
-        notice = fill("%s: %s", {description, file});
+        notice = fill_text("%s: %s", {description, file});
     }
     qx_message("Transferring to %s", notice.c_str(), 0);
 }
@@ -568,22 +550,11 @@ int run_transfer(void)
 
     char summary[128];
     uint32_t elapsed = tick_count_ms() - start;
-    if (copy_request.no_timing)
+    if (no_timing)
         snprintf(summary, sizeof summary, "%d cases were transferred", count);
     else
         snprintf(summary, sizeof summary, "%d cases were transferred(%.2f seconds)", count,
                  elapsed / 1000.0);
     qx_message("\n%s\n", summary, 0);
     return 0;
-}
-
-int run_transfer_command(void)
-{
-    const char *file = copy_request.input_file;
-    const char *table = copy_request.input_table;
-    file_wildcard = strpbrk(file, "*?[") != nullptr ? 1 : 0;
-    member_wildcard = (table[0] != '\0' && strpbrk(table, "*?") != nullptr) ? 1 : 0;
-    if (file_wildcard || member_wildcard)
-        return run_batch_transfer();
-    return run_transfer();
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/qx/command_test_support.h"
-#include "qx/language/commands.h"
+#include "qx/language/command_table.h"
 #include "qx/commands/option_commands.h"
 
 namespace {
@@ -239,7 +239,7 @@ TEST_F(OptionCommandsTest, HelpSetGroups)
         message_capture capture;
         char topic[] = "set";
         char *args[] = {topic};
-        run_command(CMD_HELP, args, 1); // help set
+        run_command(find_command("help"), args, 1); // help set
         EXPECT_EQ(capture.text(), hint);
     }
     {
@@ -273,7 +273,7 @@ TEST_F(OptionCommandsTest, SetOptForgetsWhatTheUserSet)
     set_command("var-names-wr", "yes");
     set_command("sample-seed", "42");
     int32_t century = rec(CENTURY)->value;
-    ASSERT_EQ(run_command(CMD_SET_OPT, nullptr, 0), 0);
+    ASSERT_EQ(run_command(find_command("set_opt"), nullptr, 0), 0);
     EXPECT_EQ(rec(VAR_NAMES_WR)->value, 0); // not its default Y
     EXPECT_EQ(rec(VAR_NAMES_WR)->setting, nullptr);
     EXPECT_FALSE(rec(VAR_NAMES_WR)->flags & OPT_USER_SET);

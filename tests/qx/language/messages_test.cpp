@@ -12,6 +12,8 @@
 #include "qx/transfers/copy_request.h"
 #include "qx/language/log_file.h"
 #include "qx/language/messages.h"
+#include "qx/language/questions.h"
+#include "engine/qxcodes.h"
 #include "tests/qx/qx_capture_support.h"
 #include "qx/program/qx_globals.h"
 #include "tests/qx/qx_process_support.h"
@@ -44,8 +46,8 @@ protected:
         host_mode = 0;
         overwrite_refused = 0;
         delimiter_mode = 0;
-        copy_request.overwrite = 0;
-        copy_request.no_timing = 0;
+        overwrite_without_asking = 0;
+        no_timing = 0;
     }
     // Opens a log in dir_ directly (not through the log statement, which writes a header).
     void OpenPlainLog()
@@ -211,20 +213,20 @@ TEST_F(MessageSinkTest, QuestionsAtQuietLevelTwoStillReadTheAnswer)
 TEST_F(MessageSinkTest, OverwriteQuestionOfTheEngine)
 {
     {   // -y or -Q: yes without a question
-        copy_request.overwrite = 1;
+        overwrite_without_asking = 1;
         InputFeed feed("n\n");
         StreamCapture err(stderr);
         StreamCapture out(stdout);
-        EXPECT_EQ(on_engine_question(1, "out.dta", 0, nullptr), 1);
+        EXPECT_EQ(on_engine_question(QXQ_OUTPUT_EXISTS, "out.dta", 0, nullptr), 1);
         EXPECT_EQ(err.text(), "");
         EXPECT_EQ(out.text(), "");
-        copy_request.overwrite = 0;
+        overwrite_without_asking = 0;
     }
     {   // a bell, the file question, and no sets the refusal flag
         InputFeed feed("n\n");
         StreamCapture err(stderr);
         StreamCapture out(stdout);
-        EXPECT_EQ(on_engine_question(1, "out.dta", 0, nullptr), 0);
+        EXPECT_EQ(on_engine_question(QXQ_OUTPUT_EXISTS, "out.dta", 0, nullptr), 0);
         EXPECT_EQ(out.text(), "\a");
         EXPECT_EQ(err.text(), "The file: out.dta exists.  Ok to overwrite(y/n)? ");
         EXPECT_EQ(overwrite_refused, 1);
@@ -234,7 +236,7 @@ TEST_F(MessageSinkTest, OverwriteQuestionOfTheEngine)
         InputFeed feed("yes\n");
         StreamCapture err(stderr);
         StreamCapture out(stdout);
-        EXPECT_EQ(on_engine_question(1, "people", 1, nullptr), 1);
+        EXPECT_EQ(on_engine_question(QXQ_OUTPUT_EXISTS, "people", 1, nullptr), 1);
         EXPECT_EQ(err.text(), "The table: people exists.  Ok to overwrite(y/n)? ");
         EXPECT_EQ(overwrite_refused, 0);
     }
@@ -245,14 +247,14 @@ TEST_F(MessageSinkTest, CatalogueQuestionAndOtherKinds)
     {
         InputFeed feed("y\n");
         StreamCapture err(stderr);
-        EXPECT_EQ(on_engine_question(2, "formats.sas7bcat", 0, nullptr), 1);
+        EXPECT_EQ(on_engine_question(QXQ_FORMATS_MISSING, "formats.sas7bcat", 0, nullptr), 1);
         EXPECT_EQ(err.text(), "Format catalog (formats.sas7bcat) was not found. Would you like to "
                               "continue without it (y/n)?");
     }
     {
         InputFeed feed("n\n");
         StreamCapture err(stderr);
-        EXPECT_EQ(on_engine_question(2, "formats.sas7bcat", 0, nullptr), 0);
+        EXPECT_EQ(on_engine_question(QXQ_FORMATS_MISSING, "formats.sas7bcat", 0, nullptr), 0);
         EXPECT_EQ(overwrite_refused, 0);
     }
     {
@@ -434,7 +436,7 @@ TEST_F(LogStatementTest, PromptOnAnExistingFile)
 
 TEST_F(LogStatementTest, NoTimingLeavesTheHeaderOut)
 {
-    copy_request.no_timing = 1;
+    no_timing = 1;
     const std::string path = Path("quiet.log");
     ASSERT_EQ(Log({"using", path}), 0);
     quiet_level = 2;

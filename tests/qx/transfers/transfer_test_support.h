@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/qx/command_test_support.h"
-#include "qx/language/commands.h"
+#include "qx/language/questions.h"
 #include "qx/transfers/copy_request.h"
 #include "qx/transfers/copy_statement.h"
 #include "qx/language/messages.h"
@@ -23,6 +23,7 @@
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 #include "qx/transfers/transfer.h"
+#include "qx/transfers/transfer_commands.h"
 
 namespace transfer_test {
 

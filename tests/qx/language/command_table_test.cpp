@@ -1,4 +1,5 @@
-// Tests of the command table, the dispatcher, the immediate commands and the small statements.
+// Tests of the command table, the dispatcher, the immediate commands and the small statements
+// that the table reaches.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,7 +11,11 @@
 #include "platform/clock.h"
 #include "qx/language/command_files.h"
 #include "tests/qx/command_test_support.h"
-#include "qx/language/commands.h"
+#include "qx/commands/help.h"
+#include "qx/commands/system_commands.h"
+#include "qx/language/command_table.h"
+#include "qx/language/immediate_commands.h"
+#include "qx/language/session_commands.h"
 #include "qx/transfers/copy_request.h"
 #include "qx/language/macros.h"
 #include "qx/transfers/pending_settings.h"
@@ -35,41 +40,63 @@ protected:
     }
 };
 
-/* run_command with words given as strings. */
-int run(int code, std::vector<std::string> words)
+/* The statement word with words given as strings, through the table. */
+int run(const char *word, std::vector<std::string> words)
 {
     std::vector<char *> args;
     for (std::string &w : words)
         args.push_back(w.data());
-    return run_command(code, args.empty() ? nullptr : args.data(), static_cast<int>(args.size()));
+    return run_command(find_command(word), args.empty() ? nullptr : args.data(),
+                       static_cast<int>(args.size()));
 }
 
-TEST(CommandCode, EveryWordOfTheTableInAnyCase)
+TEST(FindCommand, EveryWordOfTheTableInAnyCase)
 {
-    struct { const char *word; int code; } cases[] = {
-        {"copy", 1}, {"COPY", 1}, {"cp", 1}, {"run", 1}, {"Transfer", 1},
-        {"quit", 2}, {"Quit", 2}, {"q", 2}, {"q()", 2}, {"Q()", 2}, {"exit", 2}, {"E", 2},
-        {"ex", 4}, {"range", 5}, {"comp", 6}, {"log", 7}, {"dbw", 8}, {"DBR", 9},
-        {"varlab", 10}, {"tables", 11}, {"sources", 12}, {"time", 13}, {"break", 14},
-        {"help", 15}, {"h", 15}, {"?", 15}, {"?anything", 15}, {"??", 15},
-        {"dir", 16}, {"LS", 16}, {"bcomp", 20}, {"vars", 21}, {"set", 22}, {"types", 25},
-        {"gen", 26}, {"docfile", 27}, {"tcomp", 28}, {"tcompw", 29}, {"combine", 30},
-        {"set_opt", 31}, {"SET_OPT", 31}, {"#delimit", 32}, {"#DELIMIT", 32},
+    struct { const char *word; command_handler *run; } cases[] = {
+        {"copy", cmd_copy}, {"COPY", cmd_copy}, {"cp", cmd_copy}, {"run", cmd_copy},
+        {"Transfer", cmd_copy}, {"quit", cmd_quit}, {"Quit", cmd_quit}, {"q", cmd_quit},
+        {"q()", cmd_quit}, {"Q()", cmd_quit}, {"exit", cmd_quit}, {"E", cmd_quit},
+        {"ex", cmd_ex}, {"range", cmd_range}, {"comp", cmd_comp}, {"log", cmd_log},
+        {"dbw", cmd_dbw}, {"DBR", cmd_dbr}, {"varlab", cmd_varlab}, {"tables", cmd_tables},
+        {"sources", cmd_sources}, {"time", cmd_time}, {"break", cmd_break}, {"help", cmd_help},
+        {"h", cmd_help}, {"?", cmd_help}, {"?anything", cmd_help}, {"??", cmd_help},
+        {"dir", cmd_dir}, {"LS", cmd_dir}, {"bcomp", cmd_bcomp}, {"vars", cmd_vars},
+        {"set", cmd_set}, {"types", cmd_types}, {"gen", cmd_gen}, {"docfile", cmd_docfile},
+        {"tcomp", cmd_tcomp}, {"tcompw", cmd_tcompw}, {"combine", cmd_combine},
+        {"set_opt", cmd_set_opt}, {"SET_OPT", cmd_set_opt}, {"#delimit", cmd_delimit},
+        {"#DELIMIT", cmd_delimit},
     };
     message_capture capture;
-    for (const auto &c : cases)
-        EXPECT_EQ(command_code(c.word), c.code) << c.word;
+    for (const auto &c : cases) {
+        const command_entry *entry = find_command(c.word);
+        ASSERT_NE(entry, nullptr) << c.word;
+        EXPECT_EQ(entry->run, c.run) << c.word;
+    }
     EXPECT_EQ(capture.errors(), 0);
     EXPECT_EQ(capture.text(), "");
 }
 
-TEST(CommandCode, UnknownWordsAreReportedOnceAsErrors)
+TEST(CommandTable, WordsAreUniqueLowerCaseAndTheirHelpTopicsExist)
+{
+    for (size_t i = 0; i < command_table_size; ++i) {
+        const command_entry &entry = command_table[i];
+        for (const char *p = entry.word; *p != '\0'; ++p)
+            EXPECT_FALSE(*p >= 'A' && *p <= 'Z') << entry.word;
+        for (size_t j = i + 1; j < command_table_size; ++j)
+            EXPECT_STRNE(entry.word, command_table[j].word);
+        if (entry.help_topic != nullptr) {
+            EXPECT_NE(find_help_topic(entry.help_topic), nullptr) << entry.word;
+        }
+    }
+}
+
+TEST(FindCommand, UnknownWordsAreReportedOnceAsErrors)
 {
     const char *unknown[] = {"frobnicate", "1:", "copyx", "cop", "set-opt", "#", "delimit", "",
                              "qq", "echo", "help!"};
     for (const char *word : unknown) {
         message_capture capture;
-        EXPECT_EQ(command_code(word), -1) << word;
+        EXPECT_EQ(find_command(word), nullptr) << word;
         EXPECT_EQ(capture.errors(), 1) << word;
         EXPECT_EQ(capture.text(), std::string("I'm sorry I don't recognize the command: ") + word + "\n\n");
     }
@@ -78,11 +105,10 @@ TEST(CommandCode, UnknownWordsAreReportedOnceAsErrors)
 TEST(RunCommand, QuitEndsTheLoopAndNothingElseDoes)
 {
     message_capture capture;
-    EXPECT_EQ(run(CMD_QUIT, {}), 1);
-    EXPECT_EQ(run(CMD_QUIT, {"now"}), 1);
-    EXPECT_EQ(run(CMD_BREAK, {}), 0);
-    EXPECT_EQ(run(CMD_UNKNOWN, {"x"}), 0);
-    EXPECT_EQ(run(999, {}), 0);
+    EXPECT_EQ(run("quit", {}), 1);
+    EXPECT_EQ(run("quit", {"now"}), 1);
+    EXPECT_EQ(run("break", {}), 0);
+    EXPECT_EQ(run_command(nullptr, nullptr, 0), 0);
     EXPECT_EQ(capture.text(), std::string(68, '-') + "\n");
     EXPECT_EQ(capture.errors(), 0);
 }
@@ -256,14 +282,14 @@ TEST_F(CommandsTest, TypesFileStatement)
     folder.make_file("t.txt");
     {
         message_capture capture;
-        EXPECT_EQ(run(CMD_TYPES, {"t.txt", "KEEP"}), 0);
+        EXPECT_EQ(run("types", {"t.txt", "KEEP"}), 0);
         EXPECT_STREQ(types_file_name, "t.txt");
         EXPECT_EQ(types_file_keep, 1);
         EXPECT_EQ(capture.errors(), 0);
     }
     {
         message_capture capture;
-        run(CMD_TYPES, {"Clear"});
+        run("types", {"Clear"});
         EXPECT_STREQ(types_file_name, "");
         EXPECT_EQ(types_file_keep, 0);
         EXPECT_EQ(capture.errors(), 0);
@@ -278,7 +304,7 @@ TEST_F(CommandsTest, TypesFileStatement)
     for (const auto &f : failures) {
         types_file_keep = 0;
         message_capture capture;
-        run(CMD_TYPES, f.words);
+        run("types", f.words);
         EXPECT_EQ(capture.errors(), 1) << f.words[0];
         if (f.shown != nullptr) {
             EXPECT_EQ(capture.text(), f.shown);
@@ -316,13 +342,13 @@ TEST_F(CommandsTest, DelimitSetsTheStatementDelimiter)
 {
     int saved = delimiter_mode;
     message_capture capture;
-    run(CMD_DELIMIT, {";"});
+    run("#delimit", {";"});
     EXPECT_EQ(delimiter_mode, 1);
-    run(CMD_DELIMIT, {});
+    run("#delimit", {});
     EXPECT_EQ(delimiter_mode, 1);
-    run(CMD_DELIMIT, {"CR"});
+    run("#delimit", {"CR"});
     EXPECT_EQ(delimiter_mode, 0);
-    run(CMD_DELIMIT, {";;"});
+    run("#delimit", {";;"});
     EXPECT_EQ(delimiter_mode, 0);
     EXPECT_EQ(capture.errors(), 1);
     EXPECT_EQ(capture.text(), "Delimiter should be ';' or 'cr'\n");
@@ -332,14 +358,14 @@ TEST_F(CommandsTest, DelimitSetsTheStatementDelimiter)
 TEST_F(CommandsTest, RangeSetsTheCellRangeWithinItsSize)
 {
     message_capture capture;
-    run(CMD_RANGE, {"A1:C10"});
+    run("range", {"A1:C10"});
     EXPECT_STREQ(copy_request.cell_range, "A1:C10");
-    run(CMD_RANGE, {});
+    run("range", {});
     EXPECT_STREQ(copy_request.cell_range, "A1:C10");
     EXPECT_EQ(capture.errors(), 0);
-    run(CMD_RANGE, {std::string(259, 'r')});
+    run("range", {std::string(259, 'r')});
     EXPECT_EQ(std::string(copy_request.cell_range), std::string(259, 'r'));
-    run(CMD_RANGE, {std::string(260, 'x')});
+    run("range", {std::string(260, 'x')});
     EXPECT_EQ(std::string(copy_request.cell_range), std::string(259, 'r'));
     EXPECT_EQ(capture.errors(), 1);
 }
@@ -347,7 +373,7 @@ TEST_F(CommandsTest, RangeSetsTheCellRangeWithinItsSize)
 TEST_F(CommandsTest, TransferStatementsClearTheTransferSpec)
 {
     static const format_entry row = {"sav", "spss", "SPSS", 22, 0};
-    for (int code : {CMD_COPY, CMD_COMP, CMD_TCOMPW, CMD_COMBINE}) {
+    for (const char *code : {"copy", "comp", "tcompw", "combine"}) {
         copy_request.input_row = &row;
         copy_request.output_row = &row;
         strcpy(copy_request.input_file, "in.sav");
@@ -365,11 +391,11 @@ TEST_F(CommandsTest, TransferStatementsClearTheTransferSpec)
 TEST_F(CommandsTest, OptionsFileRefusesTransfersWithoutTouchingTheRequest)
 {
     static const format_entry row = {"sav", "spss", "SPSS", 22, 0};
-    struct { int code; const char *shown; } cases[] = {
-        {CMD_COPY, "Copy commands are illegal in an options file\n"},
-        {CMD_COMBINE, "Combine commands are illegal in an options file\n"},
-        {CMD_COMP, "Compare commands are illegal in an options file\n"},
-        {CMD_TCOMPW, "Compare commands are illegal in an options file\n"},
+    struct { const char *code; const char *shown; } cases[] = {
+        {"copy", "Copy commands are illegal in an options file\n"},
+        {"combine", "Combine commands are illegal in an options file\n"},
+        {"comp", "Compare commands are illegal in an options file\n"},
+        {"tcompw", "Compare commands are illegal in an options file\n"},
     };
     options_file_active = 1;
     for (const auto &c : cases) {
@@ -384,7 +410,7 @@ TEST_F(CommandsTest, OptionsFileRefusesTransfersWithoutTouchingTheRequest)
     }
     {
         message_capture capture;
-        run(CMD_BREAK, {}); // other statements still run
+        run("break", {}); // other statements still run
         EXPECT_EQ(capture.text(), std::string(68, '-') + "\n");
     }
     options_file_active = 0;
@@ -415,12 +441,12 @@ TEST(GenCommand, RefusesBadArgumentsBeforeGenerating)
     };
     for (auto &c : cases) {
         message_capture capture;
-        run(CMD_GEN, c.words);
+        run("gen", c.words);
         EXPECT_EQ(capture.text(), c.shown);
         EXPECT_EQ(capture.errors(), 1);
     }
     message_capture capture;
-    run(CMD_GEN, {"out.xyz"});
+    run("gen", {"out.xyz"});
     EXPECT_NE(capture.text().find("Invalid extension: out.xyz\n"), std::string::npos)
         << capture.text();
 }
@@ -428,7 +454,7 @@ TEST(GenCommand, RefusesBadArgumentsBeforeGenerating)
 TEST(TcompCommand, NeedsTwoFiles)
 {
     message_capture capture;
-    run(CMD_TCOMP, {"only-one.txt"});
+    run("tcomp", {"only-one.txt"});
     EXPECT_EQ(capture.text(), "Two arguments were not supplied to the text compare function\n");
     EXPECT_EQ(capture.errors(), 0);
 }
