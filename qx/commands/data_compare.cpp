@@ -43,7 +43,7 @@ constexpr size_t STRING_CUT = 254;
 
 /* Set while compare_wildcards runs: the drop/keep statement then serves every compare of the
  * run and is discarded at its end. */
-bool wildcard_run = false;
+bool wildcard_compare = false;
 
 /* printf into a string of any length: message lines are never cut. */
 __attribute__((format(printf, 1, 2))) std::string format_text(const char *format, ...)
@@ -310,7 +310,7 @@ void apply_drop_keep(int env)
     int result = QX_DoVarSelect(env, drop_keep_text, 0, 1);
     if (result == 0 && strchr(drop_keep_text, '_') == nullptr)
         qx_message("Bad left drop/keep: %s", engine_message(env), QX_MSG_ERROR);
-    if (!wildcard_run)
+    if (!wildcard_compare)
         release_pending_text(&drop_keep_text);
 }
 
@@ -427,14 +427,6 @@ int compare_engine_files(void)
 
 
 
-bool set_field(char *field, size_t size, const std::string &text)
-{
-    if (text.size() + 1 > size)
-        return false;
-    memcpy(field, text.c_str(), text.size() + 1);
-    return true;
-}
-
 /* The second file of one compare of a wildcard run: the output folder, base (made safe as the
  * batch transfer makes the names of the files it writes) and extension. false after an error
  * message. */
@@ -446,7 +438,7 @@ bool set_second_file(const std::string &folder, const std::string &base, const s
         return false;
     }
     std::string path = folder + safe + extension;
-    if (!set_field(copy_request.output_file, sizeof copy_request.output_file, path)) {
+    if (!set_request_text(copy_request.output_file, sizeof copy_request.output_file, path)) {
         qx_message("File name too long: %s", path.c_str(), QX_MSG_ERROR);
         return false;
     }
@@ -539,64 +531,57 @@ int compare_data_files(int mode)
     return compare_engine_files();
 }
 
+namespace {
+
+/* The compares of the parts of the current input file that match the pattern, each against
+ * the file named after the part. Stops at the first failure. */
+void compare_parts(const wildcard_run &run, const std::string &base, const std::string &out_extension, int mode)
+{
+    std::vector<input_part> parts;
+    int n = list_input_parts(parts);
+    for (int j = 0; j < n; ++j) {
+        const input_part &part = parts[static_cast<size_t>(j)];
+        if (!match_part_name(part.name.c_str(), run.pattern))
+            continue;
+        std::string table = part_table(run, part);
+        if (!set_second_file(run.out_folder, part_output_base(run, base, part), out_extension))
+            break;
+        if (!set_request_text(copy_request.input_table, sizeof copy_request.input_table, table)) {
+            qx_message("Table name too long: %s", table.c_str(), QX_MSG_ERROR);
+            break;
+        }
+        if (compare_data_files(mode) != 0)
+            break;
+    }
+}
+
+} // namespace
+
 int compare_wildcards(int mode)
 {
-    char pattern[COPY_TEXT_SIZE] = "";
-    if (member_wildcard) {
-        memcpy(pattern, copy_request.input_table, sizeof pattern);
-        normalize_part_pattern(pattern);
-    }
-    if (!copy_request.quiet_given)
-        quiet_level = 0;
-
-    file_list *list = list_wildcard_inputs();
-    if (list == nullptr)
+    wildcard_run run;
+    if (!start_wildcard_run(run))
         return -1;
-
-    const std::string in_folder = folder_of(copy_request.input_file);
-    const std::string out_folder = folder_of(copy_request.output_file);
     const std::string out_extension = dotted_extension_of(copy_request.output_file);
-    const bool worksheet = copy_request.input_row != nullptr && (copy_request.input_row->flags & FMT_WORKSHEET) != 0;
 
-    wildcard_run = true;
-    bool stop = false;
-    for (int i = 0; i < list->count && !stop; ++i) {
+    wildcard_compare = true;
+    for (int i = 0; i < run.list->count; ++i) {
         /* The file is opened by its name as it is on disk. */
-        const char *entry = file_entry_name(list->entries[i]);
-        if (!set_field(copy_request.input_file, sizeof copy_request.input_file, in_folder + entry)) {
-            qx_message("File name too long: %s", (in_folder + entry).c_str(), QX_MSG_ERROR);
+        const char *entry = file_entry_name(run.list->entries[i]);
+        const std::string path = run.in_folder + entry;
+        if (!set_request_text(copy_request.input_file, sizeof copy_request.input_file, path)) {
+            qx_message("File name too long: %s", path.c_str(), QX_MSG_ERROR);
             break;
         }
         const std::string base = base_name_of(entry);
-        if (!member_wildcard) {
-            if (!set_second_file(out_folder, base, out_extension) || compare_data_files(mode) != 0)
-                stop = true;
-            continue;
-        }
-        std::vector<input_part> parts;
-        int n = list_input_parts(parts);
-        for (int j = 0; j < n; ++j) {
-            const input_part &part = parts[static_cast<size_t>(j)];
-            if (!match_part_name(part.name.c_str(), pattern))
-                continue;
-            std::string out_base = list->count > 1 ? base + "_" + part.name : part.name;
-            std::string table = worksheet ? std::to_string(part.index + 1) : part.name;
-            if (!set_second_file(out_folder, out_base, out_extension))
-                break;
-            if (!set_field(copy_request.input_table, sizeof copy_request.input_table, table)) {
-                qx_message("Table name too long: %s", table.c_str(), QX_MSG_ERROR);
-                break;
-            }
-            if (compare_data_files(mode) != 0)
-                break;
+        if (member_wildcard) {
+            compare_parts(run, base, out_extension, mode);
+        } else if (!set_second_file(run.out_folder, base, out_extension) || compare_data_files(mode) != 0) {
+            break;
         }
     }
-    wildcard_run = false;
-
-    if (!types_file_keep)
-        types_file_name[0] = '\0';
-    release_pending_text(&drop_keep_text);
-    free_file_list(list);
+    wildcard_compare = false;
+    end_wildcard_run(run);
     return 0;
 }
 

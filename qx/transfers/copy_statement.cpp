@@ -246,154 +246,291 @@ void log_switch(const char *name)
     log_command(words, 2);
 }
 
-enum switch_result { SWITCHES_READ, SWITCH_INVALID, SWITCH_REFUSED };
+/* One switch word being read: the whole word (for messages), the letter being read and the
+ * letter after it, which a letter's reader moves on when it takes qualifier letters. */
+struct switch_reader {
+    const char *word;
+    const char *letter;
+    const char *next;
+    bool *echo;
+
+    /* The switch's text, for the letters that take the rest of the word. */
+    const char *rest() const { return letter + 1; }
+};
+
+/* What a letter's reader did: the word goes on at reader.next, or it is read to its end, or
+ * the letter is unknown (the statement's switches end there), or a text was refused (the
+ * statement fails). */
+enum switch_step { NEXT_LETTER, WORD_READ, SWITCH_INVALID, SWITCH_REFUSED };
+
+using switch_letter_reader = switch_step(switch_reader &);
+
+/* A text switch: the rest of the word (after skip characters) goes to field. */
+switch_step text_switch(const switch_reader &r, char *field, size_t skip)
+{
+    return store_switch_text(field, r.rest() + skip, r.word) ? WORD_READ : SWITCH_REFUSED;
+}
+
+/* A number switch whose number was read (or not): a bad number is reported, and the
+ * statement goes on. */
+switch_step number_switch(const switch_reader &r, bool read)
+{
+    if (!read)
+        qx_message("Invalid number in switch: %s", r.word, QX_MSG_ERROR);
+    return WORD_READ;
+}
+
+/* Q: quiet level 2 and overwrite; the rest of the word is ignored. */
+switch_step quiet_overwrite_switch(switch_reader &)
+{
+    quiet_level = 2;
+    copy_request.quiet_given = 1;
+    overwrite_without_asking = 1;
+    return WORD_READ;
+}
+
+/* o[f|d|c|-[x]]: optimise target types, with the optimiser's qualifier; "o-" none, "o-x" none
+ * and open the output only. */
+switch_step optimize_switch(switch_reader &r)
+{
+    copy_request.optimize = 1;
+    copy_request.optimize_given = 1;
+    const int qualifier = ascii_lower(static_cast<unsigned char>(r.letter[1]));
+    if (qualifier == '\0')
+        return WORD_READ;
+    if (qualifier == 'f')
+        copy_request.optimizer_flags &= ~1u;
+    else if (qualifier == 'd')
+        copy_request.optimizer_flags |= 1u;
+    else if (qualifier == 'c')
+        copy_request.optimizer_flags |= 2u;
+    if (qualifier != '-') {
+        r.next = r.letter + 2;
+        return NEXT_LETTER;
+    }
+    copy_request.optimize = 0;
+    if (ascii_lower(static_cast<unsigned char>(r.letter[2])) != 'x')
+        return WORD_READ;
+    copy_request.open_output_only = 1;
+    r.next = r.letter + 3;
+    return NEXT_LETTER;
+}
+
+switch_step overwrite_switch(switch_reader &)
+{
+    overwrite_without_asking = 1;
+    return NEXT_LETTER;
+}
+
+/* v: quiet level 0; vTEXT: the text for the output version record. */
+switch_step version_switch(switch_reader &r)
+{
+    if (*r.rest() == '\0')
+        quiet_level = 0;
+    else
+        set_out_version_text(r.rest());
+    return WORD_READ;
+}
+
+/* e: echo the following words; exFILE: the options file, as x. */
+switch_step echo_switch(switch_reader &r)
+{
+    if (ascii_lower(static_cast<unsigned char>(r.letter[1])) == 'x') {
+        options_file_switch(r.letter + 2);
+        return WORD_READ;
+    }
+    *r.echo = true;
+    return NEXT_LETTER;
+}
+
+switch_step options_file_letter(switch_reader &r)
+{
+    options_file_switch(r.rest());
+    return WORD_READ;
+}
+
+switch_step quiet_switch(switch_reader &)
+{
+    quiet_level = 1;
+    copy_request.quiet_given = 1;
+    return NEXT_LETTER;
+}
+
+/* s: every message, and a pause at the end of a one-transfer run. */
+switch_step pause_switch(switch_reader &)
+{
+    quiet_level = 0;
+    copy_request.pause_at_end = 1;
+    return NEXT_LETTER;
+}
+
+/* p: a drop/keep text lives for one transfer. */
+switch_step drop_keep_once_switch(switch_reader &)
+{
+    program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME] = 1;
+    return NEXT_LETTER;
+}
+
+/* w: the output goes to standard output; ws (only a lower-case s): a batch skips the files
+ * that fail. */
+switch_step stdout_switch(switch_reader &r)
+{
+    if (r.letter[1] == 's') {
+        copy_request.skip_failed_files = 1;
+        r.next = r.letter + 2;
+    } else {
+        strcpy(copy_request.output_file, "stdout");
+        copy_request.stdout_mode = 1;
+    }
+    return NEXT_LETTER;
+}
+
+switch_step range_switch(switch_reader &r)
+{
+    return text_switch(r, copy_request.cell_range, 0);
+}
+
+/* fFILE: the reference file of combine; f+FILE also adds the Filename column. */
+switch_step reference_switch(switch_reader &r)
+{
+    if (*r.rest() != '+')
+        return text_switch(r, copy_request.reference_file, 0);
+    if (text_switch(r, copy_request.reference_file, 1) != WORD_READ)
+        return SWITCH_REFUSED;
+    copy_request.add_filename_column = 1;
+    return WORD_READ;
+}
+
+switch_step extra_code_letter(switch_reader &r)
+{
+    extra_code_switch(r.rest());
+    return WORD_READ;
+}
+
+/* tNAME both tables, t<NAME the input table, t>NAME the output table. */
+switch_step table_switch(switch_reader &r)
+{
+    if (*r.rest() == '<')
+        return text_switch(r, copy_request.input_table, 1);
+    if (*r.rest() == '>')
+        return text_switch(r, copy_request.output_table, 1);
+    if (text_switch(r, copy_request.input_table, 0) != WORD_READ)
+        return SWITCH_REFUSED;
+    strcpy(copy_request.output_table, copy_request.input_table);
+    return WORD_READ;
+}
+
+switch_step log_letter(switch_reader &r)
+{
+    log_switch(r.rest());
+    return WORD_READ;
+}
+
+/* a: the compare's second file has one more variable; aN: list at most N differences. */
+switch_step compare_list_switch(switch_reader &r)
+{
+    if (*r.rest() == '\0') {
+        copy_request.compare_offset = 1;
+        return WORD_READ;
+    }
+    return number_switch(r, read_count(r.rest(), &copy_request.compare_list_limit));
+}
+
+switch_step compare_tolerance_switch(switch_reader &r)
+{
+    return number_switch(r, read_real(r.rest(), &copy_request.compare_tolerance));
+}
+
+/* zN: the compare stops after N errors; N is cut to a whole number. */
+switch_step compare_error_switch(switch_reader &r)
+{
+    double limit;
+    const bool read = read_real(r.rest(), &limit) && limit > INT32_MIN - 1.0 && limit < INT32_MAX + 1.0;
+    if (read)
+        copy_request.compare_error_limit = static_cast<int32_t>(limit);
+    return number_switch(r, read);
+}
+
+switch_step no_timing_switch(switch_reader &)
+{
+    no_timing = 1;
+    return WORD_READ;
+}
+
+/* The switch letters. Letters are read in any case, except 'Q', which is upper case alone and
+ * so stands before 'q'. */
+const struct switch_row {
+    char letter;
+    switch_letter_reader *read;
+} switch_table[] = {
+    {'Q', quiet_overwrite_switch},   {'o', optimize_switch},      {'y', overwrite_switch},
+    {'v', version_switch},           {'e', echo_switch},          {'x', options_file_letter},
+    {'q', quiet_switch},             {'s', pause_switch},         {'p', drop_keep_once_switch},
+    {'w', stdout_switch},            {'r', range_switch},         {'f', reference_switch},
+    {'c', extra_code_letter},        {'t', table_switch},         {'l', log_letter},
+    {'a', compare_list_switch},      {'b', compare_tolerance_switch}, {'z', compare_error_switch},
+    {'m', no_timing_switch},
+};
+
+const switch_row *find_switch(unsigned char letter)
+{
+    for (const switch_row &row : switch_table) {
+        if (row.letter == letter || row.letter == ascii_lower(letter))
+            return &row;
+    }
+    return nullptr;
+}
 
 /* The letters of one switch word, from its second character. */
-switch_result read_switch_word(const char *word, bool *echo)
+switch_step read_switch_word(const char *word, bool *echo)
 {
-    const char *p = word + 1;
-    while (*p != '\0') {
-        const unsigned char letter = static_cast<unsigned char>(*p);
-        if (letter == 'Q') {
-            quiet_level = 2;
-            copy_request.quiet_given = 1;
-            overwrite_without_asking = 1;
-            return SWITCHES_READ;
-        }
-        const char *rest = p + 1; /* the switch's text for the letters that end the word */
-        switch (ascii_lower(letter)) {
-        case 'o': {
-            copy_request.optimize = 1;
-            copy_request.optimize_given = 1;
-            const unsigned char qualifier = ascii_lower(static_cast<unsigned char>(p[1]));
-            if (qualifier == '\0')
-                return SWITCHES_READ;
-            if (qualifier == 'f')
-                copy_request.optimizer_flags &= ~1u;
-            else if (qualifier == 'd')
-                copy_request.optimizer_flags |= 1u;
-            else if (qualifier == 'c')
-                copy_request.optimizer_flags |= 2u;
-            if (qualifier == '-') {
-                copy_request.optimize = 0;
-                if (ascii_lower(static_cast<unsigned char>(p[2])) != 'x')
-                    return SWITCHES_READ;
-                copy_request.open_output_only = 1;
-                p += 3;
-            } else {
-                p += 2;
-            }
-            continue;
-        }
-        case 'y':
-            overwrite_without_asking = 1;
-            break;
-        case 'v':
-            if (*rest == '\0')
-                quiet_level = 0;
-            else
-                set_out_version_text(rest);
-            return SWITCHES_READ;
-        case 'e':
-            if (ascii_lower(static_cast<unsigned char>(p[1])) == 'x') {
-                options_file_switch(p + 2);
-                return SWITCHES_READ;
-            }
-            *echo = true;
-            break;
-        case 'x':
-            options_file_switch(rest);
-            return SWITCHES_READ;
-        case 'q':
-            quiet_level = 1;
-            copy_request.quiet_given = 1;
-            break;
-        case 's':
-            quiet_level = 0;
-            copy_request.pause_at_end = 1;
-            break;
-        case 'p':
-            program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME] = 1;
-            break;
-        case 'w':
-            if (p[1] == 's') { /* only a lower-case s */
-                copy_request.skip_failed_files = 1;
-                ++p;
-            } else {
-                strcpy(copy_request.output_file, "stdout");
-                copy_request.stdout_mode = 1;
-            }
-            break;
-        case 'r':
-            return store_switch_text(copy_request.cell_range, rest, word) ? SWITCHES_READ
-                                                                           : SWITCH_REFUSED;
-        case 'f':
-            if (*rest == '+') {
-                if (!store_switch_text(copy_request.reference_file, rest + 1, word))
-                    return SWITCH_REFUSED;
-                copy_request.add_filename_column = 1;
-                return SWITCHES_READ;
-            }
-            return store_switch_text(copy_request.reference_file, rest, word) ? SWITCHES_READ
-                                                                               : SWITCH_REFUSED;
-        case 'c':
-            extra_code_switch(rest);
-            return SWITCHES_READ;
-        case 't':
-            if (*rest == '<')
-                return store_switch_text(copy_request.input_table, rest + 1, word)
-                           ? SWITCHES_READ
-                           : SWITCH_REFUSED;
-            if (*rest == '>')
-                return store_switch_text(copy_request.output_table, rest + 1, word)
-                           ? SWITCHES_READ
-                           : SWITCH_REFUSED;
-            if (!store_switch_text(copy_request.input_table, rest, word))
-                return SWITCH_REFUSED;
-            strcpy(copy_request.output_table, copy_request.input_table);
-            return SWITCHES_READ;
-        case 'l':
-            log_switch(rest);
-            return SWITCHES_READ;
-        case 'a': {
-            if (*rest == '\0') {
-                copy_request.compare_offset = 1;
-                return SWITCHES_READ;
-            }
-            int32_t limit;
-            if (read_count(rest, &limit))
-                copy_request.compare_list_limit = limit;
-            else
-                qx_message("Invalid number in switch: %s", word, QX_MSG_ERROR);
-            return SWITCHES_READ;
-        }
-        case 'b': {
-            double tolerance;
-            if (read_real(rest, &tolerance))
-                copy_request.compare_tolerance = tolerance;
-            else
-                qx_message("Invalid number in switch: %s", word, QX_MSG_ERROR);
-            return SWITCHES_READ;
-        }
-        case 'z': {
-            double limit;
-            if (read_real(rest, &limit) && limit > INT32_MIN - 1.0 && limit < INT32_MAX + 1.0)
-                copy_request.compare_error_limit = static_cast<int32_t>(limit);
-            else
-                qx_message("Invalid number in switch: %s", word, QX_MSG_ERROR);
-            return SWITCHES_READ;
-        }
-        case 'm':
-            no_timing = 1;
-            return SWITCHES_READ;
-        default:
+    switch_reader reader{word, word + 1, nullptr, echo};
+    while (*reader.letter != '\0') {
+        const unsigned char letter = static_cast<unsigned char>(*reader.letter);
+        const switch_row *row = find_switch(letter);
+        if (row == nullptr) {
             /* Straight to the console: not logged, not counted. */
             fprintf(stderr, "Invalid Switch %c\n", ascii_lower(letter));
             return SWITCH_INVALID;
         }
-        ++p;
+        reader.next = reader.letter + 1;
+        const switch_step step = row->read(reader);
+        if (step != NEXT_LETTER)
+            return step;
+        reader.letter = reader.next;
     }
-    return SWITCHES_READ;
+    return WORD_READ;
+}
+
+/* The words after the file words: each that begins with '-' or '/' holds switches; after an
+ * 'e' every word is echoed to standard output. WORD_READ when every word was read,
+ * SWITCH_INVALID when an unknown letter ended the reading, SWITCH_REFUSED when a switch text
+ * was refused. */
+switch_step read_switch_words(char **words, int first, int count)
+{
+    bool echo = false;
+    switch_step result = WORD_READ;
+    for (int i = first; i < count; ++i) {
+        const char *word = words[i];
+        if (word == nullptr)
+            continue;
+        if (echo) {
+            fputs(word, stdout);
+            fputc('\n', stdout);
+        }
+        if (word[0] != '-' && word[0] != '/')
+            continue;
+        const switch_step step = read_switch_word(word, &echo);
+        if (step == SWITCH_REFUSED)
+            return step;
+        if (step == SWITCH_INVALID) {
+            result = step;
+            break;
+        }
+    }
+    if (echo)
+        fflush(stdout);
+    return result;
 }
 
 /* Marks a parse under way for as long as it lives. */
@@ -408,6 +545,37 @@ int transfer_command_error()
 {
     qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
     return -1;
+}
+
+/* An Access output names its table before the transfer; not when an unknown switch stopped the
+ * reading of the statement. */
+void name_access_output_table()
+{
+    const format_entry *row = copy_request.output_row;
+    if (row != nullptr && (row->format_code == QXF_ACCESS || row->format_code == QXF_ACCESS2007) &&
+        copy_request.output_table[0] != '\0')
+        QX_DBSetParm(engine_env, QXS_OUTPUT, QXP_TABLE, copy_request.output_table);
+}
+
+/* Both formats are named and the statement is complete; in PARSE_TRANSFER mode, each can be
+ * used on its side. 0, or -1 after an error message. */
+int check_statement(parse_state state, int mode)
+{
+    const format_entry *input_row = copy_request.input_row;
+    const format_entry *output_row = copy_request.output_row;
+    if (input_row == nullptr || output_row == nullptr || state != COMPLETE)
+        return transfer_command_error();
+    if (mode != PARSE_TRANSFER)
+        return 0;
+    if (input_row->flags & FMT_OUTPUT_ONLY) {
+        qx_message("%s files cannot be used for input", input_row->description, QX_MSG_ERROR);
+        return -1;
+    }
+    if (output_row->flags & FMT_INPUT_ONLY) {
+        qx_message("%s files cannot be used for output", output_row->description, QX_MSG_ERROR);
+        return -1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -426,51 +594,13 @@ int parse_transfer_command(char **words, int count, int mode)
 
     parse_state state = INPUT_EXPECTED;
     bool failed = false;
-    int i = read_file_words(words, count, mode, &state, &failed);
+    const int first_switch = read_file_words(words, count, mode, &state, &failed);
     if (failed)
         return transfer_command_error();
-
-    bool echo = false;
-    bool all_words_read = true;
-    for (; i < count; ++i) {
-        const char *word = words[i];
-        if (word == nullptr)
-            continue;
-        if (echo) {
-            fputs(word, stdout);
-            fputc('\n', stdout);
-        }
-        if (word[0] != '-' && word[0] != '/')
-            continue;
-        switch_result result = read_switch_word(word, &echo);
-        if (result == SWITCH_REFUSED)
-            return transfer_command_error();
-        if (result == SWITCH_INVALID) {
-            all_words_read = false;
-            break;
-        }
-    }
-    if (echo)
-        fflush(stdout);
-
-    const format_entry *input_row = copy_request.input_row;
-    const format_entry *output_row = copy_request.output_row;
-    if (all_words_read && output_row != nullptr &&
-        (output_row->format_code == QXF_ACCESS || output_row->format_code == QXF_ACCESS2007) &&
-        copy_request.output_table[0] != '\0')
-        QX_DBSetParm(engine_env, QXS_OUTPUT, QXP_TABLE, copy_request.output_table);
-
-    if (input_row == nullptr || output_row == nullptr || state != COMPLETE)
+    const switch_step switches = read_switch_words(words, first_switch, count);
+    if (switches == SWITCH_REFUSED)
         return transfer_command_error();
-    if (mode == PARSE_TRANSFER) {
-        if (input_row->flags & FMT_OUTPUT_ONLY) {
-            qx_message("%s files cannot be used for input", input_row->description, QX_MSG_ERROR);
-            return -1;
-        }
-        if (output_row->flags & FMT_INPUT_ONLY) {
-            qx_message("%s files cannot be used for output", output_row->description, QX_MSG_ERROR);
-            return -1;
-        }
-    }
-    return 0;
+    if (switches == WORD_READ)
+        name_access_output_table();
+    return check_statement(state, mode);
 }
