@@ -314,17 +314,10 @@ void apply_drop_keep(int env)
         release_pending_text(&drop_keep_text);
 }
 
-int compare_engine_files(void)
+/* The two environments of a compare, with the settings both files are read with. */
+void open_compare_environments(compare_state &s, const format_entry *in, const format_entry *out)
 {
     const copy_request_record &r = copy_request;
-    const format_entry *in = r.input_row;
-    const format_entry *out = r.output_row;
-    if (in == nullptr || out == nullptr) {
-        qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
-        return -1;
-    }
-
-    compare_state s;
     s.first_file = r.input_file;
     s.second_file = r.output_file;
     s.first = QX_OpenEnvironment();
@@ -338,7 +331,12 @@ int compare_engine_files(void)
     if (is_access(out))
         QX_DBSetParm(s.second, QXS_INPUT, QXP_TABLE, r.output_table);
     QX_SetOption(engine_env, QXO_ENCODING_RESET, 1, nullptr);
+}
 
+/* "Comparing FORMAT: FILE[, Table/Worksheet: TABLE]\nto\n..." */
+void show_compare_heading(const format_entry *in, const format_entry *out)
+{
+    const copy_request_record &r = copy_request;
     std::string heading = std::string("Comparing ") + in->description + ": " + r.input_file;
     if (r.input_table[0] != '\0')
         heading += std::string(", Table/Worksheet: ") + r.input_table;
@@ -348,84 +346,111 @@ int compare_engine_files(void)
     else
         heading += "\n";
     say(heading);
+}
 
-    auto failure = [&]() {
-        close_compare_environments(s.first, s.second);
-        return -1;
-    };
-
+/* Both files opened and their parts chosen. false after the error messages. */
+bool open_compared_files(const compare_state &s, const format_entry *in, const format_entry *out)
+{
+    const copy_request_record &r = copy_request;
     if (in->format_code == QXF_JMP || in->format_code == QXF_JMP6)
         QX_SetOption(s.first, QXO_JMP_OLD_INPUT, (in->flags & FMT_TABLE) ? 0 : 1, nullptr);
     if (open_compare_input(s.first, in, r.input_file) != 0) {
         qx_message("*********** Open Error on %s", r.input_file, 0);
-        return failure();
+        return false;
     }
     QX_SetOldVersion(s.second, ((out->flags & FMT_TABLE) && out->format_code == QXF_JMP) ? 0 : 1);
     if (r.cell_range[0] != '\0')
         QX_SetWksRangeWithName(s.first, r.cell_range);
     if (open_compare_input(s.second, out, r.output_file) != 0) {
         qx_message("*********** Open Error on %s", r.output_file, 0);
-        return failure();
+        return false;
     }
-
     if (select_part(s.first, in, r.input_table) != 0)
-        return failure();
+        return false;
     /* A pattern in the second file's table name only names the parts of the first file. */
-    if (!has_wildcard(r.output_table, "*?") && select_part(s.second, out, r.output_table) != 0)
-        return failure();
+    return has_wildcard(r.output_table, "*?") || select_part(s.second, out, r.output_table) == 0;
+}
 
-    int count1 = s.first < 0 ? -1 : QX_ReadDict(s.first);
-    if (count1 < 0) {
-        fprintf(stderr, "Dict Read Error in file %s - %s\n", r.input_file, engine_message(s.first));
-        return failure();
+/* One file's dictionary read, all its variables selected, for reading only: the count of its
+ * variables, or -1 after the error message. */
+int read_compared_dictionary(int env, const char *file)
+{
+    int count = env < 0 ? -1 : QX_ReadDict(env);
+    if (count < 0) {
+        fprintf(stderr, "Dict Read Error in file %s - %s\n", file, engine_message(env));
+        return -1;
     }
-    QX_SelectAllVars(s.first);
-    QX_InitReadOnly(s.first);
-    int count2 = s.second < 0 ? -1 : QX_ReadDict(s.second);
-    if (count2 < 0) {
-        fprintf(stderr, "Dict Read Error in file %s - %s\n", r.output_file, engine_message(s.second));
-        return failure();
-    }
-    QX_SelectAllVars(s.second);
-    QX_InitReadOnly(s.second);
+    QX_SelectAllVars(env);
+    QX_InitReadOnly(env);
+    return count;
+}
 
-    apply_drop_keep(s.first);
-    const std::vector<int> vars1 = selected_variables(s.first, count1);
-    count1 = static_cast<int>(vars1.size());
-
-    if (count2 != count1 && count2 != count1 + r.compare_offset) {
-        say(format_text("************ Difference in number of variables %d vs. %d\n", count1, count2));
-        return failure();
-    }
-
+/* The records of both files, case by case, until both end (0 after the verdict) or one ends
+ * early or there are too many errors (-1 after the message). */
+int compare_records(compare_state &s, const std::vector<int> &vars1)
+{
+    const copy_request_record &r = copy_request;
+    const int count1 = static_cast<int>(vars1.size());
     for (;;) {
         if (s.errors > r.compare_error_limit) {
             fprintf(stderr, "************  Quitting at %d errors\n", s.errors);
-            return failure();
+            return -1;
         }
         int read1 = QX_ReadRecord(s.first);
         int read2 = QX_ReadRecord(s.second);
         ++s.case_number;
-        if (read1 < 0 && read2 < 0) {
-            close_compare_environments(s.first, s.second);
-            if (s.errors == 0)
-                say("Files compare (QX Compare) ok\n");
-            else
-                say(format_text("************ %d errors in compare\n", s.errors));
+        if (read1 < 0 && read2 < 0)
             return 0;
-        }
         if (read1 < 0 || read2 < 0) {
             std::string text = "Premature End of file on " + (read1 < 0 ? s.first_file : s.second_file);
             qx_message("************ %s", text.c_str(), 0);
-            return failure();
+            return -1;
         }
         for (int i = 0; i < count1; ++i)
             compare_pair(s, i, vars1[static_cast<size_t>(i)], i + r.compare_offset);
     }
 }
 
+int compare_engine_files(void)
+{
+    const format_entry *in = copy_request.input_row;
+    const format_entry *out = copy_request.output_row;
+    if (in == nullptr || out == nullptr) {
+        qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
+        return -1;
+    }
+    compare_state s;
+    open_compare_environments(s, in, out);
+    show_compare_heading(in, out);
+    auto failure = [&]() {
+        close_compare_environments(s.first, s.second);
+        return -1;
+    };
+    if (!open_compared_files(s, in, out))
+        return failure();
+    const int count1 = read_compared_dictionary(s.first, copy_request.input_file);
+    if (count1 < 0)
+        return failure();
+    const int count2 = read_compared_dictionary(s.second, copy_request.output_file);
+    if (count2 < 0)
+        return failure();
 
-
+    apply_drop_keep(s.first);
+    const std::vector<int> vars1 = selected_variables(s.first, count1);
+    const int compared = static_cast<int>(vars1.size());
+    if (count2 != compared && count2 != compared + copy_request.compare_offset) {
+        say(format_text("************ Difference in number of variables %d vs. %d\n", compared, count2));
+        return failure();
+    }
+    if (compare_records(s, vars1) != 0)
+        return failure();
+    close_compare_environments(s.first, s.second);
+    if (s.errors == 0)
+        say("Files compare (QX Compare) ok\n");
+    else
+        say(format_text("************ %d errors in compare\n", s.errors));
+    return 0;
+}
 
 /* The second file of one compare of a wildcard run: the output folder, base (made safe as the
  * batch transfer makes the names of the files it writes) and extension. false after an error

@@ -88,21 +88,10 @@ void free_chain(file_entry *entry)
     }
 }
 
-} // namespace
-
-file_list *list_files(const char *pattern, const char *suffix, int sorted)
+/* The folder part of a pattern (taken literally; "." when there is none) and its name part,
+ * which may hold wildcards. false when the name part is empty. */
+bool split_pattern(const std::string &full, std::string &folder, std::string &name_pattern)
 {
-    if (pattern == nullptr)
-        return nullptr;
-    std::string full = pattern;
-    if (suffix != nullptr)
-        full += suffix;
-    if (full.size() > LIST_PATTERN_MAX)
-        return nullptr;
-
-    /* Folder part (taken literally) and the name part that may hold wildcards. */
-    std::string folder;
-    std::string name_pattern;
     size_t slash = full.rfind('/');
     if (slash == std::string::npos) {
         folder = ".";
@@ -111,18 +100,14 @@ file_list *list_files(const char *pattern, const char *suffix, int sorted)
         folder = (slash == 0) ? "/" : full.substr(0, slash);
         name_pattern = full.substr(slash + 1);
     }
-    if (name_pattern.empty())
-        return nullptr;
+    return !name_pattern.empty();
+}
 
-    DIR *dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return nullptr;
-    file_list *list = static_cast<file_list *>(calloc(1, sizeof(file_list)));
-    if (list == nullptr) {
-        closedir(dir);
-        return nullptr;
-    }
-
+/* Chains the files of dir whose names match name_pattern to list, in reading order. Returns
+ * whether any name matched, left-out names (hidden, too long, folders) included. */
+bool read_matching_entries(DIR *dir, const std::string &folder, const std::string &name_pattern,
+                           file_list *list)
+{
     bool found_any = false;
     std::string path;
     while (list->count < INT32_MAX) {
@@ -151,23 +136,54 @@ file_list *list_files(const char *pattern, const char *suffix, int sorted)
         list->last = entry;
         ++list->count;
     }
-    closedir(dir);
+    return found_any;
+}
 
-    if (!found_any) {
-        free_file_list(list);
+/* The entries array of the chain, sorted when asked for. false when memory runs out. */
+bool index_entries(file_list *list, int sorted)
+{
+    if (list->count == 0)
+        return true;
+    list->entries = static_cast<file_entry **>(malloc(sizeof(file_entry *) * list->count));
+    if (list->entries == nullptr)
+        return false;
+    int i = 0;
+    for (file_entry *entry = list->first; entry != nullptr; entry = entry->next)
+        list->entries[i++] = entry;
+    if (sorted)
+        qsort(list->entries, list->count, sizeof(file_entry *), compare_file_entries);
+    return true;
+}
+
+} // namespace
+
+file_list *list_files(const char *pattern, const char *suffix, int sorted)
+{
+    if (pattern == nullptr)
+        return nullptr;
+    std::string full = pattern;
+    if (suffix != nullptr)
+        full += suffix;
+    if (full.size() > LIST_PATTERN_MAX)
+        return nullptr;
+    std::string folder;
+    std::string name_pattern;
+    if (!split_pattern(full, folder, name_pattern))
+        return nullptr;
+
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return nullptr;
+    file_list *list = static_cast<file_list *>(calloc(1, sizeof(file_list)));
+    if (list == nullptr) {
+        closedir(dir);
         return nullptr;
     }
-    if (list->count > 0) {
-        list->entries = static_cast<file_entry **>(malloc(sizeof(file_entry *) * list->count));
-        if (list->entries == nullptr) {
-            free_file_list(list);
-            return nullptr;
-        }
-        int i = 0;
-        for (file_entry *entry = list->first; entry != nullptr; entry = entry->next)
-            list->entries[i++] = entry;
-        if (sorted)
-            qsort(list->entries, list->count, sizeof(file_entry *), compare_file_entries);
+    const bool found_any = read_matching_entries(dir, folder, name_pattern, list);
+    closedir(dir);
+    if (!found_any || !index_entries(list, sorted)) {
+        free_file_list(list);
+        return nullptr;
     }
     return list;
 }

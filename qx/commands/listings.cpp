@@ -153,6 +153,66 @@ int varlab_command(const char *file)
     return 0;
 }
 
+namespace {
+
+/* The switches after vars' files: -o[LETTERS] runs the optimiser, -t shows target types.
+ * Returns whether target types are shown. */
+bool read_vars_switches(char **words, int first, int count)
+{
+    bool typed = false;
+    for (int i = first; i < count; i++) {
+        const char *word = words[i];
+        if (word[0] == '\0' || word[1] == '\0')
+            continue;
+        char letter = (char)(word[1] | 0x20);
+        if (letter == 'o')
+            optimize(word + 2);
+        else if (letter == 't')
+            typed = true;
+    }
+    return typed;
+}
+
+/* The pending drop/keep statement applied to the n variables read. false after the error
+ * message. */
+bool select_listed_variables(int n)
+{
+    if (drop_keep_text == nullptr)
+        return true;
+    int r = QX_DoVarSelect(engine_env, drop_keep_text, 0, 1);
+    if (r == 0 && strchr(drop_keep_text, '_') == nullptr) {
+        qx_message("Bad drop/keep: %s", engine_message(engine_env), QX_MSG_ERROR);
+        return false;
+    }
+    if (n + r == 0) {
+        qx_message("Error: All variables were dropped", nullptr, QX_MSG_ERROR);
+        return false;
+    }
+    qx_message(engine_message(engine_env), nullptr, 0);
+    return true;
+}
+
+/* One line per selected variable of the n read, into out or as messages; then the count. */
+void list_variables(int n, bool typed, FILE *out)
+{
+    int printed = 0;
+    for (int v = 0; v < n; v++) {
+        if (QX_GetVarSelect(engine_env, v) <= 0)
+            continue;
+        std::string line = variable_line(v, typed, out != nullptr);
+        if (out != nullptr)
+            fprintf(out, "%s\n", line.c_str());
+        else
+            qx_message(line.c_str(), nullptr, 0);
+        printed++;
+    }
+    char summary[64];
+    snprintf(summary, sizeof summary, "\n%d variables were printed", printed);
+    qx_message(summary, nullptr, 0);
+}
+
+} // namespace
+
 int vars_command(char **words, int count)
 {
     if (words == nullptr || count < 1 || words[0] == nullptr)
@@ -169,12 +229,7 @@ int vars_command(char **words, int count)
         return -1;
     }
     int n = QX_ReadDict(engine_env);
-    const char *outfile = nullptr;
-    int first_switch = 1;
-    if (count >= 2 && words[1][0] != '-') {
-        outfile = words[1];
-        first_switch = 2;
-    }
+    const char *outfile = count >= 2 && words[1][0] != '-' ? words[1] : nullptr;
     if (n <= 0) {
         std::string text = std::string("Dictionary Read Error in file ") + infile + " " +
                            (outfile != nullptr ? "//" : "-") + " " +
@@ -184,32 +239,10 @@ int vars_command(char **words, int count)
         return -1;
     }
     QX_SelectAllVars(engine_env);
-
-    bool typed = false;
-    for (int i = first_switch; i < count; i++) {
-        const char *word = words[i];
-        if (word[0] == '\0' || word[1] == '\0')
-            continue;
-        char letter = (char)(word[1] | 0x20);
-        if (letter == 'o')
-            optimize(word + 2);
-        else if (letter == 't')
-            typed = true;
-    }
-
-    if (drop_keep_text != nullptr) {
-        int r = QX_DoVarSelect(engine_env, drop_keep_text, 0, 1);
-        if (r == 0 && strchr(drop_keep_text, '_') == nullptr) {
-            qx_message("Bad drop/keep: %s", engine_message(engine_env), QX_MSG_ERROR);
-            QX_CloseFiles(engine_env);
-            return -1;
-        }
-        if (n + r == 0) {
-            qx_message("Error: All variables were dropped", nullptr, QX_MSG_ERROR);
-            QX_CloseFiles(engine_env);
-            return -1;
-        }
-        qx_message(engine_message(engine_env), nullptr, 0);
+    const bool typed = read_vars_switches(words, outfile != nullptr ? 2 : 1, count);
+    if (!select_listed_variables(n)) {
+        QX_CloseFiles(engine_env);
+        return -1;
     }
 
     /* The output file is made only when there is a listing to write, so that a failure
@@ -222,27 +255,13 @@ int vars_command(char **words, int count)
             return -1;
         }
     }
-    int printed = 0;
-    for (int v = 0; v < n; v++) {
-        if (QX_GetVarSelect(engine_env, v) <= 0)
-            continue;
-        std::string line = variable_line(v, typed, out != nullptr);
-        if (out != nullptr)
-            fprintf(out, "%s\n", line.c_str());
-        else
-            qx_message(line.c_str(), nullptr, 0);
-        printed++;
-    }
-    char summary[64];
-    snprintf(summary, sizeof summary, "\n%d variables were printed", printed);
-    qx_message(summary, nullptr, 0);
+    list_variables(n, typed, out);
     QX_CloseFiles(engine_env);
-    int result = 0;
     if (out != nullptr && fclose(out) != 0) {
         qx_message("Error writing %s", outfile, QX_MSG_ERROR);
-        result = -1;
+        return -1;
     }
-    return result;
+    return 0;
 }
 
 int tables_command(const char *source)

@@ -12,17 +12,6 @@
 #include "qx/language/messages.h"
 #include "common/utf8_file.h"
 
-namespace {
-
-const char *skip_blanks(const char *text)
-{
-    while (*text == ' ')
-        ++text;
-    return text;
-}
-
-} // namespace
-
 void run_shell_command(const char *text)
 {
     fflush(stdout);

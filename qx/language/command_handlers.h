@@ -24,6 +24,14 @@ inline const char *word_at(char **words, int count, int i)
     return words != nullptr && i < count ? words[i] : nullptr;
 }
 
+/* text past its leading blanks (not tabs), for the rest of an immediate command. */
+inline const char *skip_blanks(const char *text)
+{
+    while (*text == ' ')
+        ++text;
+    return text;
+}
+
 /* The language itself (session_commands.cpp): quit, ex, log, time, break, #delimit; echo and
  * let. */
 command_handler cmd_quit, cmd_ex, cmd_log, cmd_time, cmd_break, cmd_delimit;

@@ -263,11 +263,46 @@ int expand_macros(char *statement, size_t size)
     return 0;
 }
 
+/* The value of a let statement split into count words, the name's word holding '=' at
+ * equals (or NULL): let NAME VALUE, NAME=VALUE, NAME = VALUE, NAME =VALUE, NAME= VALUE. NULL
+ * when there is none. */
+static const char *let_value(char **words, int count, const char *equals)
+{
+    if (count < 3)
+        return equals && equals[1] ? equals + 1 : nullptr;
+    if (strcmp(words[2], "=") == 0)
+        return count >= 4 ? words[3] : nullptr;
+    if (words[2][0] == '=')
+        return words[2] + 1;
+    return words[2];
+}
+
+/* Gives macro name the value, a value beginning with '%' expanded first. An empty value (or
+ * none) changes nothing; a value too long is refused with a message. */
+static void assign_let_value(const char *name, const char *value)
+{
+    char expanded[MACRO_VALUE_MAX + 1];
+    if (!value || !value[0])
+        return;
+    if (strlen(value) > MACRO_VALUE_MAX) {
+        qx_message("The value of macro %s is longer than 4095 characters", name, QX_MSG_ERROR);
+        return;
+    }
+    if (value[0] == '%') {
+        if (expand_into(value, expanded, MACRO_VALUE_MAX) != 0) {
+            qx_message("The value of macro %s is longer than 4095 characters", name, QX_MSG_ERROR);
+            return;
+        }
+        value = expanded;
+    }
+    if (value[0] && set_macro(name, value) != 0)
+        qx_message("Out of memory for macro %s", name, QX_MSG_ERROR);
+}
+
 void let_command(const char *statement)
 {
     char *words[LET_MAX_WORDS];
     char name[MACRO_NAME_MAX + 1];
-    char expanded[MACRO_VALUE_MAX + 1];
 
     if (!statement)
         return;
@@ -302,29 +337,6 @@ void let_command(const char *statement)
     memcpy(name, word, name_length);
     name[name_length] = '\0';
 
-    const char *value = nullptr;
-    if (count < 3) {
-        if (equals && equals[1])
-            value = equals + 1;
-    } else if (strcmp(words[2], "=") == 0) {
-        value = count >= 4 ? words[3] : nullptr;
-    } else if (words[2][0] == '=') {
-        value = words[2] + 1;
-    } else {
-        value = words[2];
-    }
-
-    if (value && value[0]) {
-        if (strlen(value) > MACRO_VALUE_MAX) {
-            qx_message("The value of macro %s is longer than 4095 characters", name, QX_MSG_ERROR);
-        } else if (value[0] == '%' && expand_into(value, expanded, MACRO_VALUE_MAX) != 0) {
-            qx_message("The value of macro %s is longer than 4095 characters", name, QX_MSG_ERROR);
-        } else {
-            if (value[0] == '%')
-                value = expanded;
-            if (value[0] && set_macro(name, value) != 0)
-                qx_message("Out of memory for macro %s", name, QX_MSG_ERROR);
-        }
-    }
+    assign_let_value(name, let_value(words, count, equals));
     free(copy);
 }

@@ -77,6 +77,46 @@ static void echo_to_log(const char *statement, int length)
     free(copy);
 }
 
+/* Runs one statement (read: read_statement's result for it, length its length): its macros
+ * expanded, echoed to the log, then run as an immediate command or through the command
+ * table. 1 when it was a quit statement, else 0. */
+static int run_statement(char *statement, int read, int length)
+{
+    if (length == 0)
+        return 0;
+    if (read == READ_STATEMENT_HAS_PERCENT) {
+        if (expand_macros(statement, STATEMENT_BUFFER_SIZE) != 0)
+            return 0;
+        length = (int)strlen(statement);
+        if (length == 0)
+            return 0;
+    }
+    if (log_file && !no_timing)
+        echo_to_log(statement, length);
+    if (immediate_command(statement))
+        return 0;
+    char *words[STATEMENT_MAX_WORDS];
+    int count = split_words(words, STATEMENT_MAX_WORDS, statement, length);
+    if (count == 0)
+        return 0;
+    return run_command(find_command(words[0]), words + 1, count - 1) == 1 ? 1 : 0;
+}
+
+/* After a read that gave no statement (read < 0) from input: 1 when the loop goes on, with
+ * the next input when a command file ended; 0 at the end of a bounded loop's own input (the
+ * profile, an options file) and at the end of standard input or its failure, which ends the
+ * loop like quit. An over-long line at the console goes on as the next statement. */
+static int input_goes_on(int read, FILE *input, int bounded, int base_depth)
+{
+    if (bounded && command_file_depth() <= base_depth)
+        return 0;
+    if (!input_is_console() && input != stdin) {
+        pop_command_file();
+        return 1;
+    }
+    return read == READ_STATEMENT_TOO_LONG;
+}
+
 int command_loop(int mode)
 {
     /* A loop over the profile or an options file ends with that input; files that ex pushes
@@ -85,14 +125,12 @@ int command_loop(int mode)
     const int base_depth = command_file_depth();
     FILE *const base_input = current_input;
     char *statement = (char *)malloc(STATEMENT_BUFFER_SIZE);
-    char *words[STATEMENT_MAX_WORDS];
     int result = 0;
 
     if (!statement) {
         qx_message("Out of memory for the statement buffer", NULL, QX_MSG_ERROR);
         return 0;
     }
-
     if (mode == 0) {
         qx_message("\nPlease type \"help\" for the online help system, or", NULL, 0);
         qx_message("\"help help\" for a brief syntax and format guide.\n", NULL, 0);
@@ -101,48 +139,18 @@ int command_loop(int mode)
     for (;;) {
         int length = 0;
         FILE *input = current_input ? current_input : stdin;
-
         if (input == stdin) {
             fputs(prompt_text, stderr);
             fflush(stderr);
         }
         memset(statement, 0, STATEMENT_BUFFER_SIZE);
         int read = read_statement(statement, input, &length, STATEMENT_LIMIT);
-
         if (read < 0) {
-            if (bounded && command_file_depth() <= base_depth)
-                break; /* the end of the profile or options file itself */
-            if (!input_is_console() && input != stdin) {
-                pop_command_file();
-                continue;
-            }
-            /* The console: an over-long line goes on as the next statement; the end of
-             * standard input (or its failure) ends the loop like quit. */
-            if (read == READ_STATEMENT_TOO_LONG)
+            if (input_goes_on(read, input, bounded, base_depth))
                 continue;
             break;
         }
-        if (length == 0)
-            continue;
-
-        if (read == READ_STATEMENT_HAS_PERCENT) {
-            if (expand_macros(statement, STATEMENT_BUFFER_SIZE) != 0)
-                continue;
-            length = (int)strlen(statement);
-            if (length == 0)
-                continue;
-        }
-
-        if (log_file && !no_timing)
-            echo_to_log(statement, length);
-
-        if (immediate_command(statement))
-            continue;
-
-        int count = split_words(words, STATEMENT_MAX_WORDS, statement, length);
-        if (count == 0)
-            continue;
-        if (run_command(find_command(words[0]), words + 1, count - 1) == 1) {
+        if (run_statement(statement, read, length) == 1) {
             result = 1;
             break;
         }

@@ -9,13 +9,33 @@
 
 int delimiter_mode = 0;
 
+/* Reads past a "//" comment to its line end. 0 after a read error, else 1. */
+static int skip_comment(FILE *stream)
+{
+    int next;
+    do
+        next = getc(stream);
+    while (next != '\n' && next != EOF);
+    return !(next == EOF && ferror(stream));
+}
+
+/* Ends the statement of stored bytes: trailing blanks go, but a statement keeps at least its
+ * first character. */
+static void finish_statement(char *buffer, int stored, int *length)
+{
+    while (stored > 1 && buffer[stored - 1] == ' ')
+        stored--;
+    buffer[stored] = '\0';
+    if (length)
+        *length = stored;
+}
+
 int read_statement(char *buffer, FILE *stream, int *length, int limit)
 {
     int stored = 0;
     int has_percent = 0;
     int semicolon_mode = delimiter_mode == 1;
     int pending = -2; /* a character read ahead after a single '/', or -2 for none */
-    int result = READ_STATEMENT_OK;
 
     if (length)
         *length = 0;
@@ -59,10 +79,7 @@ int read_statement(char *buffer, FILE *stream, int *length, int limit)
             int next = getc(stream);
             if (next == '/') {
                 /* A comment runs to the line end and ends the statement in both modes. */
-                do
-                    next = getc(stream);
-                while (next != '\n' && next != EOF);
-                if (next == EOF && ferror(stream)) {
+                if (!skip_comment(stream)) {
                     buffer[stored] = '\0';
                     return READ_STATEMENT_ERROR;
                 }
@@ -83,15 +100,8 @@ int read_statement(char *buffer, FILE *stream, int *length, int limit)
         buffer[stored++] = (char)c;
     }
 
-    /* Trailing blanks go; a statement keeps at least its first character. */
-    while (stored > 1 && buffer[stored - 1] == ' ')
-        stored--;
-    buffer[stored] = '\0';
-    if (length)
-        *length = stored;
-    if (has_percent)
-        result = READ_STATEMENT_HAS_PERCENT;
-    return result;
+    finish_statement(buffer, stored, length);
+    return has_percent ? READ_STATEMENT_HAS_PERCENT : READ_STATEMENT_OK;
 }
 
 int is_word_separator(int c)

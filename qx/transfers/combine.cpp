@@ -193,63 +193,58 @@ bool copy_records(combine_run &run, int pass, const std::string &file_name, long
     return true;
 }
 
-/* One pass over every file of the list. false after an error message. */
-bool run_pass(combine_run &run, int pass)
+/* The input file path opened and its dictionary read: the count of its variables (its
+ * positions), or 0 after the error messages. */
+int open_combined_input(combine_run &run, const std::string &path)
 {
-    qx_message(pass == 0 ? "Optimizing..." : "Writing...", nullptr, 0);
-    for (int i = 0; i < run.list->count; ++i) {
-        const char *entry_name = file_entry_name(run.list->entries[i]);
-        const std::string path = run.folder + entry_name;
-        const std::string file_name = base_name_of(entry_name);
-
-        prepare_input(run.in);
-        if (QX_OpenInputFile(run.in, run.input_code, path.c_str()) < 0) {
-            qx_message("Cannot open input file %s", path.c_str(), QX_MSG_ERROR);
-            report_engine_message(run.in);
-            return false;
-        }
-        select_input_part(run.in, 1);
-        const int count = QX_ReadDict(run.in);
-        int nv = count;
-        if (nv < 1) {
-            std::string text = "File " + path + " - " + engine_message(run.in);
-            qx_message("%s", text.c_str(), QX_MSG_ERROR);
-            return false;
-        }
-        QX_InitReadOnly(run.in);
-
-        if (i == 0) {
-            if (!select_reference_variables(run, nv))
-                return false;
-            if (pass == 0 && !build_output_dictionary(run, count, nv))
-                return false;
-            /* The reference file is read through its own map in both passes. */
-            run.variable_map = run.reference_map;
-            prepare_output(run.out);
-            if (pass == 1) {
-                if (QX_OpenOutFile(run.out, run.output_code, run.output_file) < 0) {
-                    qx_message("Error opening output file: %s", run.output_file, QX_MSG_ERROR);
-                    report_engine_message(run.out);
-                    return false;
-                }
-                /* The data frame can be named only once the output is open. */
-                set_rdata_frame_name(run.out);
-            } else {
-                QX_OptimizeInitEx(run.out, run.output_code, 1);
-            }
-            QX_SelectAllVars(run.in);
-        } else {
-            map_later_file(run, nv);
-        }
-
-        long read = 0;
-        if (!copy_records(run, pass, file_name, read))
-            return false;
-        QX_CloseFiles(run.in);
-        std::string line = std::to_string(nv) + " variables and " + std::to_string(read) +
-                           " records read from " + path + "\n";
-        qx_message("%s", line.c_str(), 0);
+    prepare_input(run.in);
+    if (QX_OpenInputFile(run.in, run.input_code, path.c_str()) < 0) {
+        qx_message("Cannot open input file %s", path.c_str(), QX_MSG_ERROR);
+        report_engine_message(run.in);
+        return 0;
     }
+    select_input_part(run.in, 1);
+    const int count = QX_ReadDict(run.in);
+    if (count < 1) {
+        std::string text = "File " + path + " - " + engine_message(run.in);
+        qx_message("%s", text.c_str(), QX_MSG_ERROR);
+        return 0;
+    }
+    QX_InitReadOnly(run.in);
+    return count;
+}
+
+/* The first file of a pass: its selection defines the output (pass 0 builds the dictionary),
+ * and the output is opened for the pass: the optimiser in pass 0, the file in pass 1. nv is
+ * the count of selected variables, updated by the drop/keep. false after an error message. */
+bool start_output(combine_run &run, int pass, int count, int &nv)
+{
+    if (!select_reference_variables(run, nv))
+        return false;
+    if (pass == 0 && !build_output_dictionary(run, count, nv))
+        return false;
+    /* The reference file is read through its own map in both passes. */
+    run.variable_map = run.reference_map;
+    prepare_output(run.out);
+    if (pass == 1) {
+        if (QX_OpenOutFile(run.out, run.output_code, run.output_file) < 0) {
+            qx_message("Error opening output file: %s", run.output_file, QX_MSG_ERROR);
+            report_engine_message(run.out);
+            return false;
+        }
+        /* The data frame can be named only once the output is open. */
+        set_rdata_frame_name(run.out);
+    } else {
+        QX_OptimizeInitEx(run.out, run.output_code, 1);
+    }
+    QX_SelectAllVars(run.in);
+    return true;
+}
+
+/* The end of a pass: the optimiser closed, or the output committed with the count written.
+ * false after an error message. */
+bool finish_pass(combine_run &run, int pass)
+{
     if (pass == 0) {
         QX_OptimizeClose(run.out);
         return true;
@@ -262,6 +257,34 @@ bool run_pass(combine_run &run, int pass)
         return false;
     }
     return true;
+}
+
+/* One pass over every file of the list. false after an error message. */
+bool run_pass(combine_run &run, int pass)
+{
+    qx_message(pass == 0 ? "Optimizing..." : "Writing...", nullptr, 0);
+    for (int i = 0; i < run.list->count; ++i) {
+        const char *entry_name = file_entry_name(run.list->entries[i]);
+        const std::string path = run.folder + entry_name;
+        const int count = open_combined_input(run, path);
+        if (count < 1)
+            return false;
+        int nv = count;
+        if (i == 0) {
+            if (!start_output(run, pass, count, nv))
+                return false;
+        } else {
+            map_later_file(run, nv);
+        }
+        long read = 0;
+        if (!copy_records(run, pass, base_name_of(entry_name), read))
+            return false;
+        QX_CloseFiles(run.in);
+        std::string line = std::to_string(nv) + " variables and " + std::to_string(read) +
+                           " records read from " + path + "\n";
+        qx_message("%s", line.c_str(), 0);
+    }
+    return finish_pass(run, pass);
 }
 
 } // namespace

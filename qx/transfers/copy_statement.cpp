@@ -95,80 +95,94 @@ bool make_fixed_all_data_name(char *name)
     return true;
 }
 
-/* The file words and tags at the head of the statement. Returns the index of the first word
- * after them; *state tells how far the statement got; *failed is set after a refusal. */
+/* How far the head of the statement got. output_side_done is set when a tag for a format
+ * without files (or any output tag in stdout mode) filled the output side before the input
+ * file was read: the statement is then complete as soon as the input file is there. */
+struct head_state {
+    parse_state state = INPUT_EXPECTED;
+    bool output_side_done = false;
+};
+
+/* A word without '.': a format tag, for the input side while none is chosen, else the
+ * output. An unknown tag is reported by the lookup and passed over. */
+void read_tag_word(const char *word, uint32_t mask, head_state &head)
+{
+    int row = find_format(word, FIND_BY_TAG, mask);
+    if (row < 0)
+        return;
+    const format_entry *entry = &format_table[row];
+    const bool no_file = (entry->flags & FMT_NO_FILE) != 0;
+    if (copy_request.input_row == nullptr) {
+        copy_request.input_row = entry;
+        if (no_file && head.state == INPUT_EXPECTED)
+            head.state = head.output_side_done ? COMPLETE : OUTPUT_EXPECTED;
+        return;
+    }
+    copy_request.output_row = entry;
+    if (no_file || copy_request.stdout_mode) {
+        if (head.state == INPUT_EXPECTED)
+            head.output_side_done = true;
+        else
+            head.state = COMPLETE;
+    }
+}
+
+/* A word with '.': the file of the side expected, whose format comes from its extension
+ * unless a tag chose it. false after a refusal (reported). */
+bool read_file_word(const char *word, uint32_t mask, head_state &head)
+{
+    const bool input_side = head.state == INPUT_EXPECTED;
+    const format_entry **side_row = input_side ? &copy_request.input_row : &copy_request.output_row;
+    char *side_file = input_side ? copy_request.input_file : copy_request.output_file;
+    if (*side_row == nullptr) {
+        int row = find_format(word, FIND_BY_EXTENSION, mask);
+        if (row >= 0)
+            *side_row = &format_table[row];
+    }
+    if (!store_text(side_file, COPY_FILE_NAME_SIZE, word, file_too_long, word))
+        return false;
+    if (input_side) {
+        head.state = head.output_side_done ? COMPLETE : OUTPUT_EXPECTED;
+        return true;
+    }
+    head.state = COMPLETE;
+    if (copy_request.output_row != nullptr && copy_request.output_row->format_code == QXF_SCHEMA_FIXED_ALL &&
+        !make_fixed_all_data_name(copy_request.output_file)) {
+        qx_message(file_too_long, word, QX_MSG_ERROR);
+        copy_request.output_file[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+/* The file words and tags at the head of the statement:
+ *   [INPUT-TAG] INPUT-FILE [OUTPUT-TAG] OUTPUT-FILE | ... stdout
+ * Returns the index of the first word after them; *state tells how far the statement got;
+ * *failed is set after a refusal. */
 int read_file_words(char **words, int count, int mode, parse_state *state, bool *failed)
 {
-    /* Set when a tag for a format without files (or any output tag in stdout mode) filled
-     * the output side before the input file was read: the statement is then complete as soon
-     * as the input file is there. */
-    bool output_side_done = false;
+    head_state head;
     int i = 0;
-    while (i < count && *state != COMPLETE) {
+    while (i < count && head.state != COMPLETE) {
         const char *word = words[i++];
         if (word == nullptr)
             continue;
         const uint32_t mask = mode == PARSE_ANY_SIDE ? 0u
-                              : *state == INPUT_EXPECTED ? FIND_INPUT_MASK
-                                                         : FIND_OUTPUT_MASK;
-
-        if (*state == OUTPUT_EXPECTED && text_equal_nocase(word, "stdout")) {
+                              : head.state == INPUT_EXPECTED ? FIND_INPUT_MASK
+                                                             : FIND_OUTPUT_MASK;
+        if (head.state == OUTPUT_EXPECTED && text_equal_nocase(word, "stdout")) {
             if (copy_request.output_row != nullptr) {
                 strcpy(copy_request.output_file, "stdout");
-                *state = COMPLETE;
+                head.state = COMPLETE;
             }
-            continue;
-        }
-
-        if (strchr(word, '.') == nullptr) {
-            int row = find_format(word, FIND_BY_TAG, mask);
-            if (row < 0)
-                continue;
-            const format_entry *entry = &format_table[row];
-            const bool no_file = (entry->flags & FMT_NO_FILE) != 0;
-            if (copy_request.input_row == nullptr) {
-                copy_request.input_row = entry;
-                if (no_file && *state == INPUT_EXPECTED)
-                    *state = output_side_done ? COMPLETE : OUTPUT_EXPECTED;
-            } else {
-                copy_request.output_row = entry;
-                if (no_file || copy_request.stdout_mode) {
-                    if (*state == INPUT_EXPECTED)
-                        output_side_done = true;
-                    else
-                        *state = COMPLETE;
-                }
-            }
-            continue;
-        }
-
-        /* A file name. */
-        const bool input_side = *state == INPUT_EXPECTED;
-        const format_entry **side_row = input_side ? &copy_request.input_row : &copy_request.output_row;
-        char *side_file = input_side ? copy_request.input_file : copy_request.output_file;
-        if (*side_row == nullptr) {
-            int row = find_format(word, FIND_BY_EXTENSION, mask);
-            if (row >= 0)
-                *side_row = &format_table[row];
-        }
-        if (!store_text(side_file, COPY_FILE_NAME_SIZE, word, file_too_long, word)) {
+        } else if (strchr(word, '.') == nullptr) {
+            read_tag_word(word, mask, head);
+        } else if (!read_file_word(word, mask, head)) {
             *failed = true;
-            return i;
-        }
-        if (input_side) {
-            *state = output_side_done ? COMPLETE : OUTPUT_EXPECTED;
-        } else {
-            *state = COMPLETE;
-            if (copy_request.output_row != nullptr &&
-                copy_request.output_row->format_code == QXF_SCHEMA_FIXED_ALL &&
-                !make_fixed_all_data_name(copy_request.output_file)) {
-                qx_message(file_too_long, word, QX_MSG_ERROR);
-                copy_request.output_file[0] = '\0';
-                *failed = true;
-                return i;
-            }
+            break;
         }
     }
+    *state = head.state;
     return i;
 }
 

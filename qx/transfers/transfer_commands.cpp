@@ -14,17 +14,6 @@
 #include "common/text_nocase.h"
 #include "common/utf8_file.h"
 
-namespace {
-
-const char *skip_blanks(const char *text)
-{
-    while (*text == ' ')
-        ++text;
-    return text;
-}
-
-} // namespace
-
 int run_transfer_command(void)
 {
     const char *file = copy_request.input_file;
