@@ -34,7 +34,7 @@ void help_odbc(void);
 void help_running(void);
 void help_formats(void);
 
-/* Sets engine option 204 on qx's environment to argument, or "console" when it is NULL or
+/* Sets the engine's QXO_LIST_ENCODINGS on qx's environment to argument, or "console" when it is NULL or
  * empty; the engine writes the listing. */
 void help_encodings(const char *argument);
 

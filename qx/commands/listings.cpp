@@ -13,6 +13,7 @@
 #include "engine/qxcodes.h"
 #include "engine/qxengn32.h"
 #include "qx/transfers/transfer.h"
+#include "common/text_nocase.h"
 #include "common/utf8_file.h"
 #include "qx/language/command_handlers.h"
 
@@ -56,7 +57,7 @@ void optimize(const char *letters)
 {
     unsigned flags = QXZ_USE_DOUBLES;
     for (const char *p = letters; *p != '\0'; p++) {
-        char c = (char)(*p | 0x20);
+        int c = ascii_lower(static_cast<unsigned char>(*p));
         if (c == 'f')
             flags &= ~QXZ_USE_DOUBLES;
         else if (c == 'd')
@@ -164,7 +165,7 @@ bool read_vars_switches(char **words, int first, int count)
         const char *word = words[i];
         if (word[0] == '\0' || word[1] == '\0')
             continue;
-        char letter = (char)(word[1] | 0x20);
+        int letter = ascii_lower(static_cast<unsigned char>(word[1]));
         if (letter == 'o')
             optimize(word + 2);
         else if (letter == 't')

@@ -235,7 +235,7 @@ bool start_output(combine_run &run, int pass, int count, int &nv)
         /* The data frame can be named only once the output is open. */
         set_rdata_frame_name(run.out);
     } else {
-        QX_OptimizeInitEx(run.out, run.output_code, 1);
+        QX_OptimizeInitEx(run.out, run.output_code, QXZ_USE_DOUBLES);
     }
     QX_SelectAllVars(run.in);
     return true;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "qx/transfers/format_entry.h"
+#include "engine/qxcodes.h"
 
 /* Buffer sizes, terminator included. */
 #define COPY_FILE_NAME_SIZE 288 /* input_file, output_file: at most 287 bytes */
@@ -36,7 +37,7 @@ struct copy_request_record {
     int open_output_only = 0;
     int compare_offset = 0;
 
-    uint32_t optimizer_flags = 1u;  /* bit 0 use doubles, bit 1 -oc, bit 2 added by the transfer */
+    uint32_t optimizer_flags = QXZ_USE_DOUBLES; /* QXZ_*: -of, -od, -oc; the transfer adds one */
     int32_t program_code_mask = 0;  /* 1 SAS, 2 SPSS, 4 Stata */
 
     /* read by the data-file compare only */

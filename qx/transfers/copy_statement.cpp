@@ -57,7 +57,7 @@ bool store_switch_text(char *field, const char *text, const char *word)
 
 /* What every statement starts from. The quiet level, quiet_given, pause_at_end,
  * skip_failed_files, stdout_mode and transfer_settings QXTS_DROP_KEEP_LIFETIME are left as earlier switches
- * set them; the rows and file names are cleared by the dispatcher after each statement. */
+ * set them; the rows and file names are cleared by the statement's handler afterwards. */
 void reset_statement_fields()
 {
     copy_request.input_table[0] = '\0';
@@ -73,7 +73,7 @@ void reset_statement_fields()
     copy_request.compare_offset = 0;
     copy_request.compare_tolerance = 0.0;
     no_timing = 0;
-    copy_request.optimizer_flags = 1u;
+    copy_request.optimizer_flags = QXZ_USE_DOUBLES;
     copy_request.compare_list_limit = 10000;
     copy_request.compare_error_limit = 10;
 }
@@ -313,11 +313,11 @@ switch_step optimize_switch(switch_reader &r)
     if (qualifier == '\0')
         return WORD_READ;
     if (qualifier == 'f')
-        copy_request.optimizer_flags &= ~1u;
+        copy_request.optimizer_flags &= ~QXZ_USE_DOUBLES;
     else if (qualifier == 'd')
-        copy_request.optimizer_flags |= 1u;
+        copy_request.optimizer_flags |= QXZ_USE_DOUBLES;
     else if (qualifier == 'c')
-        copy_request.optimizer_flags |= 2u;
+        copy_request.optimizer_flags |= QXZ_DROP_CONSTANTS;
     if (qualifier != '-') {
         r.next = r.letter + 2;
         return NEXT_LETTER;

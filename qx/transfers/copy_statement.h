@@ -10,14 +10,14 @@
  * (ODBC, database servers) stands for its whole side. After the output, every word that begins
  * with '-' or '/' holds switches: letters in any case (only 'Q' is upper case alone), several
  * in one word ("-yo"), some taking the rest of the word as their text ("-t<Sheet 1", quoted
- * when it holds blanks).
+ * when it holds blanks). Each letter is a row of the switch table in copy_statement.cpp.
  *
  *   Q        quiet level 2, quiet_given, overwrite                 (rest of the word ignored)
- *   o[q]     optimise target types; qualifier f no doubles, d doubles, c bit 1 of
- *            optimizer_flags, '-' no optimisation, "-x" open the output only
- *   y        overwrite without asking          e       echo the following words
+ *   o[q]     optimise target types; qualifier f no doubles, d doubles, c QXZ_DROP_CONSTANTS
+ *            in optimizer_flags, '-' no optimisation, "-x" open the output only
+ *   y        overwrite_without_asking          e       echo the following words
  *   q        quiet level 1, quiet_given        s       quiet level 0, pause_at_end
- *   p        transfer_settings QXTS_DROP_KEEP_LIFETIME := 1    ws      skip_failed_files
+ *   p        QXTS_DROP_KEEP_LIFETIME := 1      ws      skip_failed_files
  *   w        output to "stdout", stdout_mode   m       no_timing
  *   v[TEXT]  quiet level 0, or TEXT to QXOR_OUT_VERSION (set_out_version_text)
  *   x/ex F   run the options file F; when it cannot be opened qx ends with exit code -1
@@ -27,10 +27,11 @@
  *   l F      log to F (replaced)
  *   a[N], bX, zX   compare: offset or list limit, tolerance, error limit
  *
- * Lifetimes: the selected rows and file names last until the dispatcher's clear_transfer_spec;
- * the tables, range, reference file and the per-statement switches are reset when a parse
- * starts; the quiet level, quiet_given, pause_at_end, skip_failed_files, stdout_mode and
- * transfer_settings QXTS_DROP_KEEP_LIFETIME stay for the rest of the run once a switch sets them.
+ * Lifetimes: the selected rows and file names last until the statement's handler calls
+ * clear_transfer_spec; the tables, range, reference file and the per-statement switches are
+ * reset when a parse starts; the quiet level, quiet_given, pause_at_end, skip_failed_files,
+ * stdout_mode and transfer_settings QXTS_DROP_KEEP_LIFETIME stay for the rest of the run once
+ * a switch sets them.
  */
 #ifndef QX_COPY_STATEMENT_H
 #define QX_COPY_STATEMENT_H

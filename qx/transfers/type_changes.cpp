@@ -1,5 +1,5 @@
 /* type_changes.cpp - the inline type changes and the types file, applied to the engine's input
- * dictionary with QX_SetOption code 201.
+ * dictionary with QX_SetOption(QXO_FORCE_TYPE).
  */
 #include "qx/transfers/type_changes.h"
 
