@@ -206,14 +206,6 @@ file_list *list_wildcard_inputs(void)
     return list;
 }
 
-bool set_request_text(char *field, size_t size, const std::string &text)
-{
-    if (text.size() + 1 > size)
-        return false;
-    memcpy(field, text.c_str(), text.size() + 1);
-    return true;
-}
-
 bool start_wildcard_run(wildcard_run &run)
 {
     run.pattern[0] = '\0';

@@ -79,10 +79,6 @@ std::string part_output_base(const wildcard_run &run, const std::string &base, c
  * its name. */
 std::string part_table(const wildcard_run &run, const input_part &part);
 
-/* Copies text into a copy_request field of size bytes; false (nothing copied) when it does not
- * fit. */
-bool set_request_text(char *field, size_t size, const std::string &text);
-
 /* Longest output base name made by the batch, in bytes. */
 #define SAFE_NAME_MAX 255
 

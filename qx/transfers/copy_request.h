@@ -11,7 +11,9 @@
 #ifndef QX_COPY_REQUEST_H
 #define QX_COPY_REQUEST_H
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "qx/transfers/format_entry.h"
 #include "engine/qxcodes.h"
@@ -61,5 +63,13 @@ void clear_transfer_spec(void);
 
 /* 1 when the copy request's output row is an output variant (FMT_VARIANT), else 0. */
 int output_is_variant(void);
+
+/* Copies text into a field of the request of size bytes; false (nothing copied) when it does
+ * not fit. */
+bool set_request_text(char *field, size_t size, const std::string &text);
+
+/* The same for a statement's text: one that does not fit is refused with message (its "%s"
+ * filled with shown), an error. */
+bool store_request_text(char *field, size_t size, const char *text, const char *message, const char *shown);
 
 #endif

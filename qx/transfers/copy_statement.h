@@ -8,24 +8,7 @@
  * A word without '.' is a format tag (format_table.h); a word with '.' is a file, whose format
  * comes from its extension unless its side already has a tag. A tag of a format without files
  * (ODBC, database servers) stands for its whole side. After the output, every word that begins
- * with '-' or '/' holds switches: letters in any case (only 'Q' is upper case alone), several
- * in one word ("-yo"), some taking the rest of the word as their text ("-t<Sheet 1", quoted
- * when it holds blanks). Each letter is a row of the switch table in copy_statement.cpp.
- *
- *   Q        quiet level 2, quiet_given, overwrite                 (rest of the word ignored)
- *   o[q]     optimise target types; qualifier f no doubles, d doubles, c QXZ_DROP_CONSTANTS
- *            in optimizer_flags, '-' no optimisation, "-x" open the output only
- *   y        overwrite_without_asking          e       echo the following words
- *   q        quiet level 1, quiet_given        s       quiet level 0, pause_at_end
- *   p        QXTS_DROP_KEEP_LIFETIME := 1      ws      skip_failed_files
- *   w        output to "stdout", stdout_mode   m       no_timing
- *   v[TEXT]  quiet level 0, or TEXT to QXOR_OUT_VERSION (set_out_version_text)
- *   x/ex F   run the options file F; when it cannot be opened qx ends with exit code -1
- *   r R      cell_range          f[+]F   reference_file (+: add_filename_column)
- *   c WORD   sas, spss, stata, all (program_code_mask); path, nopath, comment (engine options)
- *   t N, t<N, t>N   both tables, the input table, the output table
- *   l F      log to F (replaced)
- *   a[N], bX, zX   compare: offset or list limit, tolerance, error limit
+ * with '-' or '/' holds switches (copy_switches.h).
  *
  * Lifetimes: the selected rows and file names last until the statement's handler calls
  * clear_transfer_spec; the tables, range, reference file and the per-statement switches are
