@@ -22,7 +22,6 @@
 #include "qx/transfers/batch_transfer.h"
 #include "qx/transfers/copy_request.h"
 #include "qx/commands/dir_listing.h"
-#include "qx/language/log_file.h"
 #include "qx/language/messages.h"
 #include "qx/transfers/pending_settings.h"
 #include "qx/program/engine_message.h"

@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "qx/transfers/copy_request.h"
 #include "qx/language/messages.h"
 #include "qx/transfers/pending_settings.h"
 #include "qx/program/engine_message.h"
-#include "qx/program/qx_globals.h"
+#include "engine/qxengn32.h"
 #include "qx/transfers/transfer.h"
 #include "common/text_nocase.h"
 

@@ -14,7 +14,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "qx/transfers/batch_transfer.h"
 #include "platform/clock.h"
 #include "qx/transfers/copy_request.h"
 #include "common/encoding_summary.h"
