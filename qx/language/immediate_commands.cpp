@@ -8,12 +8,12 @@
 namespace {
 
 const immediate_entry immediate_table[] = {
-    {"-", immediate_echo},     {"type", immediate_echo},    {"echo", immediate_echo},
-    {"let", immediate_let},    {"types", immediate_types_inline},
-    {"where", immediate_where}, {"drop", immediate_drop_keep}, {"keep", immediate_drop_keep},
-    {"del", immediate_delete}, {"rm", immediate_delete},    {"cd", immediate_cd},
-    {"cds", immediate_cds},    {"pwd", immediate_pwd},      {"dos", immediate_shell},
-    {"shell", immediate_shell},
+    {"-", immediate_echo},        {"type", immediate_echo},   {"echo", immediate_echo},
+    {"let", immediate_let},       {"types", immediate_types_inline},
+    {"where", immediate_where},   {"drop", immediate_drop_keep}, {"keep", immediate_drop_keep},
+    {"del", immediate_delete},    {"rm", immediate_delete},
+    {"cd", immediate_cd},         {"cds", immediate_cds},     {"pwd", immediate_pwd},
+    {"dos", immediate_shell},     {"shell", immediate_shell},
 };
 
 /* Longest command word of an immediate command. */

@@ -1,4 +1,4 @@
-/* startup.cpp - start and end of qx.
+/* startup.cpp - the start of qx and its three modes; the end of a run is shut_down.cpp.
  *
  * Start-up prepares the message sink, the input stack and the one engine environment, prints
  * the version line, finds the program folder and runs the profile, and only then registers the

@@ -1,4 +1,4 @@
-/* startup.h - start and end of qx: the start-up sequence, the program folder and the profile,
+/* startup.h - the start of qx: the start-up sequence, the program folder and the profile,
  * the three modes (interactive, command file, one transfer). The end of the run is
  * shut_down.h.
  */
