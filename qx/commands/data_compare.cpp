@@ -22,9 +22,9 @@
 #include "qx/transfers/batch_transfer.h"
 #include "qx/transfers/copy_request.h"
 #include "qx/commands/dir_listing.h"
-#include "qx/language/log_file.h"
 #include "qx/language/messages.h"
 #include "qx/transfers/pending_settings.h"
+#include "qx/program/engine_message.h"
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 #include "qx/commands/text_compare.h"
@@ -42,7 +42,7 @@ constexpr size_t STRING_CUT = 254;
 
 /* Set while compare_wildcards runs: the drop/keep statement then serves every compare of the
  * run and is discarded at its end. */
-bool wildcard_run = false;
+bool wildcard_compare = false;
 
 /* printf into a string of any length: message lines are never cut. */
 __attribute__((format(printf, 1, 2))) std::string format_text(const char *format, ...)
@@ -66,12 +66,6 @@ __attribute__((format(printf, 1, 2))) std::string format_text(const char *format
 void say(const std::string &text)
 {
     qx_message(text.c_str(), nullptr, 0);
-}
-
-std::string engine_text(int env)
-{
-    const char *text = QX_GetErrorMsg(env);
-    return text != nullptr ? text : "";
 }
 
 std::string variable_name(int env, int var)
@@ -314,22 +308,15 @@ void apply_drop_keep(int env)
         return;
     int result = QX_DoVarSelect(env, drop_keep_text, 0, 1);
     if (result == 0 && strchr(drop_keep_text, '_') == nullptr)
-        qx_message("Bad left drop/keep: %s", engine_text(env).c_str(), QX_MSG_ERROR);
-    if (!wildcard_run)
+        qx_message("Bad left drop/keep: %s", engine_message(env), QX_MSG_ERROR);
+    if (!wildcard_compare)
         release_pending_text(&drop_keep_text);
 }
 
-int compare_engine_files(void)
+/* The two environments of a compare, with the settings both files are read with. */
+void open_compare_environments(compare_state &s, const format_entry *in, const format_entry *out)
 {
     const copy_request_record &r = copy_request;
-    const format_entry *in = r.input_row;
-    const format_entry *out = r.output_row;
-    if (in == nullptr || out == nullptr) {
-        qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
-        return -1;
-    }
-
-    compare_state s;
     s.first_file = r.input_file;
     s.second_file = r.output_file;
     s.first = QX_OpenEnvironment();
@@ -343,7 +330,12 @@ int compare_engine_files(void)
     if (is_access(out))
         QX_DBSetParm(s.second, QXS_INPUT, QXP_TABLE, r.output_table);
     QX_SetOption(engine_env, QXO_ENCODING_RESET, 1, nullptr);
+}
 
+/* "Comparing FORMAT: FILE[, Table/Worksheet: TABLE]\nto\n..." */
+void show_compare_heading(const format_entry *in, const format_entry *out)
+{
+    const copy_request_record &r = copy_request;
     std::string heading = std::string("Comparing ") + in->description + ": " + r.input_file;
     if (r.input_table[0] != '\0')
         heading += std::string(", Table/Worksheet: ") + r.input_table;
@@ -353,91 +345,110 @@ int compare_engine_files(void)
     else
         heading += "\n";
     say(heading);
+}
 
-    auto failure = [&]() {
-        close_compare_environments(s.first, s.second);
-        return -1;
-    };
-
+/* Both files opened and their parts chosen. false after the error messages. */
+bool open_compared_files(const compare_state &s, const format_entry *in, const format_entry *out)
+{
+    const copy_request_record &r = copy_request;
     if (in->format_code == QXF_JMP || in->format_code == QXF_JMP6)
         QX_SetOption(s.first, QXO_JMP_OLD_INPUT, (in->flags & FMT_TABLE) ? 0 : 1, nullptr);
     if (open_compare_input(s.first, in, r.input_file) != 0) {
         qx_message("*********** Open Error on %s", r.input_file, 0);
-        return failure();
+        return false;
     }
     QX_SetOldVersion(s.second, ((out->flags & FMT_TABLE) && out->format_code == QXF_JMP) ? 0 : 1);
     if (r.cell_range[0] != '\0')
         QX_SetWksRangeWithName(s.first, r.cell_range);
     if (open_compare_input(s.second, out, r.output_file) != 0) {
         qx_message("*********** Open Error on %s", r.output_file, 0);
-        return failure();
+        return false;
     }
-
     if (select_part(s.first, in, r.input_table) != 0)
-        return failure();
+        return false;
     /* A pattern in the second file's table name only names the parts of the first file. */
-    if (!has_wildcard(r.output_table, "*?") && select_part(s.second, out, r.output_table) != 0)
-        return failure();
+    return has_wildcard(r.output_table, "*?") || select_part(s.second, out, r.output_table) == 0;
+}
 
-    int count1 = s.first < 0 ? -1 : QX_ReadDict(s.first);
-    if (count1 < 0) {
-        fprintf(stderr, "Dict Read Error in file %s - %s\n", r.input_file, engine_text(s.first).c_str());
-        return failure();
+/* One file's dictionary read, all its variables selected, for reading only: the count of its
+ * variables, or -1 after the error message. */
+int read_compared_dictionary(int env, const char *file)
+{
+    int count = env < 0 ? -1 : QX_ReadDict(env);
+    if (count < 0) {
+        fprintf(stderr, "Dict Read Error in file %s - %s\n", file, engine_message(env));
+        return -1;
     }
-    QX_SelectAllVars(s.first);
-    QX_InitReadOnly(s.first);
-    int count2 = s.second < 0 ? -1 : QX_ReadDict(s.second);
-    if (count2 < 0) {
-        fprintf(stderr, "Dict Read Error in file %s - %s\n", r.output_file, engine_text(s.second).c_str());
-        return failure();
-    }
-    QX_SelectAllVars(s.second);
-    QX_InitReadOnly(s.second);
+    QX_SelectAllVars(env);
+    QX_InitReadOnly(env);
+    return count;
+}
 
-    apply_drop_keep(s.first);
-    const std::vector<int> vars1 = selected_variables(s.first, count1);
-    count1 = static_cast<int>(vars1.size());
-
-    if (count2 != count1 && count2 != count1 + r.compare_offset) {
-        say(format_text("************ Difference in number of variables %d vs. %d\n", count1, count2));
-        return failure();
-    }
-
+/* The records of both files, case by case, until both end (0 after the verdict) or one ends
+ * early or there are too many errors (-1 after the message). */
+int compare_records(compare_state &s, const std::vector<int> &vars1)
+{
+    const copy_request_record &r = copy_request;
+    const int count1 = static_cast<int>(vars1.size());
     for (;;) {
         if (s.errors > r.compare_error_limit) {
             fprintf(stderr, "************  Quitting at %d errors\n", s.errors);
-            return failure();
+            return -1;
         }
         int read1 = QX_ReadRecord(s.first);
         int read2 = QX_ReadRecord(s.second);
         ++s.case_number;
-        if (read1 < 0 && read2 < 0) {
-            close_compare_environments(s.first, s.second);
-            if (s.errors == 0)
-                say("Files compare (QX Compare) ok\n");
-            else
-                say(format_text("************ %d errors in compare\n", s.errors));
+        if (read1 < 0 && read2 < 0)
             return 0;
-        }
         if (read1 < 0 || read2 < 0) {
             std::string text = "Premature End of file on " + (read1 < 0 ? s.first_file : s.second_file);
             qx_message("************ %s", text.c_str(), 0);
-            return failure();
+            return -1;
         }
         for (int i = 0; i < count1; ++i)
             compare_pair(s, i, vars1[static_cast<size_t>(i)], i + r.compare_offset);
     }
 }
 
-
-
-
-bool set_field(char *field, size_t size, const std::string &text)
+int compare_engine_files(void)
 {
-    if (text.size() + 1 > size)
-        return false;
-    memcpy(field, text.c_str(), text.size() + 1);
-    return true;
+    const format_entry *in = copy_request.input_row;
+    const format_entry *out = copy_request.output_row;
+    if (in == nullptr || out == nullptr) {
+        qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
+        return -1;
+    }
+    compare_state s;
+    open_compare_environments(s, in, out);
+    show_compare_heading(in, out);
+    auto failure = [&]() {
+        close_compare_environments(s.first, s.second);
+        return -1;
+    };
+    if (!open_compared_files(s, in, out))
+        return failure();
+    const int count1 = read_compared_dictionary(s.first, copy_request.input_file);
+    if (count1 < 0)
+        return failure();
+    const int count2 = read_compared_dictionary(s.second, copy_request.output_file);
+    if (count2 < 0)
+        return failure();
+
+    apply_drop_keep(s.first);
+    const std::vector<int> vars1 = selected_variables(s.first, count1);
+    const int compared = static_cast<int>(vars1.size());
+    if (count2 != compared && count2 != compared + copy_request.compare_offset) {
+        say(format_text("************ Difference in number of variables %d vs. %d\n", compared, count2));
+        return failure();
+    }
+    if (compare_records(s, vars1) != 0)
+        return failure();
+    close_compare_environments(s.first, s.second);
+    if (s.errors == 0)
+        say("Files compare (QX Compare) ok\n");
+    else
+        say(format_text("************ %d errors in compare\n", s.errors));
+    return 0;
 }
 
 /* The second file of one compare of a wildcard run: the output folder, base (made safe as the
@@ -451,7 +462,7 @@ bool set_second_file(const std::string &folder, const std::string &base, const s
         return false;
     }
     std::string path = folder + safe + extension;
-    if (!set_field(copy_request.output_file, sizeof copy_request.output_file, path)) {
+    if (!set_request_text(copy_request.output_file, sizeof copy_request.output_file, path)) {
         qx_message("File name too long: %s", path.c_str(), QX_MSG_ERROR);
         return false;
     }
@@ -523,7 +534,7 @@ int open_compare_input(int env, const format_entry *row, const char *file)
 {
     QX_SetTransferSettings(env, row->format_code, &program_transfer_settings, QXPH_INPUT);
     if (QX_OpenInputFile(env, row->format_code, file) < 0) {
-        fprintf(stderr, "Error Opening %s - %s\n", file, engine_text(env).c_str());
+        fprintf(stderr, "Error Opening %s - %s\n", file, engine_message(env));
         return -1;
     }
     return 0;
@@ -544,64 +555,57 @@ int compare_data_files(int mode)
     return compare_engine_files();
 }
 
-int compare_wildcards(int mode)
+namespace {
+
+/* The compares of the parts of the current input file that match the pattern, each against
+ * the file named after the part. Stops at the first failure. */
+void compare_parts(const wildcard_run &run, const std::string &base, const std::string &out_extension, int mode)
 {
-    char pattern[COPY_TEXT_SIZE] = "";
-    if (member_wildcard) {
-        memcpy(pattern, copy_request.input_table, sizeof pattern);
-        normalize_part_pattern(pattern);
-    }
-    if (!copy_request.quiet_given)
-        quiet_level = 0;
-
-    file_list *list = list_wildcard_inputs();
-    if (list == nullptr)
-        return -1;
-
-    const std::string in_folder = folder_of(copy_request.input_file);
-    const std::string out_folder = folder_of(copy_request.output_file);
-    const std::string out_extension = dotted_extension_of(copy_request.output_file);
-    const bool worksheet = copy_request.input_row != nullptr && (copy_request.input_row->flags & FMT_WORKSHEET) != 0;
-
-    wildcard_run = true;
-    bool stop = false;
-    for (int i = 0; i < list->count && !stop; ++i) {
-        /* The file is opened by its name as it is on disk. */
-        const char *entry = file_entry_name(list->entries[i]);
-        if (!set_field(copy_request.input_file, sizeof copy_request.input_file, in_folder + entry)) {
-            qx_message("File name too long: %s", (in_folder + entry).c_str(), QX_MSG_ERROR);
+    std::vector<input_part> parts;
+    int n = list_input_parts(parts);
+    for (int j = 0; j < n; ++j) {
+        const input_part &part = parts[static_cast<size_t>(j)];
+        if (!match_part_name(part.name.c_str(), run.pattern))
+            continue;
+        std::string table = part_table(run, part);
+        if (!set_second_file(run.out_folder, part_output_base(run, base, part), out_extension))
+            break;
+        if (!set_request_text(copy_request.input_table, sizeof copy_request.input_table, table)) {
+            qx_message("Table name too long: %s", table.c_str(), QX_MSG_ERROR);
             break;
         }
-        const std::string base = strip_extension(entry);
-        if (!member_wildcard) {
-            if (!set_second_file(out_folder, base, out_extension) || compare_data_files(mode) != 0)
-                stop = true;
-            continue;
+        if (compare_data_files(mode) != 0)
+            break;
+    }
+}
+
+} // namespace
+
+int compare_wildcards(int mode)
+{
+    wildcard_run run;
+    if (!start_wildcard_run(run))
+        return -1;
+    const std::string out_extension = dotted_extension_of(copy_request.output_file);
+
+    wildcard_compare = true;
+    for (int i = 0; i < run.list->count; ++i) {
+        /* The file is opened by its name as it is on disk. */
+        const char *entry = file_entry_name(run.list->entries[i]);
+        const std::string path = run.in_folder + entry;
+        if (!set_request_text(copy_request.input_file, sizeof copy_request.input_file, path)) {
+            qx_message("File name too long: %s", path.c_str(), QX_MSG_ERROR);
+            break;
         }
-        std::vector<input_part> parts;
-        int n = list_input_parts(parts);
-        for (int j = 0; j < n; ++j) {
-            const input_part &part = parts[static_cast<size_t>(j)];
-            if (!match_part_name(part.name.c_str(), pattern))
-                continue;
-            std::string out_base = list->count > 1 ? base + "_" + part.name : part.name;
-            std::string table = worksheet ? std::to_string(part.index + 1) : part.name;
-            if (!set_second_file(out_folder, out_base, out_extension))
-                break;
-            if (!set_field(copy_request.input_table, sizeof copy_request.input_table, table)) {
-                qx_message("Table name too long: %s", table.c_str(), QX_MSG_ERROR);
-                break;
-            }
-            if (compare_data_files(mode) != 0)
-                break;
+        const std::string base = base_name_of(entry);
+        if (member_wildcard) {
+            compare_parts(run, base, out_extension, mode);
+        } else if (!set_second_file(run.out_folder, base, out_extension) || compare_data_files(mode) != 0) {
+            break;
         }
     }
-    wildcard_run = false;
-
-    if (!types_file_keep)
-        types_file_name[0] = '\0';
-    release_pending_text(&drop_keep_text);
-    free_file_list(list);
+    wildcard_compare = false;
+    end_wildcard_run(run);
     return 0;
 }
 

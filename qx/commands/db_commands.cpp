@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "platform/machine_settings.h"
 #include "qx/language/messages.h"
@@ -15,6 +14,8 @@
 #include "engine/qxengn32.h"
 #include "qx/program/startup.h"
 #include "common/utf8_file.h"
+#include "common/text_nocase.h"
+#include "qx/language/command_handlers.h"
 
 int encrypted_read = 0;
 
@@ -93,7 +94,7 @@ void show_value(const char *name, int side, int code)
 {
     if (encrypted_read) {
         qx_message("An encrypted parameter has been read from disk -- values may not be displayed",
-                   nullptr, 0x11);
+                   nullptr, QX_MSG_ERROR);
         return;
     }
     const char *value;
@@ -178,7 +179,7 @@ int write_parameter_file(int environment, int side, int code, const char *file, 
     if (fclose(out) != 0)
         failed = true;
     if (failed) {
-        qx_message("Error in DB command - cannot write %s", file, 0x11);
+        qx_message("Error in DB command - cannot write %s", file, QX_MSG_ERROR);
         return -1;
     }
     return 0;
@@ -201,17 +202,17 @@ int reset_scrambler(void)
     if (read_hklm_value(QX_SETTINGS_KEY, QX_DB_KEY_VALUE, setting, &size) != 0) {
         if (size > sizeof setting) {
             qx_message("Error in DB command - the setting %s must hold eight numbers", QX_DB_KEY_VALUE,
-                       0x11);
+                       QX_MSG_ERROR);
             return -1;
         }
         /* No key is built in: scrambled files need the machine setting. */
         qx_message("Error in DB command - no key for scrambled files is set (machine setting %s)",
-                   QX_DB_KEY_VALUE, 0x11);
+                   QX_DB_KEY_VALUE, QX_MSG_ERROR);
         return -1;
     }
     uint32_t key[8];
     if (parse_key(setting, key) != 0) {
-        qx_message("Error in DB command - the setting %s must hold eight numbers", QX_DB_KEY_VALUE, 0x11);
+        qx_message("Error in DB command - the setting %s must hold eight numbers", QX_DB_KEY_VALUE, QX_MSG_ERROR);
         return -1;
     }
     memcpy(scramble_key, key, sizeof scramble_key);
@@ -221,9 +222,9 @@ int reset_scrambler(void)
 int db_parameter_code(const char *word)
 {
     for (const parameter_word &entry : parameter_words)
-        if (strcasecmp(word, entry.word) == 0)
+        if (text_equal_nocase(word, entry.word))
             return entry.code;
-    qx_message("Invalid database parameter %s", word, 0x11);
+    qx_message("Invalid database parameter %s", word, QX_MSG_ERROR);
     return -1;
 }
 
@@ -231,7 +232,7 @@ int db_parameter_file(int environment, int side, int code, char **words, int cou
 {
     const char *value = words[2];
     if (count < 4 || words[3] == nullptr || words[3][0] == '\0') {
-        qx_message("Error in DB command - no file name follows %s", value, 0x11);
+        qx_message("Error in DB command - no file name follows %s", value, QX_MSG_ERROR);
         return -1;
     }
     int scrambled = value[1] == '#';
@@ -243,7 +244,7 @@ int db_parameter_file(int environment, int side, int code, char **words, int cou
 int db_command(int side, char **words, int count)
 {
     if (words == nullptr || count < 1) {
-        qx_message("invalid parameter: %s", "", 0x11);
+        qx_message("invalid parameter: %s", "", QX_MSG_ERROR);
         return -1;
     }
     const char *name = words[0];
@@ -261,9 +262,9 @@ int db_command(int side, char **words, int count)
         all[0] = (char *)(side == QXS_OUTPUT ? "dbw" : "dbr");
         return db_parameter_file(engine_env, side, code, all, count >= 3 ? 4 : 3);
     }
-    const char *setting = strcasecmp(value, "clear") == 0 ? nullptr : value;
+    const char *setting = text_equal_nocase(value, "clear") ? nullptr : value;
     if (QX_DBSetParm(engine_env, side, code, setting) != 0) {
-        qx_message("Cannot set %s", name, 0x11);
+        qx_message("Cannot set %s", name, QX_MSG_ERROR);
         return -1;
     }
     if (code == QXP_PASSWORD)
@@ -285,4 +286,24 @@ void sources_command(void)
         fprintf(stderr, "%35s - %s\n", name, description);
     }
     fflush(stderr);
+}
+
+int cmd_dbr(char **words, int count)
+{
+    db_command(QXS_INPUT, words, count);
+    return 0;
+}
+
+int cmd_dbw(char **words, int count)
+{
+    db_command(QXS_OUTPUT, words, count);
+    return 0;
+}
+
+int cmd_sources(char **words, int count)
+{
+    (void)words;
+    (void)count;
+    sources_command();
+    return 0;
 }

@@ -23,7 +23,7 @@
 /* Longest value a parameter file may give, in characters. */
 #define QX_DB_FILE_VALUE_MAX 1023
 
-/* dbr (side 1) and dbw (side 2): words are those after the command word (NAME [VALUE [FILE]]).
+/* dbr (side QXS_INPUT) and dbw (side QXS_OUTPUT): words are those after the command word (NAME [VALUE [FILE]]).
  * 0, or -1 after a reported failure. */
 int db_command(int side, char **words, int count);
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/user_name.h"
+#include "common/text_nocase.h"
 
 namespace {
 
@@ -55,11 +55,6 @@ bool wildcard_match(const char *pattern, const char *name)
     return *pattern == '\0';
 }
 
-int lower_c(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-
 file_entry *make_entry(const char *name, const struct stat &info)
 {
     size_t length = strlen(name);
@@ -93,21 +88,10 @@ void free_chain(file_entry *entry)
     }
 }
 
-} // namespace
-
-file_list *list_files(const char *pattern, const char *suffix, int sorted)
+/* The folder part of a pattern (taken literally; "." when there is none) and its name part,
+ * which may hold wildcards. false when the name part is empty. */
+bool split_pattern(const std::string &full, std::string &folder, std::string &name_pattern)
 {
-    if (pattern == nullptr)
-        return nullptr;
-    std::string full = pattern;
-    if (suffix != nullptr)
-        full += suffix;
-    if (full.size() > LIST_PATTERN_MAX)
-        return nullptr;
-
-    /* Folder part (taken literally) and the name part that may hold wildcards. */
-    std::string folder;
-    std::string name_pattern;
     size_t slash = full.rfind('/');
     if (slash == std::string::npos) {
         folder = ".";
@@ -116,18 +100,14 @@ file_list *list_files(const char *pattern, const char *suffix, int sorted)
         folder = (slash == 0) ? "/" : full.substr(0, slash);
         name_pattern = full.substr(slash + 1);
     }
-    if (name_pattern.empty())
-        return nullptr;
+    return !name_pattern.empty();
+}
 
-    DIR *dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return nullptr;
-    file_list *list = static_cast<file_list *>(calloc(1, sizeof(file_list)));
-    if (list == nullptr) {
-        closedir(dir);
-        return nullptr;
-    }
-
+/* Chains the files of dir whose names match name_pattern to list, in reading order. Returns
+ * whether any name matched, left-out names (hidden, too long, folders) included. */
+bool read_matching_entries(DIR *dir, const std::string &folder, const std::string &name_pattern,
+                           file_list *list)
+{
     bool found_any = false;
     std::string path;
     while (list->count < INT32_MAX) {
@@ -156,23 +136,54 @@ file_list *list_files(const char *pattern, const char *suffix, int sorted)
         list->last = entry;
         ++list->count;
     }
-    closedir(dir);
+    return found_any;
+}
 
-    if (!found_any) {
-        free_file_list(list);
+/* The entries array of the chain, sorted when asked for. false when memory runs out. */
+bool index_entries(file_list *list, int sorted)
+{
+    if (list->count == 0)
+        return true;
+    list->entries = static_cast<file_entry **>(malloc(sizeof(file_entry *) * list->count));
+    if (list->entries == nullptr)
+        return false;
+    int i = 0;
+    for (file_entry *entry = list->first; entry != nullptr; entry = entry->next)
+        list->entries[i++] = entry;
+    if (sorted)
+        qsort(list->entries, list->count, sizeof(file_entry *), compare_file_entries);
+    return true;
+}
+
+} // namespace
+
+file_list *list_files(const char *pattern, const char *suffix, int sorted)
+{
+    if (pattern == nullptr)
+        return nullptr;
+    std::string full = pattern;
+    if (suffix != nullptr)
+        full += suffix;
+    if (full.size() > LIST_PATTERN_MAX)
+        return nullptr;
+    std::string folder;
+    std::string name_pattern;
+    if (!split_pattern(full, folder, name_pattern))
+        return nullptr;
+
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return nullptr;
+    file_list *list = static_cast<file_list *>(calloc(1, sizeof(file_list)));
+    if (list == nullptr) {
+        closedir(dir);
         return nullptr;
     }
-    if (list->count > 0) {
-        list->entries = static_cast<file_entry **>(malloc(sizeof(file_entry *) * list->count));
-        if (list->entries == nullptr) {
-            free_file_list(list);
-            return nullptr;
-        }
-        int i = 0;
-        for (file_entry *entry = list->first; entry != nullptr; entry = entry->next)
-            list->entries[i++] = entry;
-        if (sorted)
-            qsort(list->entries, list->count, sizeof(file_entry *), compare_file_entries);
+    const bool found_any = read_matching_entries(dir, folder, name_pattern, list);
+    closedir(dir);
+    if (!found_any || !index_entries(list, sorted)) {
+        free_file_list(list);
+        return nullptr;
     }
     return list;
 }
@@ -184,8 +195,8 @@ int compare_file_entries(const void *a, const void *b)
     const unsigned char *y =
         reinterpret_cast<const unsigned char *>((*static_cast<file_entry *const *>(b))->name);
     for (size_t i = 0;; ++i) {
-        int cx = lower_c(x[i]);
-        int cy = lower_c(y[i]);
+        int cx = ascii_lower(x[i]);
+        int cy = ascii_lower(y[i]);
         if (cx != cy)
             return cx - cy;
         if (cx == 0)
@@ -225,24 +236,4 @@ void free_file_list(file_list *list)
     free_chain(list->first);
     free(list->entries);
     free(list);
-}
-
-int get_windows_user(char *user, uint32_t *user_size, char *domain, uint32_t *domain_size)
-{
-    if (user == nullptr || user_size == nullptr || domain == nullptr || domain_size == nullptr)
-        return -1;
-    char user_name[256] = "";
-    char host_name[256] = "";
-    if (get_user_name(user_name, sizeof user_name) != 0 ||
-        get_host_name(host_name, sizeof host_name) != 0)
-        return -1;
-    size_t user_length = strlen(user_name);
-    size_t host_length = strlen(host_name);
-    if (user_length >= *user_size || host_length >= *domain_size)
-        return -1;
-    memcpy(user, user_name, user_length + 1);
-    memcpy(domain, host_name, host_length + 1);
-    *user_size = static_cast<uint32_t>(user_length);
-    *domain_size = static_cast<uint32_t>(host_length);
-    return 0;
 }

@@ -1,4 +1,4 @@
-/* dir_listing.h - wildcard file lists, dir lines and the account name.
+/* dir_listing.h - wildcard file lists and dir lines.
  *
  * qx expands wildcard file names itself: dir, batch transfers, wildcard compares and combine
  * take their lists from list_files. The last part of a pattern may hold '*' (any run of
@@ -55,9 +55,5 @@ int format_dir_line(const file_list *list, int index, char *line, size_t size);
 
 /* Releases the list and its entries; NULL is accepted. */
 void free_file_list(file_list *list);
-
-/* The account name of the process into user and the host name into domain; the sizes are the
- * buffers' sizes on entry and the lengths written on return. 0, or -1 with nothing filled. */
-int get_windows_user(char *user, uint32_t *user_size, char *domain, uint32_t *domain_size);
 
 #endif

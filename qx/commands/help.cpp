@@ -2,13 +2,13 @@
 #include "qx/commands/help.h"
 
 #include <stdio.h>
-#include <strings.h>
 
 #include <cstring>
 #include <string>
 
 #include "qx/transfers/format_table.h"
 #include "qx/commands/help_texts.h"
+#include "qx/language/command_handlers.h"
 #include "qx/language/messages.h"
 #include "platform/opener.h"
 #include "qx/commands/option_commands.h"
@@ -16,6 +16,7 @@
 #include "engine/qxcodes.h"
 #include "engine/qxengn32.h"
 #include "common/utf8_file.h"
+#include "common/text_nocase.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ void show_lines(const char *const *lines)
     for (; *lines != nullptr; ++lines)
         qx_message(*lines, nullptr, 0);
 }
-
-bool is_topic(const char *topic, const char *word) { return strcasecmp(topic, word) == 0; }
 
 /* One line of the formats table, laid out as "%15s %s %10s   %s". */
 std::string format_line(const char *extensions, const char *tag, const char *description,
@@ -78,26 +77,48 @@ void open_help_book(const char *path)
         qx_message("Cannot display the help file: %s", path, 0);
 }
 
+namespace {
+
+/* Topics without an argument ignore it. */
+const help_topic help_topics[] = {
+    {"help", [](const char *) { help_help(); }},
+    {"commands", [](const char *) { help_commands(); }},
+    {"options", help_set},
+    {"set", help_set},
+    {"copy", [](const char *) { help_copy(); }},
+    {"cp", [](const char *) { help_copy(); }},
+    {"formats", [](const char *) { help_formats(); }},
+    {"encodings", help_encodings},
+    {"odbc", [](const char *) { help_odbc(); }},
+    {"running", [](const char *) { help_running(); }},
+};
+
+} // namespace
+
+const help_topic *find_help_topic(const char *word)
+{
+    for (const help_topic &topic : help_topics) {
+        if (text_equal_nocase(topic.word, word))
+            return &topic;
+    }
+    return nullptr;
+}
+
 void help_command(const char *topic, const char *argument)
 {
-    if (topic == nullptr)
+    if (topic == nullptr) {
         open_help_book(help_file_path);
-    else if (is_topic(topic, "help"))
-        help_help();
-    else if (is_topic(topic, "commands"))
-        help_commands();
-    else if (is_topic(topic, "options") || is_topic(topic, "set"))
-        help_set(argument);
-    else if (is_topic(topic, "copy") || is_topic(topic, "cp"))
-        help_copy();
-    else if (is_topic(topic, "formats"))
-        help_formats();
-    else if (is_topic(topic, "encodings"))
-        help_encodings(argument);
-    else if (is_topic(topic, "odbc"))
-        help_odbc();
-    else if (is_topic(topic, "running"))
-        help_running();
+        return;
+    }
+    const help_topic *found = find_help_topic(topic);
+    if (found != nullptr)
+        found->show(argument);
     else
         qx_message("Sorry, no help for %s - type \"help help\"", topic, 0);
+}
+
+int cmd_help(char **words, int count)
+{
+    help_command(word_at(words, count, 0), word_at(words, count, 1));
+    return 0;
 }

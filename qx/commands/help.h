@@ -14,6 +14,16 @@
 #ifndef QX_HELP_H
 #define QX_HELP_H
 
+/* One topic of the help statement: its word and what shows it (argument: the word after the
+ * topic, or NULL). */
+struct help_topic {
+    const char *word; /* lower case; looked up without regard to case */
+    void (*show)(const char *argument);
+};
+
+/* The topic named word (without regard to case), or NULL. */
+const help_topic *find_help_topic(const char *word);
+
 /* help [TOPIC [ARGUMENT]]; either may be NULL. Topics are compared without regard to case. */
 void help_command(const char *topic, const char *argument);
 
@@ -24,7 +34,7 @@ void help_odbc(void);
 void help_running(void);
 void help_formats(void);
 
-/* Sets engine option 204 on qx's environment to argument, or "console" when it is NULL or
+/* Sets the engine's QXO_LIST_ENCODINGS on qx's environment to argument, or "console" when it is NULL or
  * empty; the engine writes the listing. */
 void help_encodings(const char *argument);
 

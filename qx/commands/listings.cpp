@@ -8,11 +8,14 @@
 #include "qx/transfers/format_table.h"
 #include "qx/language/messages.h"
 #include "qx/transfers/pending_settings.h"
+#include "qx/program/engine_message.h"
 #include "qx/program/qx_globals.h"
 #include "engine/qxcodes.h"
 #include "engine/qxengn32.h"
 #include "qx/transfers/transfer.h"
+#include "common/text_nocase.h"
 #include "common/utf8_file.h"
+#include "qx/language/command_handlers.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ std::string text_or_empty(const char *text)
  * own message so that the user learns why; nothing when the engine gave none. */
 void show_open_reason(bool to_stdout)
 {
-    std::string why = text_or_empty(QX_GetErrorMsg(engine_env));
+    std::string why = engine_message(engine_env);
     if (why.empty())
         return;
     if (to_stdout)
@@ -54,7 +57,7 @@ void optimize(const char *letters)
 {
     unsigned flags = QXZ_USE_DOUBLES;
     for (const char *p = letters; *p != '\0'; p++) {
-        char c = (char)(*p | 0x20);
+        int c = ascii_lower(static_cast<unsigned char>(*p));
         if (c == 'f')
             flags &= ~QXZ_USE_DOUBLES;
         else if (c == 'd')
@@ -69,11 +72,11 @@ void optimize(const char *letters)
     for (;;) {
         int r = QX_OptimizeDo(engine_env, 32);
         if (r < 0) {
-            std::string why = text_or_empty(QX_GetErrorMsg(engine_env));
+            std::string why = engine_message(engine_env);
             if (!why.empty())
-                qx_message("Optimization error: %s", why.c_str(), 0x11);
+                qx_message("Optimization error: %s", why.c_str(), QX_MSG_ERROR);
             else
-                qx_message("Optimization error. ", nullptr, 0x11);
+                qx_message("Optimization error. ", nullptr, QX_MSG_ERROR);
         }
         if (r < 32 || break_flag)
             break;
@@ -123,7 +126,7 @@ int varlab_command(const char *file)
     }
     int n = QX_ReadDict(engine_env);
     if (n < 0) {
-        printf("Dict Read Error in file %s - %s\n", file, text_or_empty(QX_GetErrorMsg(engine_env)).c_str());
+        printf("Dict Read Error in file %s - %s\n", file, engine_message(engine_env));
         fflush(stdout);
         QX_CloseFiles(engine_env);
         return -1;
@@ -151,6 +154,66 @@ int varlab_command(const char *file)
     return 0;
 }
 
+namespace {
+
+/* The switches after vars' files: -o[LETTERS] runs the optimiser, -t shows target types.
+ * Returns whether target types are shown. */
+bool read_vars_switches(char **words, int first, int count)
+{
+    bool typed = false;
+    for (int i = first; i < count; i++) {
+        const char *word = words[i];
+        if (word[0] == '\0' || word[1] == '\0')
+            continue;
+        int letter = ascii_lower(static_cast<unsigned char>(word[1]));
+        if (letter == 'o')
+            optimize(word + 2);
+        else if (letter == 't')
+            typed = true;
+    }
+    return typed;
+}
+
+/* The pending drop/keep statement applied to the n variables read. false after the error
+ * message. */
+bool select_listed_variables(int n)
+{
+    if (drop_keep_text == nullptr)
+        return true;
+    int r = QX_DoVarSelect(engine_env, drop_keep_text, 0, 1);
+    if (r == 0 && strchr(drop_keep_text, '_') == nullptr) {
+        qx_message("Bad drop/keep: %s", engine_message(engine_env), QX_MSG_ERROR);
+        return false;
+    }
+    if (n + r == 0) {
+        qx_message("Error: All variables were dropped", nullptr, QX_MSG_ERROR);
+        return false;
+    }
+    qx_message(engine_message(engine_env), nullptr, 0);
+    return true;
+}
+
+/* One line per selected variable of the n read, into out or as messages; then the count. */
+void list_variables(int n, bool typed, FILE *out)
+{
+    int printed = 0;
+    for (int v = 0; v < n; v++) {
+        if (QX_GetVarSelect(engine_env, v) <= 0)
+            continue;
+        std::string line = variable_line(v, typed, out != nullptr);
+        if (out != nullptr)
+            fprintf(out, "%s\n", line.c_str());
+        else
+            qx_message(line.c_str(), nullptr, 0);
+        printed++;
+    }
+    char summary[64];
+    snprintf(summary, sizeof summary, "\n%d variables were printed", printed);
+    qx_message(summary, nullptr, 0);
+}
+
+} // namespace
+
 int vars_command(char **words, int count)
 {
     if (words == nullptr || count < 1 || words[0] == nullptr)
@@ -167,47 +230,20 @@ int vars_command(char **words, int count)
         return -1;
     }
     int n = QX_ReadDict(engine_env);
-    const char *outfile = nullptr;
-    int first_switch = 1;
-    if (count >= 2 && words[1][0] != '-') {
-        outfile = words[1];
-        first_switch = 2;
-    }
+    const char *outfile = count >= 2 && words[1][0] != '-' ? words[1] : nullptr;
     if (n <= 0) {
         std::string text = std::string("Dictionary Read Error in file ") + infile + " " +
                            (outfile != nullptr ? "//" : "-") + " " +
-                           text_or_empty(QX_GetErrorMsg(engine_env));
+                           engine_message(engine_env);
         qx_message(text.c_str(), nullptr, 0);
         QX_CloseFiles(engine_env);
         return -1;
     }
     QX_SelectAllVars(engine_env);
-
-    bool typed = false;
-    for (int i = first_switch; i < count; i++) {
-        const char *word = words[i];
-        if (word[0] == '\0' || word[1] == '\0')
-            continue;
-        char letter = (char)(word[1] | 0x20);
-        if (letter == 'o')
-            optimize(word + 2);
-        else if (letter == 't')
-            typed = true;
-    }
-
-    if (drop_keep_text != nullptr) {
-        int r = QX_DoVarSelect(engine_env, drop_keep_text, 0, 1);
-        if (r == 0 && strchr(drop_keep_text, '_') == nullptr) {
-            qx_message("Bad drop/keep: %s", text_or_empty(QX_GetErrorMsg(engine_env)).c_str(), 0x11);
-            QX_CloseFiles(engine_env);
-            return -1;
-        }
-        if (n + r == 0) {
-            qx_message("Error: All variables were dropped", nullptr, 0x11);
-            QX_CloseFiles(engine_env);
-            return -1;
-        }
-        qx_message(text_or_empty(QX_GetErrorMsg(engine_env)).c_str(), nullptr, 0);
+    const bool typed = read_vars_switches(words, outfile != nullptr ? 2 : 1, count);
+    if (!select_listed_variables(n)) {
+        QX_CloseFiles(engine_env);
+        return -1;
     }
 
     /* The output file is made only when there is a listing to write, so that a failure
@@ -220,27 +256,13 @@ int vars_command(char **words, int count)
             return -1;
         }
     }
-    int printed = 0;
-    for (int v = 0; v < n; v++) {
-        if (QX_GetVarSelect(engine_env, v) <= 0)
-            continue;
-        std::string line = variable_line(v, typed, out != nullptr);
-        if (out != nullptr)
-            fprintf(out, "%s\n", line.c_str());
-        else
-            qx_message(line.c_str(), nullptr, 0);
-        printed++;
-    }
-    char summary[64];
-    snprintf(summary, sizeof summary, "\n%d variables were printed", printed);
-    qx_message(summary, nullptr, 0);
+    list_variables(n, typed, out);
     QX_CloseFiles(engine_env);
-    int result = 0;
     if (out != nullptr && fclose(out) != 0) {
-        qx_message("Error writing %s", outfile, 0x11);
-        result = -1;
+        qx_message("Error writing %s", outfile, QX_MSG_ERROR);
+        return -1;
     }
-    return result;
+    return 0;
 }
 
 int tables_command(const char *source)
@@ -277,5 +299,25 @@ int tables_command(const char *source)
         }
     }
     QX_CloseFiles(engine_env);
+    return 0;
+}
+
+int cmd_varlab(char **words, int count)
+{
+    if (count >= 1)
+        varlab_command(words[0]);
+    return 0;
+}
+
+int cmd_tables(char **words, int count)
+{
+    if (count >= 1)
+        tables_command(words[0]);
+    return 0;
+}
+
+int cmd_vars(char **words, int count)
+{
+    vars_command(words, count);
     return 0;
 }

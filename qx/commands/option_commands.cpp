@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "engine/qxengn32.h"
 #include "common/utf8_file.h"
 #include "common/text_nocase.h"
+#include "qx/language/command_handlers.h"
 
 const char *const option_groups[9] = {
     "general", "date", "SAS", "ASCII", "worksheet", "ODBC", "XML", "format-specific", "encoding",
@@ -27,11 +27,6 @@ constexpr size_t COMPLAINT_SIZE = 256;
 
 /* Version text of the dump header. */
 constexpr const char *DUMP_VERSION = "12.0.164.0701";
-
-int lower_c(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
 
 void show_complaint(const char *complaint)
 {
@@ -88,8 +83,8 @@ int set_by_kind(int index, option_record *record, const char *value)
     case OPT_YES_NO:
         record->value = QX_ParseYesNo(value, complaint, sizeof complaint);
         show_complaint(complaint);
-        if (index == OPTION_AUTO_OPTIMIZE)
-            program_transfer_settings.field[5] = record->value;
+        if (index == QXOR_AUTO_OPTIMIZE)
+            program_transfer_settings.field[QXTS_AUTO_OPTIMIZE] = record->value;
         break;
     case OPT_STRING:
         QX_AssignString(&record->text, value, 1);
@@ -124,25 +119,22 @@ int set_by_kind(int index, option_record *record, const char *value)
 
 bool record_matches(int index, const option_record *record, const char *name)
 {
-    if (index == OPTION_DROP_KEEP && text_equal_nocase(name, "drop-keep"))
+    if (index == QXOR_DROP_KEEP && text_equal_nocase(name, "drop-keep"))
         return true;
-    return record->name != nullptr &&
-           lower_c(static_cast<unsigned char>(record->name[0])) ==
-               lower_c(static_cast<unsigned char>(name[0])) &&
-           strcasecmp(record->name, name) == 0;
+    return record->name != nullptr && text_equal_nocase(record->name, name);
 }
 
 /* The value text a listing shows for a record. A record without one shows its placeholder
- * (57, 58) or nothing. */
+ * (QXOR_FORMATS_CATALOG, QXOR_FORMATS_DATASET) or nothing. */
 const char *listed_value(int index, const option_record *record, int mode)
 {
     const char *value = record->default_text;
     if (mode != LIST_OPTIONS_LIST && record->setting != nullptr)
         value = record->setting;
     if (value == nullptr) {
-        if (index == OPTION_FORMATS_CATALOG)
+        if (index == QXOR_FORMATS_CATALOG)
             value = "FORMATS";
-        else if (index == OPTION_FORMATS_MEMBER)
+        else if (index == QXOR_FORMATS_DATASET)
             value = "SAS_FMTS";
         else
             value = "";
@@ -215,7 +207,7 @@ void set_command(const char *name, const char *value)
     }
     if (text_equal_nocase(name, "auto-optimize")) {
         char complaint[COMPLAINT_SIZE] = "";
-        program_transfer_settings.field[5] = QX_ParseYesNo(value, complaint, sizeof complaint);
+        program_transfer_settings.field[QXTS_AUTO_OPTIMIZE] = QX_ParseYesNo(value, complaint, sizeof complaint);
         show_complaint(complaint);
     }
 
@@ -337,23 +329,23 @@ void reset_options(void)
     }
 }
 
-void set_option0_text(const char *text)
+void set_out_version_text(const char *text)
 {
     const char *stored = text;
     if (text == nullptr || text[0] == '\0' || text[0] == '-')
         stored = "y";
     else if (text[0] == '+')
         stored = "n";
-    option_record *record = QX_GetOptionDesc(OPTION_OUT_VERSION);
+    option_record *record = QX_GetOptionDesc(QXOR_OUT_VERSION);
     if (record == nullptr)
         return;
     QX_AssignString(&record->text, stored, 1);
     record->flags |= OPT_OWNED_TEXT;
 }
 
-int option66_value(void)
+int preserve_widths_value(void)
 {
-    const option_record *record = QX_GetOptionDesc(OPTION_KEEP_WIDTHS);
+    const option_record *record = QX_GetOptionDesc(QXOR_PRESERVE_WIDTHS);
     return record != nullptr ? record->value : 0;
 }
 
@@ -379,4 +371,25 @@ void replace_heap_text(char **slot, const char *text)
         return;
     free(*slot);
     copy_heap_text(slot, text);
+}
+
+int cmd_set(char **words, int count)
+{
+    set_command(word_at(words, count, 0), word_at(words, count, 1));
+    return 0;
+}
+
+int cmd_set_opt(char **words, int count)
+{
+    (void)words;
+    (void)count;
+    reset_options();
+    return 0;
+}
+
+/* docfile [FILE]: the engine's documentation file; without a file, none. */
+int cmd_docfile(char **words, int count)
+{
+    QX_SetOption(engine_env, QXO_DOC_FILE, 0, word_at(words, count, 0));
+    return 0;
 }

@@ -3,8 +3,8 @@
  * qx keeps no option table of its own: set, set_opt and the listings reach each of the
  * engine's 117 option_records by index (QX_GetOptionDesc) and change them in place.
  *
- *   set NAME VALUE          set an option by its kind; "drop-keep" also reaches record 29,
- *                           "auto-optimize" also switches transfer_settings field 5
+ *   set NAME VALUE          set an option by its kind; "drop-keep" also reaches QXOR_DROP_KEEP,
+ *                           "auto-optimize" also switches transfer_settings QXTS_AUTO_OPTIMIZE
  *   set list|show|dump-opt FILE
  *                           listings of the table written to FILE
  *   set_opt                 forget every value the user set
@@ -14,15 +14,6 @@
  */
 #ifndef QX_OPTION_COMMANDS_H
 #define QX_OPTION_COMMANDS_H
-
-/* Record indexes with a fixed role in qx. */
-#define OPTION_OUT_VERSION     0   /* -v with a text */
-#define OPTION_DROP_KEEP       29  /* also reached as "drop-keep" */
-#define OPTION_AUTO_OPTIMIZE   45  /* copied into transfer_settings field 5 */
-#define OPTION_FORMATS_CATALOG 57  /* no value text: "FORMATS" */
-#define OPTION_FORMATS_MEMBER  58  /* no value text: "SAS_FMTS" */
-#define OPTION_KEEP_WIDTHS     66  /* read by the transfer's optimisation decision */
-#define OPTION_NO_OPT_CHECK    111 /* set at start-up from QX_DISABLE_OPT_CHECK */
 
 /* Listing modes of list_options. */
 #define LIST_OPTIONS_LIST 1
@@ -49,12 +40,12 @@ void list_option_group(int group, const char *group_name);
 /* set_opt: forgets what the user set (setting texts, user-set flags, values, owned texts). */
 void reset_options(void);
 
-/* The copy command's -v switch with a text: record 0's string becomes "y" (text empty or
+/* The copy command's -v switch with a text: QXOR_OUT_VERSION's text becomes "y" (text empty or
  * beginning with '-'), "n" (beginning with '+') or the text itself. */
-void set_option0_text(const char *text);
+void set_out_version_text(const char *text);
 
-/* value of record 66. */
-int option66_value(void);
+/* The value of QXOR_PRESERVE_WIDTHS: when set, transfers do not optimise target types. */
+int preserve_widths_value(void);
 
 /* Heap texts of the macro store. replace_heap_text keeps *slot when it already holds an equal
  * text, else releases it and stores a copy; copy_heap_text stores a fresh copy without looking

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "qx/language/messages.h"
-#include "qx/language/statement_reader.h"
+#include "qx/language/statement_loop.h"
 #include "common/utf8_file.h"
 
 FILE *current_input = stdin;
@@ -64,7 +64,7 @@ void store_arguments(int count, char **arguments, char **slots)
             continue;
         slots[used] = strdup(arguments[i]);
         if (!slots[used]) {
-            qx_message("Out of memory for the arguments of the command file", NULL, 0x11);
+            qx_message("Out of memory for the arguments of the command file", NULL, QX_MSG_ERROR);
             break;
         }
         used++;
@@ -75,12 +75,12 @@ FILE *push_command_file(const char *name, int count, char **arguments, int repor
 {
     if (!name) {
         if (report)
-            qx_message("Cannot open command file: %s", "", 0x11);
+            qx_message("Cannot open command file: %s", "", QX_MSG_ERROR);
         return nullptr;
     }
     if (stack_depth >= COMMAND_FILE_MAX_DEPTH) {
         if (report)
-            qx_message("Command files nested too deeply: %s", name, 0x11);
+            qx_message("Command files nested too deeply: %s", name, QX_MSG_ERROR);
         return nullptr;
     }
 
@@ -97,7 +97,7 @@ FILE *push_command_file(const char *name, int count, char **arguments, int repor
         free(entry);
         free(name_copy);
         if (report)
-            qx_message("Cannot open command file: %s", name, 0x11);
+            qx_message("Cannot open command file: %s", name, QX_MSG_ERROR);
         return nullptr;
     }
 
@@ -197,7 +197,7 @@ void ex_command(char **words, int count)
     if (count < 1 || !words || !words[0] || !words[0][0])
         return;
     if (command_file_name(words[0], name, sizeof(name)) != 0) {
-        qx_message("Cannot open command file: %s", words[0], 0x11);
+        qx_message("Cannot open command file: %s", words[0], QX_MSG_ERROR);
         return;
     }
     push_command_file(name, count, words, 1);
@@ -210,7 +210,7 @@ int run_options_file(const char *name)
     FILE *const resume = current_input;
 
     if (!name || command_file_name(name, file_name, sizeof(file_name)) != 0) {
-        qx_message("Cannot open command file: %s", name ? name : "", 0x11);
+        qx_message("Cannot open command file: %s", name ? name : "", QX_MSG_ERROR);
         return -1;
     }
     if (!push_command_file(file_name, 1, nullptr, 1))

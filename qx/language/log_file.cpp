@@ -5,16 +5,16 @@
 
 #include <stdint.h>
 #include <string.h>
-#include <strings.h>
 
-#include "qx/transfers/copy_request.h"
-#include "qx/commands/dir_listing.h"
 #include "qx/language/messages.h"
+#include "qx/language/questions.h"
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
+#include "platform/user_name.h"
 #include "common/utf8_file.h"
+#include "common/text_nocase.h"
 
-FILE *log_file = NULL;
+int no_timing = 0;
 
 namespace {
 
@@ -51,6 +51,26 @@ void write_header(FILE *file)
 
 } // namespace
 
+int get_windows_user(char *user, uint32_t *user_size, char *domain, uint32_t *domain_size)
+{
+    if (user == NULL || user_size == NULL || domain == NULL || domain_size == NULL)
+        return -1;
+    char user_name[256] = "";
+    char host_name[256] = "";
+    if (get_user_name(user_name, sizeof user_name) != 0 ||
+        get_host_name(host_name, sizeof host_name) != 0)
+        return -1;
+    size_t user_length = strlen(user_name);
+    size_t host_length = strlen(host_name);
+    if (user_length >= *user_size || host_length >= *domain_size)
+        return -1;
+    memcpy(user, user_name, user_length + 1);
+    memcpy(domain, host_name, host_length + 1);
+    *user_size = static_cast<uint32_t>(user_length);
+    *domain_size = static_cast<uint32_t>(host_length);
+    return 0;
+}
+
 void close_log(void)
 {
     if (log_file == NULL) return;
@@ -64,7 +84,7 @@ void close_log(void)
 
 int log_command(char **words, int count)
 {
-    if (count >= 1 && strcasecmp(words[0], "close") == 0) {
+    if (count >= 1 && text_equal_nocase(words[0], "close")) {
         close_log();
         qx_message("Logfile closed", NULL, 0);
         return 0;
@@ -74,11 +94,11 @@ int log_command(char **words, int count)
     const char *mode = "w";
     if (count >= 3) {
         const char *mode_word = words[2];
-        if (strcasecmp(mode_word, "append") == 0) {
+        if (text_equal_nocase(mode_word, "append")) {
             mode = "a+";
-        } else if (strcasecmp(mode_word, "overwrite") == 0) {
+        } else if (text_equal_nocase(mode_word, "overwrite")) {
             mode = "w";
-        } else if (strcasecmp(mode_word, "prompt") == 0) {
+        } else if (text_equal_nocase(mode_word, "prompt")) {
             if (utf8_access(file_name, 0) == 0) {
                 int answer = ask_yes_no("The logfile: %s exists. Is it ok to overwrite it? ", file_name);
                 if (answer != 'y' && answer != 'Y') return -1; // the open log stays open
@@ -96,6 +116,6 @@ int log_command(char **words, int count)
         qx_message("Cannot open logfile: %s", file_name, QX_MSG_ERROR);
         return -1;
     }
-    if (!copy_request.no_timing) write_header(log_file);
+    if (!no_timing) write_header(log_file);
     return 0;
 }

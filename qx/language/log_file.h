@@ -6,10 +6,12 @@
 #ifndef QX_LOG_FILE_H
 #define QX_LOG_FILE_H
 
-#include <stdio.h>
+#include <stdint.h>
 
-/* The open log, or NULL when there is none. */
-extern FILE *log_file;
+/* Set by the copy statement's -m switch for the statement being run: the log gets no header
+ * and no echo of statements, and the transfer's summary no seconds. The open log itself is
+ * log_file (messages.h). */
+extern int no_timing;
 
 /* The log statement on the words after "log": "close", or "using FILE [append|overwrite|
  * prompt]" (the first word is not checked). Closes an open log first; opens FILE and writes
@@ -19,5 +21,10 @@ int log_command(char **words, int count);
 
 /* Writes the trailer, closes the log and leaves none open. Nothing happens without a log. */
 void close_log(void);
+
+/* The account name of the process into user and the host name into domain, for the log's
+ * header; the sizes are the buffers' sizes on entry and the lengths written on return. 0, or
+ * -1 with nothing filled. */
+int get_windows_user(char *user, uint32_t *user_size, char *domain, uint32_t *domain_size);
 
 #endif

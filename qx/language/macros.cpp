@@ -4,12 +4,12 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include "qx/language/command_files.h"
 #include "qx/language/messages.h"
 #include "qx/language/statement_reader.h"
+#include "common/text_nocase.h"
 
 macro_node *macro_list = nullptr;
 
@@ -34,8 +34,7 @@ static const char *message_excerpt(const char *text, size_t keep)
 static void lower_ascii(char *text)
 {
     for (; *text; text++)
-        if (*text >= 'A' && *text <= 'Z')
-            *text = (char)(*text - 'A' + 'a');
+        *text = (char)ascii_lower((unsigned char)*text);
 }
 
 int set_macro(const char *name, const char *value)
@@ -46,7 +45,7 @@ int set_macro(const char *name, const char *value)
         return -1;
     for (macro_node *node = macro_list; node; node = node->next) {
         last = node;
-        if (strcasecmp(node->name, name) != 0)
+        if (!text_equal_nocase(node->name, name))
             continue;
         if (strcmp(node->value, value) == 0)
             return 0;
@@ -98,12 +97,12 @@ int builtin_macro(const char *name, const char **value)
     const char *rest = name + 1;
 
     /* There are no drive letters here: the drive names are empty and the folder names whole. */
-    if (strcasecmp(rest, "cur_drive") == 0 || strcasecmp(rest, "cmd_drive") == 0 ||
-        strcasecmp(rest, "date") == 0 || strcasecmp(rest, "time") == 0) {
+    if (text_equal_nocase(rest, "cur_drive") || text_equal_nocase(rest, "cmd_drive") ||
+        text_equal_nocase(rest, "date") || text_equal_nocase(rest, "time")) {
         *value = "";
         return 0;
     }
-    if (strcasecmp(rest, "cur_path") == 0 || strcasecmp(rest, "cur_dir") == 0) {
+    if (text_equal_nocase(rest, "cur_path") || text_equal_nocase(rest, "cur_dir")) {
         if (!getcwd(folder, PATH_MAX))
             return -1;
         size_t length = strlen(folder);
@@ -114,7 +113,7 @@ int builtin_macro(const char *name, const char **value)
         *value = folder;
         return 0;
     }
-    if (strcasecmp(rest, "cmd_dir") == 0) {
+    if (text_equal_nocase(rest, "cmd_dir")) {
         const char *file = current_command_file_name();
         const char *slash = file ? strrchr(file, '/') : nullptr;
         size_t length = slash ? (size_t)(slash - file) + 1 : 0;
@@ -143,7 +142,7 @@ int lookup_macro(const char *name, const char **value)
         return 0;
     }
     for (macro_node *node = macro_list; node; node = node->next) {
-        if (strcasecmp(node->name, name) == 0) {
+        if (text_equal_nocase(node->name, name)) {
             *value = node->value;
             return 0;
         }
@@ -251,12 +250,12 @@ int expand_macros(char *statement, size_t size)
     size_t limit = size - 1 < STATEMENT_LIMIT ? size - 1 : STATEMENT_LIMIT;
     char *out = (char *)malloc(limit + 1);
     if (!out) {
-        qx_message("Out of memory for macro expansion", NULL, 0x11);
+        qx_message("Out of memory for macro expansion", NULL, QX_MSG_ERROR);
         return -1;
     }
     if (expand_into(statement, out, limit) != 0) {
         free(out);
-        qx_message("Statement too long after macro expansion", NULL, 0x11);
+        qx_message("Statement too long after macro expansion", NULL, QX_MSG_ERROR);
         return -1;
     }
     memcpy(statement, out, strlen(out) + 1);
@@ -264,11 +263,46 @@ int expand_macros(char *statement, size_t size)
     return 0;
 }
 
+/* The value of a let statement split into count words, the name's word holding '=' at
+ * equals (or NULL): let NAME VALUE, NAME=VALUE, NAME = VALUE, NAME =VALUE, NAME= VALUE. NULL
+ * when there is none. */
+static const char *let_value(char **words, int count, const char *equals)
+{
+    if (count < 3)
+        return equals && equals[1] ? equals + 1 : nullptr;
+    if (strcmp(words[2], "=") == 0)
+        return count >= 4 ? words[3] : nullptr;
+    if (words[2][0] == '=')
+        return words[2] + 1;
+    return words[2];
+}
+
+/* Gives macro name the value, a value beginning with '%' expanded first. An empty value (or
+ * none) changes nothing; a value too long is refused with a message. */
+static void assign_let_value(const char *name, const char *value)
+{
+    char expanded[MACRO_VALUE_MAX + 1];
+    if (!value || !value[0])
+        return;
+    if (strlen(value) > MACRO_VALUE_MAX) {
+        qx_message("The value of macro %s is longer than 4095 characters", name, QX_MSG_ERROR);
+        return;
+    }
+    if (value[0] == '%') {
+        if (expand_into(value, expanded, MACRO_VALUE_MAX) != 0) {
+            qx_message("The value of macro %s is longer than 4095 characters", name, QX_MSG_ERROR);
+            return;
+        }
+        value = expanded;
+    }
+    if (value[0] && set_macro(name, value) != 0)
+        qx_message("Out of memory for macro %s", name, QX_MSG_ERROR);
+}
+
 void let_command(const char *statement)
 {
     char *words[LET_MAX_WORDS];
     char name[MACRO_NAME_MAX + 1];
-    char expanded[MACRO_VALUE_MAX + 1];
 
     if (!statement)
         return;
@@ -277,7 +311,7 @@ void let_command(const char *statement)
         length = STATEMENT_LIMIT;
     char *copy = (char *)malloc(length + 1);
     if (!copy) {
-        qx_message("Out of memory for the let statement", NULL, 0x11);
+        qx_message("Out of memory for the let statement", NULL, QX_MSG_ERROR);
         return;
     }
     memcpy(copy, statement, length);
@@ -290,42 +324,19 @@ void let_command(const char *statement)
     const char *equals = word ? strchr(word, '=') : nullptr;
     size_t name_length = word ? (equals ? (size_t)(equals - word) : strlen(word)) : 0;
     if (name_length == 0) {
-        qx_message("no arguments to  'let' command", NULL, 0x11);
+        qx_message("no arguments to  'let' command", NULL, QX_MSG_ERROR);
         free(copy);
         return;
     }
     if (name_length > MACRO_NAME_MAX) {
         qx_message("Macro name longer than 127 characters: %s",
-                   message_excerpt(word, MACRO_NAME_MAX), 0x11);
+                   message_excerpt(word, MACRO_NAME_MAX), QX_MSG_ERROR);
         free(copy);
         return;
     }
     memcpy(name, word, name_length);
     name[name_length] = '\0';
 
-    const char *value = nullptr;
-    if (count < 3) {
-        if (equals && equals[1])
-            value = equals + 1;
-    } else if (strcmp(words[2], "=") == 0) {
-        value = count >= 4 ? words[3] : nullptr;
-    } else if (words[2][0] == '=') {
-        value = words[2] + 1;
-    } else {
-        value = words[2];
-    }
-
-    if (value && value[0]) {
-        if (strlen(value) > MACRO_VALUE_MAX) {
-            qx_message("The value of macro %s is longer than 4095 characters", name, 0x11);
-        } else if (value[0] == '%' && expand_into(value, expanded, MACRO_VALUE_MAX) != 0) {
-            qx_message("The value of macro %s is longer than 4095 characters", name, 0x11);
-        } else {
-            if (value[0] == '%')
-                value = expanded;
-            if (value[0] && set_macro(name, value) != 0)
-                qx_message("Out of memory for macro %s", name, 0x11);
-        }
-    }
+    assign_let_value(name, let_value(words, count, equals));
     free(copy);
 }

@@ -1,5 +1,5 @@
-/* messages.cpp - the message sink, the yes/no question, the engine's callbacks and the
- * interrupt handler of qx.
+/* messages.cpp - the message sink, the engine's information callback and the interrupt
+ * handler of qx.
  */
 #include "qx/language/messages.h"
 
@@ -8,40 +8,34 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <string>
-
-#include "qx/transfers/copy_request.h"
-#include "qx/language/log_file.h"
-#include "qx/language/statement_reader.h"
+#include "engine/qxcodes.h"
 
 int quiet_level = 0;
 int error_count = 0;
 int host_mode = 0;
 volatile sig_atomic_t break_flag = 0;
-int overwrite_refused = 0;
+FILE *log_file = NULL;
 
-namespace {
-
-/* Fills the first "%s" of format with argument; "%%" gives '%', any other '%' stays as it is.
- * This is what printf would make of a format with one "%s", without its other directives. */
-std::string fill_format(const char *format, const char *argument)
+std::string fill_text(const char *format, std::initializer_list<const char *> arguments)
 {
     std::string out;
-    bool filled = false;
-    for (const char *p = format; *p != '\0'; p++) {
+    auto next = arguments.begin();
+    for (const char *p = format; *p != '\0'; ++p) {
         if (p[0] == '%' && p[1] == '%') {
             out += '%';
-            p++;
-        } else if (p[0] == '%' && p[1] == 's' && !filled) {
-            out += argument;
-            filled = true;
-            p++;
+            ++p;
+        } else if (p[0] == '%' && p[1] == 's' && next != arguments.end()) {
+            out += *next != NULL ? *next : "";
+            ++next;
+            ++p;
         } else {
             out += *p;
         }
     }
     return out;
 }
+
+namespace {
 
 /* The text of a message as it is shown. */
 std::string message_text(const char *text, const char *argument)
@@ -51,7 +45,7 @@ std::string message_text(const char *text, const char *argument)
     std::string format = text;
     if (argument == NULL) argument = "%s"; // the placeholder shows as itself
     else if (!has_placeholder) format += "%s ";
-    return fill_format(format.c_str(), argument);
+    return fill_text(format.c_str(), {argument});
 }
 
 void write_text(FILE *stream, const std::string &text)
@@ -81,37 +75,6 @@ void qx_message(const char *text, const char *argument, int flags)
     }
 }
 
-int ask_yes_no(const char *format, const char *argument)
-{
-    if (format == NULL) return 'n';
-    // The question is built whole, whatever its length, so that a long file name in it is
-    // never cut.
-    std::string question = argument != NULL ? fill_format(format, argument) : std::string(format);
-    if (host_mode) question = "#*" + question + "*#";
-
-    for (;;) {
-        qx_message(question.c_str(), NULL, QX_MSG_SHOW | QX_MSG_NO_NEWLINE);
-
-        char answer[16];
-        memset(answer, 0, sizeof answer);
-        fflush(stderr);
-        fflush(stdout);
-        fflush(stdin);
-        int length = 0;
-        int result = read_statement(answer, stdin, &length, 9);
-        // At the end of standard input (or when it cannot be read) no answer will ever come:
-        // that is a no, rather than the same question without end.
-        if (result == READ_STATEMENT_END || result == READ_STATEMENT_ERROR) return 'n';
-
-        const char *first = answer;
-        while (*first == ' ' || *first == '\t') first++;
-        int c = *first != '\0' ? (unsigned char)*first : ' ';
-
-        if (log_file != NULL) fprintf(log_file, "%s\n", answer);
-        if (c == 'y' || c == 'Y' || c == 'n' || c == 'N') return c;
-    }
-}
-
 void on_break_signal(int signal_number)
 {
     int saved_errno = errno;
@@ -123,35 +86,10 @@ void on_break_signal(int signal_number)
     errno = saved_errno;
 }
 
-int on_engine_question(int kind, const char *name, int what, void *context)
-{
-    (void)context;
-    if (name == NULL) name = "";
-    switch (kind) {
-    case 1: {
-        if (copy_request.overwrite) return 1;
-        fputc(7, stdout);
-        int answer = ask_yes_no(what == 1 ? "The table: %s exists.  Ok to overwrite(y/n)? "
-                                          : "The file: %s exists.  Ok to overwrite(y/n)? ",
-                                name);
-        if (answer == 'y' || answer == 'Y') return 1;
-        overwrite_refused = 1;
-        return 0;
-    }
-    case 2: {
-        int answer = ask_yes_no(
-            "Format catalog (%s) was not found. Would you like to continue without it (y/n)?", name);
-        return (answer == 'y' || answer == 'Y') ? 1 : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
 int on_engine_info(int kind, const char *text, int flags, void *context)
 {
     (void)flags;
     (void)context;
-    if (kind == 1 && text != NULL && text[0] != '\0') qx_message(text, NULL, 0);
+    if (kind == QXN_USER && text != NULL && text[0] != '\0') qx_message(text, NULL, 0);
     return 0;
 }

@@ -1,23 +1,34 @@
-/* statement_reader.cpp - reading statements, the statement loop and splitting into words. */
+/* statement_reader.cpp - reading statements and splitting them into words. */
 #include "qx/language/statement_reader.h"
 
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 
-#include "qx/language/command_files.h"
-#include "qx/language/commands.h"
-#include "qx/transfers/copy_request.h"
-#include "qx/language/log_file.h"
-#include "qx/language/macros.h"
 #include "qx/language/messages.h"
-#include "qx/program/qx_globals.h"
+#include "common/text_nocase.h"
 
 int delimiter_mode = 0;
 
-/* Stands in the log for the value of a password statement and for the password of a
- * connection string. */
-static const char password_mask[] = "********";
+/* Reads past a "//" comment to its line end. 0 after a read error, else 1. */
+static int skip_comment(FILE *stream)
+{
+    int next;
+    do
+        next = getc(stream);
+    while (next != '\n' && next != EOF);
+    return !(next == EOF && ferror(stream));
+}
+
+/* Ends the statement of stored bytes: trailing blanks go, but a statement keeps at least its
+ * first character. */
+static void finish_statement(char *buffer, int stored, int *length)
+{
+    while (stored > 1 && buffer[stored - 1] == ' ')
+        stored--;
+    buffer[stored] = '\0';
+    if (length)
+        *length = stored;
+}
 
 int read_statement(char *buffer, FILE *stream, int *length, int limit)
 {
@@ -25,7 +36,6 @@ int read_statement(char *buffer, FILE *stream, int *length, int limit)
     int has_percent = 0;
     int semicolon_mode = delimiter_mode == 1;
     int pending = -2; /* a character read ahead after a single '/', or -2 for none */
-    int result = READ_STATEMENT_OK;
 
     if (length)
         *length = 0;
@@ -69,10 +79,7 @@ int read_statement(char *buffer, FILE *stream, int *length, int limit)
             int next = getc(stream);
             if (next == '/') {
                 /* A comment runs to the line end and ends the statement in both modes. */
-                do
-                    next = getc(stream);
-                while (next != '\n' && next != EOF);
-                if (next == EOF && ferror(stream)) {
+                if (!skip_comment(stream)) {
                     buffer[stored] = '\0';
                     return READ_STATEMENT_ERROR;
                 }
@@ -87,21 +94,14 @@ int read_statement(char *buffer, FILE *stream, int *length, int limit)
             buffer[stored] = '\0';
             if (length)
                 *length = stored;
-            qx_message("Maximum line length exceeded in ASCII file", NULL, 0x11);
+            qx_message("Maximum line length exceeded in ASCII file", NULL, QX_MSG_ERROR);
             return READ_STATEMENT_TOO_LONG;
         }
         buffer[stored++] = (char)c;
     }
 
-    /* Trailing blanks go; a statement keeps at least its first character. */
-    while (stored > 1 && buffer[stored - 1] == ' ')
-        stored--;
-    buffer[stored] = '\0';
-    if (length)
-        *length = stored;
-    if (has_percent)
-        result = READ_STATEMENT_HAS_PERCENT;
-    return result;
+    finish_statement(buffer, stored, length);
+    return has_percent ? READ_STATEMENT_HAS_PERCENT : READ_STATEMENT_OK;
 }
 
 int is_word_separator(int c)
@@ -125,10 +125,10 @@ static int is_lone_quote_setting(char **table)
 {
     static const char *const names[] = {"quote-char-wr", "quote-char-rd", "decimal-point",
                                         "thousands-sep"};
-    if (!table[0] || !table[1] || strcasecmp(table[0], "set") != 0)
+    if (!table[0] || !table[1] || !text_equal_nocase(table[0], "set"))
         return 0;
     for (const char *name : names)
-        if (strcasecmp(table[1], name) == 0)
+        if (text_equal_nocase(table[1], name))
             return 1;
     return 0;
 }
@@ -186,146 +186,4 @@ int split_words(char **table, int capacity, char *text, int length)
             p++;
     }
     return count;
-}
-
-/* Writes the statement to the log as "QX> %s\n". The value of a dbr or dbw statement that sets
- * the password, and the password inside a connection string, are replaced by the mask. */
-static void echo_to_log(const char *statement, int length)
-{
-    char *copy = (char *)malloc((size_t)length + 1);
-    char *words[4];
-
-    if (!copy) {
-        fprintf(log_file, "QX> %s\n", statement);
-        return;
-    }
-    memcpy(copy, statement, (size_t)length + 1);
-    int count = split_words(words, 4, copy, length);
-    int is_db = count >= 3 && (strcasecmp(words[0], "dbr") == 0 || strcasecmp(words[0], "dbw") == 0);
-    /* A value beginning with '!' shows the parameter; '<' and '>' name a parameter file. */
-    int sets_value = is_db && words[2][0] != '\0' && strchr("!<>", words[2][0]) == NULL;
-
-    if (sets_value && strcasecmp(words[1], "password") == 0) {
-        fprintf(log_file, "QX> %s %s %s\n", words[0], words[1], password_mask);
-    } else if (sets_value && strcasecmp(words[1], "connstr") == 0) {
-        fputs("QX> ", log_file);
-        /* Each PWD= or PASSWORD= key of the connection string loses its value, which runs to
-         * the next ';', or to the closing brace when it starts with one. */
-        const char *s = statement;
-        while (*s) {
-            const char *key = NULL;
-            size_t key_length = 0;
-            if ((s == statement || s[-1] == ';' || is_word_separator((unsigned char)s[-1]) ||
-                 s[-1] == '"' || s[-1] == '\'')) {
-                if (strncasecmp(s, "pwd=", 4) == 0) {
-                    key = s;
-                    key_length = 4;
-                } else if (strncasecmp(s, "password=", 9) == 0) {
-                    key = s;
-                    key_length = 9;
-                }
-            }
-            if (!key) {
-                fputc(*s++, log_file);
-                continue;
-            }
-            fwrite(key, 1, key_length, log_file);
-            fputs(password_mask, log_file);
-            s += key_length;
-            if (*s == '{') {
-                const char *close = strchr(s, '}');
-                s = close ? close + 1 : s + strlen(s);
-            } else {
-                while (*s && *s != ';' && *s != '"' && *s != '\'')
-                    s++;
-            }
-        }
-        fputc('\n', log_file);
-    } else {
-        fprintf(log_file, "QX> %s\n", statement);
-    }
-    free(copy);
-}
-
-int command_loop(int mode)
-{
-    /* A loop over the profile or an options file ends with that input; files that ex pushes
-     * from it are run to their end and then the base input goes on. */
-    const int bounded = profile_active || options_file_active;
-    const int base_depth = command_file_depth();
-    FILE *const base_input = current_input;
-    char *statement = (char *)malloc(STATEMENT_BUFFER_SIZE);
-    char *words[STATEMENT_MAX_WORDS];
-    int result = 0;
-
-    if (!statement) {
-        qx_message("Out of memory for the statement buffer", NULL, 0x11);
-        return 0;
-    }
-
-    if (mode == 0) {
-        qx_message("\nPlease type \"help\" for the online help system, or", NULL, 0);
-        qx_message("\"help help\" for a brief syntax and format guide.\n", NULL, 0);
-    }
-
-    for (;;) {
-        int length = 0;
-        FILE *input = current_input ? current_input : stdin;
-
-        if (input == stdin) {
-            fputs(prompt_text, stderr);
-            fflush(stderr);
-        }
-        memset(statement, 0, STATEMENT_BUFFER_SIZE);
-        int read = read_statement(statement, input, &length, STATEMENT_LIMIT);
-
-        if (read < 0) {
-            if (bounded && command_file_depth() <= base_depth)
-                break; /* the end of the profile or options file itself */
-            if (!input_is_console() && input != stdin) {
-                pop_command_file();
-                continue;
-            }
-            /* The console: an over-long line goes on as the next statement; the end of
-             * standard input (or its failure) ends the loop like quit. */
-            if (read == READ_STATEMENT_TOO_LONG)
-                continue;
-            break;
-        }
-        if (length == 0)
-            continue;
-
-        if (read == READ_STATEMENT_HAS_PERCENT) {
-            if (expand_macros(statement, STATEMENT_BUFFER_SIZE) != 0)
-                continue;
-            length = (int)strlen(statement);
-            if (length == 0)
-                continue;
-        }
-
-        if (log_file && !copy_request.no_timing)
-            echo_to_log(statement, length);
-
-        if (immediate_command(statement))
-            continue;
-
-        int count = split_words(words, STATEMENT_MAX_WORDS, statement, length);
-        if (count == 0)
-            continue;
-        int code = command_code(words[0]);
-        if (run_command(code, words + 1, count - 1) == 1) {
-            result = 1;
-            break;
-        }
-    }
-
-    if (bounded) {
-        /* Files that ex started from the profile or options file and that are still open
-         * (a quit in them) leave with it. */
-        while (command_file_depth() > base_depth)
-            pop_command_file();
-        current_input = base_input;
-    }
-    free(statement);
-    return result;
 }

@@ -1,4 +1,4 @@
-/* statement_reader.h - the statement reader, the statement loop and the word splitter.
+/* statement_reader.h - the statement reader and the word splitter.
  *
  * Together they define the syntax of the command-file language: a statement is one line (or,
  * after "#delimit ;", text up to the next ';'), "//" starts a comment that ends the statement,
@@ -35,17 +35,6 @@ extern int delimiter_mode;
  * at limit bytes, "Maximum line length exceeded in ASCII file" is reported as an error, and the
  * rest of the line stays in the stream. */
 int read_statement(char *buffer, FILE *stream, int *length, int limit);
-
-/* The statement loop over the current input (command_files.h). mode 0 greets the user first
- * (interactive start); mode 1 reads a file. Each statement is read, macro-expanded, echoed to
- * the log, offered to the immediate commands, split into words and dispatched.
- *
- * The loop ends with 1 when a quit statement runs. It ends with 0 at the end of the profile or
- * of an options file (files that this loop started by ex in them are run to their end first),
- * and at the end of standard input when the console is the current input. A command file that
- * ends (or fails, or holds an over-long statement) is popped and reading goes on with the input
- * below it, the console at the bottom. */
-int command_loop(int mode);
 
 /* Splits text into at most capacity words, stored in table (which has capacity entries and is
  * cleared first). The text ends at its terminating zero or after length bytes, whichever comes

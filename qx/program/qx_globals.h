@@ -16,10 +16,11 @@
 extern int engine_env;
 
 /* Handed to the engine by address before each input and output set-up. Zeroed at start, then
- * field 5 (automatic optimisation of target types) is 1. */
+ * QXTS_AUTO_OPTIMIZE (automatic optimisation of target types) is 1. */
 extern transfer_settings program_transfer_settings;
 
-/* Handed to the engine with the information callback: {0, 0, 0x0FFFFFFF} after start-up. */
+/* Handed to the engine with the information callback: after start-up only the class mask is
+ * set, to QXN_FILTER_INFO. */
 extern info_filter program_info_filter;
 
 /* The interactive prompt, "QX: " after start-up; the statement loop writes it to standard

@@ -1,4 +1,4 @@
-/* startup.cpp - start and end of qx.
+/* startup.cpp - the start of qx and its three modes; the end of a run is shut_down.cpp.
  *
  * Start-up prepares the message sink, the input stack and the one engine environment, prints
  * the version line, finds the program folder and runs the profile, and only then registers the
@@ -13,19 +13,22 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <unistd.h>
 
-#include "qx/language/command_files.h"
-#include "qx/transfers/copy_request.h"
-#include "qx/language/log_file.h"
 #include "platform/machine_settings.h"
-#include "qx/language/messages.h"
-#include "qx/language/command_functions.h"
 #include "platform/program_folder.h"
+#include "qx/language/command_files.h"
+#include "qx/language/messages.h"
+#include "qx/language/questions.h"
+#include "qx/language/statement_loop.h"
 #include "qx/program/qx_globals.h"
+#include "qx/program/shut_down.h"
+#include "qx/transfers/copy_request.h"
+#include "qx/transfers/copy_statement.h"
+#include "qx/transfers/transfer_commands.h"
 #include "engine/qxengn32.h"
-#include "qx/language/statement_reader.h"
+#include "common/path_helper.h"
+#include "common/text_nocase.h"
 #include "common/tokenizer.h"
 #include "common/utf8_file.h"
 
@@ -90,12 +93,12 @@ void print_version_line(void)
 
 void start_up(int argc, char **argv)
 {
-    if (argc > 2 && strcasecmp(argv[2], "host") != 0) quiet_level = 1;
+    if (argc > 2 && !text_equal_nocase(argv[2], "host")) quiet_level = 1;
     signal(SIGINT, on_break_signal);
     init_input_stack();
 
     memset(&program_transfer_settings, 0, sizeof program_transfer_settings);
-    program_transfer_settings.field[5] = 1;
+    program_transfer_settings.field[QXTS_AUTO_OPTIMIZE] = 1;
 
     QX_SetOption(0, QXO_DATA_PATH, 0, "./");
     QX_SetOption(0, QXO_STARTUP, 0, NULL);
@@ -113,15 +116,15 @@ void start_up(int argc, char **argv)
 
     QX_SetWindowHandle(engine_env, console_window);
     QX_SetCallbackFunc(engine_env, QXQ_OUTPUT_EXISTS | QXQ_FORMATS_MISSING, NULL, on_engine_question);
-    program_info_filter.field[0] = 0;
-    program_info_filter.field[1] = 0;
-    program_info_filter.field[2] = 0x0FFFFFFF;
+    program_info_filter.field[QXIF_CONTINUE_FORMAT_ERRORS] = 0;
+    program_info_filter.field[QXIF_CONTINUE_NO_CATALOG] = 0;
+    program_info_filter.field[QXIF_CLASS_MASK] = QXN_FILTER_INFO;
     if (QX_SetInfoCallback(engine_env, QXN_USER, &program_info_filter, 0, NULL, on_engine_info) != 0)
         qx_message("WARNING : Information facility was disabled", NULL, 0);
     QX_TxtDelimiter(engine_env, 0);
     QX_TxtReadVnames(engine_env, -1);
     QX_TxtWriteSchema(engine_env, 0);
-    option_record *check = QX_GetOptionDesc(111);
+    option_record *check = QX_GetOptionDesc(QXOR_NO_OPT_CHECK);
     if (check != NULL) check->value = getenv("QX_DISABLE_OPT_CHECK") != NULL ? 1 : 0;
     QX_TxtLookMaxLines(engine_env, 0);
 }
@@ -130,7 +133,7 @@ bool is_command_file_name(const char *path)
 {
     char extension[QX_FOLDER_SIZE];
     if (split_file_name(path, extension, sizeof extension, NULL, 0) != 0) return false;
-    return strcasecmp(extension, "qxc") == 0 || strcasecmp(extension, "qxcmd") == 0;
+    return text_equal_nocase(extension, "qxc") || text_equal_nocase(extension, "qxcmd");
 }
 
 } // namespace
@@ -148,9 +151,8 @@ int split_file_name(const char *path, char *extension, size_t extension_size, ch
     if (name != NULL && name_size > 0) name[0] = '\0';
     if (path == NULL) return -1;
 
-    const char *file = strrchr(path, '/');
-    file = file != NULL ? file + 1 : path;
-    const char *dot = strrchr(file, '.');
+    const char *file = path_file_part(path);
+    const char *dot = path_extension_dot(path);
     size_t base_length = dot != NULL ? (size_t)(dot - file) : strlen(file);
 
     int result = 0;
@@ -267,30 +269,11 @@ void locate_program_folder(const char *program_path, int mode)
     }
 }
 
-int exit_status(int code)
-{
-    if (code == 0) return 0;
-    if (code <= -255) return 1;
-    int status = code & 0xFF;
-    return status != 0 ? status : 1;
-}
-
-void shut_down(void)
-{
-    if (log_file != NULL) close_log();
-    QX_CloseEnvironment(engine_env);
-    QX_EngineControl(0, QXC_SHUTDOWN, 0, 0);
-    close_all_command_files();
-    fflush(stdout);
-    fflush(stderr);
-    exit(exit_status(exit_code));
-}
-
 void qx_run(int argc, char **argv)
 {
     // Host mode is known before start-up, so that the profile's messages reach the parent at
     // once and a question in it comes framed; unframed, the parent would never answer it.
-    if (argc > 2 && is_command_file_name(argv[1]) && strcasecmp(argv[2], "host") == 0) host_mode = 1;
+    if (argc > 2 && is_command_file_name(argv[1]) && text_equal_nocase(argv[2], "host")) host_mode = 1;
     start_up(argc, argv);
 
     int arguments = argc - 1;
@@ -298,12 +281,12 @@ void qx_run(int argc, char **argv)
         command_loop(0);
         exit_code = 0; // interactive runs end with 0 whatever happened
     } else if (is_command_file_name(argv[1])) {
-        host_mode = arguments >= 2 && strcasecmp(argv[2], "host") == 0;
+        host_mode = arguments >= 2 && text_equal_nocase(argv[2], "host");
         if (push_command_file(argv[1], arguments, argv + 1, 1) != NULL) command_loop(1);
         exit_code = -error_count;
     } else if (arguments >= 2) {
         quiet_level = 1;
-        if (parse_transfer_command(argv + 1, arguments, 0) == 0) run_transfer_command();
+        if (parse_transfer_command(argv + 1, arguments, PARSE_TRANSFER) == 0) run_transfer_command();
         exit_code = -error_count;
         if (copy_request.pause_at_end) {
             qx_message("Please press Enter to continue..", NULL, QX_MSG_SHOW | QX_MSG_NO_NEWLINE);

@@ -1,5 +1,6 @@
-/* startup.h - start and end of qx: the start-up sequence, the program folder and the profile,
- * the three modes (interactive, command file, one transfer) and the shut-down.
+/* startup.h - the start of qx: the start-up sequence, the program folder and the profile,
+ * the three modes (interactive, command file, one transfer). The end of the run is
+ * shut_down.h.
  */
 #ifndef QX_STARTUP_H
 #define QX_STARTUP_H
@@ -40,13 +41,5 @@ int split_file_name(const char *path, char *extension, size_t extension_size, ch
 /* The system text of the version line: "(32 Bit) - 64 Bit Windows" when is_64_bit is non-zero,
  * else "32 Bit Windows". */
 const char *bitness_text(int env, int is_64_bit);
-
-/* The process exit status for an exit code: the low byte that the system keeps, except that a
- * code of -255 or below gives 1 (never 0, which would read as success). */
-int exit_status(int code);
-
-/* Shut-down: closes the log, the engine environment, the engine and the command files, and
- * ends the process with exit_code. */
-[[noreturn]] void shut_down(void);
 
 #endif

@@ -40,16 +40,6 @@ std::string printable(const std::string &name)
     return out;
 }
 
-/* Copies text into a copy_request field of size bytes; false (nothing copied) when it does not
- * fit. */
-bool set_field(char *field, size_t size, const std::string &text)
-{
-    if (text.size() + 1 > size)
-        return false;
-    memcpy(field, text.c_str(), text.size() + 1);
-    return true;
-}
-
 /* The output name of one transfer of the batch: folder + safe base + extension, into
  * copy_request.output_file; the safe base goes to safe_base. false after an error message. */
 bool build_output_name(const std::string &folder, const std::string &base, const std::string &extension,
@@ -69,7 +59,7 @@ bool build_output_name(const std::string &folder, const std::string &base, const
     std::string path = folder + safe_base;
     if (!extension.empty())
         path += "." + extension;
-    if (!set_field(copy_request.output_file, sizeof copy_request.output_file, path)) {
+    if (!set_request_text(copy_request.output_file, sizeof copy_request.output_file, path)) {
         qx_message("Output file name too long: %s", printable(path).c_str(), QX_MSG_ERROR);
         return false;
     }
@@ -216,107 +206,155 @@ file_list *list_wildcard_inputs(void)
     return list;
 }
 
-int run_batch_transfer(void)
+bool start_wildcard_run(wildcard_run &run)
 {
-    char pattern[COPY_TEXT_SIZE] = "";
-    if (member_wildcard)
-        memcpy(pattern, copy_request.input_table, sizeof pattern);
+    run.pattern[0] = '\0';
+    if (member_wildcard) {
+        memcpy(run.pattern, copy_request.input_table, sizeof run.pattern);
+        normalize_part_pattern(run.pattern);
+    }
     if (!copy_request.quiet_given)
         quiet_level = 0;
+    run.list = list_wildcard_inputs();
+    if (run.list == nullptr)
+        return false;
+    run.in_folder = folder_of(copy_request.input_file);
+    run.out_folder = folder_of(copy_request.output_file);
+    run.worksheet = copy_request.input_row != nullptr && (copy_request.input_row->flags & FMT_WORKSHEET) != 0;
+    return true;
+}
 
-    file_list *list = list_wildcard_inputs();
-    if (list == nullptr)
-        return -1;
+void end_wildcard_run(wildcard_run &run)
+{
+    if (!types_file_keep)
+        types_file_name[0] = '\0';
+    release_pending_text(&drop_keep_text);
+    free_file_list(run.list);
+    run.list = nullptr;
+}
 
-    const std::string in_folder = folder_of(copy_request.input_file);
-    const std::string out_folder = folder_of(copy_request.output_file);
-    const std::string out_extension = extension_of(copy_request.output_file);
-    const bool to_stdout = strcmp(copy_request.output_file, "stdout") == 0;
-    const bool worksheet = copy_request.input_row != nullptr && (copy_request.input_row->flags & FMT_WORKSHEET) != 0;
+std::string part_output_base(const wildcard_run &run, const std::string &base, const input_part &part)
+{
+    return run.list->count > 1 ? base + "_" + part.name : part.name;
+}
 
+std::string part_table(const wildcard_run &run, const input_part &part)
+{
+    return run.worksheet ? std::to_string(part.index + 1) : part.name;
+}
+
+namespace {
+
+/* The state of one batch: its run, where its outputs go, and its failures. */
+struct batch {
+    wildcard_run run;
+    std::string out_extension;
+    bool to_stdout = false;
     int failures = 0;
     bool stop = false;
-    int result = 0;
+
     /* A failed transfer counts once; under -ws the batch goes on after a blank error line. */
-    auto failed = [&]() {
+    void failed()
+    {
         ++failures;
         if (copy_request.skip_failed_files)
             qx_message("\n", nullptr, QX_MSG_ERROR);
         else
             stop = true;
-    };
+    }
+};
 
-    for (int i = 0; i < list->count && !stop; ++i) {
+/* One transfer of the batch, into the output named after out_base. */
+void transfer_one(batch &b, const std::string &out_base)
+{
+    std::string safe_base;
+    if (!build_output_name(b.run.out_folder, out_base, b.out_extension, b.to_stdout, safe_base)) {
+        b.failed();
+        return;
+    }
+    name_output_table(safe_base);
+    if (run_transfer() != 0)
+        b.failed();
+}
+
+/* One transfer per part of the current input file that matches the pattern. -1 when the file
+ * cannot be opened to list its parts (the batch ends), else 0. */
+int transfer_parts(batch &b, const std::string &base)
+{
+    std::vector<input_part> parts;
+    int n = list_input_parts(parts);
+    if (n < 0)
+        return -1;
+    for (int j = 0; j < n && !b.stop; ++j) {
+        const input_part &part = parts[static_cast<size_t>(j)];
+        if (!match_part_name(part.name.c_str(), b.run.pattern))
+            continue;
+        std::string safe_base;
+        if (!build_output_name(b.run.out_folder, part_output_base(b.run, base, part), b.out_extension,
+                               b.to_stdout, safe_base)) {
+            b.failed();
+            continue;
+        }
+        std::string table = part_table(b.run, part);
+        if (!set_request_text(copy_request.input_table, sizeof copy_request.input_table, table)) {
+            qx_message("Input table name too long: %s", printable(table).c_str(), QX_MSG_ERROR);
+            b.failed();
+            continue;
+        }
+        name_output_table(safe_base);
+        if (run_transfer() != 0)
+            b.failed();
+    }
+    return 0;
+}
+
+/* The closing report of a batch with failures. */
+void report_failures(const batch &b)
+{
+    if (b.failures == 0)
+        return;
+    if (copy_request.skip_failed_files) {
+        std::string text = "\n**** " + std::to_string(b.failures) + " file" + (b.failures > 1 ? "s were" : " was") +
+                           " transferred with errors. ****\nPlease check the output messages or log.\n";
+        qx_message(text.c_str(), nullptr, QX_MSG_ERROR);
+    } else {
+        qx_message("\n**** Batch transfer was canceled.Please check the output messages or log. ****\n"
+                   "If you wish to skip files with errors re-run with the \"-ws\" switch.",
+                   nullptr, QX_MSG_ERROR);
+    }
+}
+
+} // namespace
+
+int run_batch_transfer(void)
+{
+    batch b;
+    if (!start_wildcard_run(b.run))
+        return -1;
+    b.out_extension = extension_of(copy_request.output_file);
+    b.to_stdout = strcmp(copy_request.output_file, "stdout") == 0;
+
+    int result = 0;
+    const file_list *list = b.run.list;
+    for (int i = 0; i < list->count && !b.stop; ++i) {
         const char *entry = file_entry_name(list->entries[i]);
         /* The file is opened by its name as it is on disk. */
-        if (!set_field(copy_request.input_file, sizeof copy_request.input_file, in_folder + entry)) {
-            qx_message("Input file name too long: %s", printable(in_folder + entry).c_str(), QX_MSG_ERROR);
-            failed();
+        const std::string path = b.run.in_folder + entry;
+        if (!set_request_text(copy_request.input_file, sizeof copy_request.input_file, path)) {
+            qx_message("Input file name too long: %s", printable(path).c_str(), QX_MSG_ERROR);
+            b.failed();
             continue;
         }
-        const std::string base = strip_extension(entry);
-
         if (!member_wildcard) {
-            std::string safe_base;
-            if (!build_output_name(out_folder, base, out_extension, to_stdout, safe_base)) {
-                failed();
-                continue;
-            }
-            name_output_table(safe_base);
-            if (run_transfer() != 0)
-                failed();
-            continue;
-        }
-
-        std::vector<input_part> parts;
-        int n = list_input_parts(parts);
-        if (n == 0)
-            continue;
-        if (n < 0) {
+            transfer_one(b, base_name_of(entry));
+        } else if (transfer_parts(b, base_name_of(entry)) != 0) {
             result = -1;
             break;
         }
-        normalize_part_pattern(pattern);
-        for (int j = 0; j < n && !stop; ++j) {
-            const input_part &part = parts[static_cast<size_t>(j)];
-            if (!match_part_name(part.name.c_str(), pattern))
-                continue;
-            std::string out_base = list->count > 1 ? base + "_" + part.name : part.name;
-            std::string safe_base;
-            if (!build_output_name(out_folder, out_base, out_extension, to_stdout, safe_base)) {
-                failed();
-                continue;
-            }
-            std::string table = worksheet ? std::to_string(part.index + 1) : part.name;
-            if (!set_field(copy_request.input_table, sizeof copy_request.input_table, table)) {
-                qx_message("Input table name too long: %s", printable(table).c_str(), QX_MSG_ERROR);
-                failed();
-                continue;
-            }
-            name_output_table(safe_base);
-            if (run_transfer() != 0)
-                failed();
-        }
     }
-
-    if (!types_file_keep)
-        types_file_name[0] = '\0';
-    release_pending_text(&drop_keep_text);
-    free_file_list(list);
+    end_wildcard_run(b.run);
     if (result != 0)
         return result;
-
-    if (failures > 0) {
-        if (copy_request.skip_failed_files) {
-            std::string text = "\n**** " + std::to_string(failures) + " file" +
-                               (failures > 1 ? "s were" : " was") +
-                               " transferred with errors. ****\nPlease check the output messages or log.\n";
-            qx_message(text.c_str(), nullptr, QX_MSG_ERROR);
-        } else {
-            qx_message("\n**** Batch transfer was canceled.Please check the output messages or log. ****\n"
-                       "If you wish to skip files with errors re-run with the \"-ws\" switch.",
-                       nullptr, QX_MSG_ERROR);
-        }
-    }
+    report_failures(b);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qx/commands/dir_listing.h"
+#include "qx/transfers/copy_request.h"
 
 /* Runs the batch that copy_request describes. -1 when no file matches or a file cannot be
  * opened to list its parts (after an error message); 0 otherwise, also when some transfers
@@ -49,6 +50,34 @@ void normalize_part_pattern(char *pattern);
  * NULL after "Sorry, no files found for spec: %s" (counted) when there are none. The caller frees
  * the list. Shared by the batch transfer and the wildcard compare. */
 file_list *list_wildcard_inputs(void);
+
+/* What a statement over a wildcard (the batch transfer, the wildcard compare) works through:
+ * the files that match the input, the folders of the inputs and of the outputs, and the input
+ * table as a normalised part pattern ("" when the input table holds no pattern). */
+struct wildcard_run {
+    char pattern[COPY_TEXT_SIZE];
+    file_list *list;
+    std::string in_folder;
+    std::string out_folder;
+    bool worksheet; /* the parts are worksheet pages, named to the engine by number */
+};
+
+/* Starts run on copy_request: the pattern when member_wildcard is set, every message shown
+ * unless -q or -Q were given, the file list (list_wildcard_inputs) and the folders. false when
+ * no file matches (reported). */
+bool start_wildcard_run(wildcard_run &run);
+
+/* Ends run: the types file is forgotten unless kept, the drop/keep text released (it served
+ * every transfer or compare of the run), the list freed. */
+void end_wildcard_run(wildcard_run &run);
+
+/* The output base name of one part of file base: the part's name, after "base_" when the run
+ * has more than one file. */
+std::string part_output_base(const wildcard_run &run, const std::string &base, const input_part &part);
+
+/* The input table that names part to the engine: its page number from 1 on a worksheet, else
+ * its name. */
+std::string part_table(const wildcard_run &run, const input_part &part);
 
 /* Longest output base name made by the batch, in bytes. */
 #define SAFE_NAME_MAX 255

@@ -2,7 +2,6 @@
 #include "qx/transfers/combine.h"
 #include "qx/transfers/path_parts.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "qx/transfers/copy_request.h"
 #include "qx/language/messages.h"
 #include "qx/transfers/pending_settings.h"
-#include "qx/program/qx_globals.h"
+#include "qx/program/engine_message.h"
+#include "engine/qxengn32.h"
 #include "qx/transfers/transfer.h"
+#include "common/text_nocase.h"
 
 namespace {
 
@@ -25,28 +25,11 @@ struct output_variable {
     int width;
 };
 
-const char *engine_text(int env)
-{
-    const char *text = QX_GetErrorMsg(env);
-    return text != nullptr ? text : "";
-}
-
-/* The file part of path without its extension (the text from its last '.'). */
-std::string base_name(const char *path)
-{
-    const char *slash = strrchr(path, '/');
-    std::string name = slash != nullptr ? slash + 1 : path;
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return name;
-}
-
 
 /* The engine's message, when it has one, as a plain line after the error that names the file. */
-void report_engine_text(int env)
+void report_engine_message(int env)
 {
-    const char *text = engine_text(env);
+    const char *text = engine_message(env);
     if (text[0] != '\0')
         qx_message("%s", text, 0);
 }
@@ -79,7 +62,7 @@ bool select_reference_variables(combine_run &run, int &nv)
     }
     int r = QX_DoVarSelect(run.in, run.drop_keep.c_str(), 0, 1);
     if (r == 0 && run.drop_keep.find('_') == std::string::npos) {
-        qx_message("Bad drop/keep: %s", engine_text(run.in), QX_MSG_ERROR);
+        qx_message("Bad drop/keep: %s", engine_message(run.in), QX_MSG_ERROR);
         release_pending_text(&drop_keep_text);
         return false;
     }
@@ -88,7 +71,7 @@ bool select_reference_variables(combine_run &run, int &nv)
         release_pending_text(&drop_keep_text);
         return false;
     }
-    const char *report = engine_text(run.in);
+    const char *report = engine_message(run.in);
     if (report[0] != '\0')
         qx_message("%s", report, 0);
     nv += r;
@@ -101,7 +84,7 @@ bool build_output_dictionary(combine_run &run, int count, int nv)
 {
     const int total = run.filename_column ? nv + 1 : nv;
     if (QX_InitUserDict(run.out, total) != 0) {
-        qx_message("%s", engine_text(run.out), QX_MSG_ERROR);
+        qx_message("%s", engine_message(run.out), QX_MSG_ERROR);
         return false;
     }
     try {
@@ -151,7 +134,7 @@ void map_later_file(combine_run &run, int nv)
         const std::string name = engine_name;
         const int type = QX_GetVarType(run.in, v);
         for (size_t d = 0; d < run.variables.size(); ++d) {
-            if (strcasecmp(name.c_str(), run.variables[d].name.c_str()) == 0 &&
+            if (text_equal_nocase(name.c_str(), run.variables[d].name.c_str()) &&
                 same_var_type(type, run.variables[d].type)) {
                 run.variable_map[d] = v + 1;
                 QX_SetVarSelect(run.in, v, 1);
@@ -171,7 +154,7 @@ bool copy_records(combine_run &run, int pass, const std::string &file_name, long
         if (r == QXR_END)
             break;
         if (r < QXR_END) {
-            qx_message("Error Reading: %s", engine_text(run.in), QX_MSG_ERROR);
+            qx_message("Error Reading: %s", engine_message(run.in), QX_MSG_ERROR);
             return false;
         }
         ++read;
@@ -189,10 +172,10 @@ bool copy_records(combine_run &run, int pass, const std::string &file_name, long
             int code = QX_GetVarData(run.in, source - 1, &value, &type);
             /* A value the engine cannot give or take leaves the cell missing, never the
              * value of an earlier record. */
-            if (code == 0) {
+            if (code == QXM_PRESENT) {
                 if (value == nullptr || QX_SetVarData(run.out, out_var, value) != 0)
                     QX_SetVarMissing(run.out, out_var);
-            } else if (code > 0) {
+            } else if (code > QXM_PRESENT) {
                 if (QX_SetVarMissingExt(run.out, out_var, code) != 0)
                     QX_SetVarMissing(run.out, out_var);
             } else {
@@ -209,63 +192,58 @@ bool copy_records(combine_run &run, int pass, const std::string &file_name, long
     return true;
 }
 
-/* One pass over every file of the list. false after an error message. */
-bool run_pass(combine_run &run, int pass)
+/* The input file path opened and its dictionary read: the count of its variables (its
+ * positions), or 0 after the error messages. */
+int open_combined_input(combine_run &run, const std::string &path)
 {
-    qx_message(pass == 0 ? "Optimizing..." : "Writing...", nullptr, 0);
-    for (int i = 0; i < run.list->count; ++i) {
-        const char *entry_name = file_entry_name(run.list->entries[i]);
-        const std::string path = run.folder + entry_name;
-        const std::string file_name = base_name(entry_name);
-
-        prepare_input(run.in);
-        if (QX_OpenInputFile(run.in, run.input_code, path.c_str()) < 0) {
-            qx_message("Cannot open input file %s", path.c_str(), QX_MSG_ERROR);
-            report_engine_text(run.in);
-            return false;
-        }
-        select_input_part(run.in, 1);
-        const int count = QX_ReadDict(run.in);
-        int nv = count;
-        if (nv < 1) {
-            std::string text = "File " + path + " - " + engine_text(run.in);
-            qx_message("%s", text.c_str(), QX_MSG_ERROR);
-            return false;
-        }
-        QX_InitReadOnly(run.in);
-
-        if (i == 0) {
-            if (!select_reference_variables(run, nv))
-                return false;
-            if (pass == 0 && !build_output_dictionary(run, count, nv))
-                return false;
-            /* The reference file is read through its own map in both passes. */
-            run.variable_map = run.reference_map;
-            prepare_output(run.out);
-            if (pass == 1) {
-                if (QX_OpenOutFile(run.out, run.output_code, run.output_file) < 0) {
-                    qx_message("Error opening output file: %s", run.output_file, QX_MSG_ERROR);
-                    report_engine_text(run.out);
-                    return false;
-                }
-                /* The data frame can be named only once the output is open. */
-                set_rdata_frame_name(run.out);
-            } else {
-                QX_OptimizeInitEx(run.out, run.output_code, 1);
-            }
-            QX_SelectAllVars(run.in);
-        } else {
-            map_later_file(run, nv);
-        }
-
-        long read = 0;
-        if (!copy_records(run, pass, file_name, read))
-            return false;
-        QX_CloseFiles(run.in);
-        std::string line = std::to_string(nv) + " variables and " + std::to_string(read) +
-                           " records read from " + path + "\n";
-        qx_message("%s", line.c_str(), 0);
+    prepare_input(run.in);
+    if (QX_OpenInputFile(run.in, run.input_code, path.c_str()) < 0) {
+        qx_message("Cannot open input file %s", path.c_str(), QX_MSG_ERROR);
+        report_engine_message(run.in);
+        return 0;
     }
+    select_input_part(run.in, 1);
+    const int count = QX_ReadDict(run.in);
+    if (count < 1) {
+        std::string text = "File " + path + " - " + engine_message(run.in);
+        qx_message("%s", text.c_str(), QX_MSG_ERROR);
+        return 0;
+    }
+    QX_InitReadOnly(run.in);
+    return count;
+}
+
+/* The first file of a pass: its selection defines the output (pass 0 builds the dictionary),
+ * and the output is opened for the pass: the optimiser in pass 0, the file in pass 1. nv is
+ * the count of selected variables, updated by the drop/keep. false after an error message. */
+bool start_output(combine_run &run, int pass, int count, int &nv)
+{
+    if (!select_reference_variables(run, nv))
+        return false;
+    if (pass == 0 && !build_output_dictionary(run, count, nv))
+        return false;
+    /* The reference file is read through its own map in both passes. */
+    run.variable_map = run.reference_map;
+    prepare_output(run.out);
+    if (pass == 1) {
+        if (QX_OpenOutFile(run.out, run.output_code, run.output_file) < 0) {
+            qx_message("Error opening output file: %s", run.output_file, QX_MSG_ERROR);
+            report_engine_message(run.out);
+            return false;
+        }
+        /* The data frame can be named only once the output is open. */
+        set_rdata_frame_name(run.out);
+    } else {
+        QX_OptimizeInitEx(run.out, run.output_code, QXZ_USE_DOUBLES);
+    }
+    QX_SelectAllVars(run.in);
+    return true;
+}
+
+/* The end of a pass: the optimiser closed, or the output committed with the count written.
+ * false after an error message. */
+bool finish_pass(combine_run &run, int pass)
+{
     if (pass == 0) {
         QX_OptimizeClose(run.out);
         return true;
@@ -274,10 +252,38 @@ bool run_pass(combine_run &run, int pass)
     qx_message("%s", line.c_str(), 0);
     if (QX_CloseFiles(run.out) != 0) {
         /* The engine committed nothing: the output is not there. */
-        qx_message("Error Writing: %s", engine_text(run.out), QX_MSG_ERROR);
+        qx_message("Error Writing: %s", engine_message(run.out), QX_MSG_ERROR);
         return false;
     }
     return true;
+}
+
+/* One pass over every file of the list. false after an error message. */
+bool run_pass(combine_run &run, int pass)
+{
+    qx_message(pass == 0 ? "Optimizing..." : "Writing...", nullptr, 0);
+    for (int i = 0; i < run.list->count; ++i) {
+        const char *entry_name = file_entry_name(run.list->entries[i]);
+        const std::string path = run.folder + entry_name;
+        const int count = open_combined_input(run, path);
+        if (count < 1)
+            return false;
+        int nv = count;
+        if (i == 0) {
+            if (!start_output(run, pass, count, nv))
+                return false;
+        } else {
+            map_later_file(run, nv);
+        }
+        long read = 0;
+        if (!copy_records(run, pass, base_name_of(entry_name), read))
+            return false;
+        QX_CloseFiles(run.in);
+        std::string line = std::to_string(nv) + " variables and " + std::to_string(read) +
+                           " records read from " + path + "\n";
+        qx_message("%s", line.c_str(), 0);
+    }
+    return finish_pass(run, pass);
 }
 
 } // namespace
@@ -293,7 +299,7 @@ int longest_base_name(const file_list *list)
         return 0;
     size_t longest = 0;
     for (int i = 0; i < list->count; ++i) {
-        size_t n = base_name(file_entry_name(list->entries[i])).size();
+        size_t n = base_name_of(file_entry_name(list->entries[i])).size();
         if (n > longest)
             longest = n;
     }
@@ -304,9 +310,9 @@ int move_reference_first(file_list *list, const char *name)
 {
     if (list == nullptr || name == nullptr)
         return -1;
-    const std::string wanted = base_name(name);
+    const std::string wanted = base_name_of(name);
     for (int i = 0; i < list->count; ++i) {
-        if (strcasecmp(base_name(file_entry_name(list->entries[i])).c_str(), wanted.c_str()) != 0)
+        if (!text_equal_nocase(base_name_of(file_entry_name(list->entries[i])).c_str(), wanted.c_str()))
             continue;
         if (i > 0) {
             file_entry *first = list->entries[0];

@@ -1,29 +1,40 @@
-/* copy_request.cpp - the one copy request, with its start values. */
+/* copy_request.cpp - the one copy request, and the end of a statement that used it. */
 #include "qx/transfers/copy_request.h"
 
-copy_request_record copy_request = {
-    .input_row = nullptr,
-    .output_row = nullptr,
-    .input_file = "",
-    .output_file = "",
-    .input_table = "",
-    .output_table = "",
-    .cell_range = "",
-    .reference_file = "",
-    .add_filename_column = 0,
-    .optimize = 0,
-    .optimize_given = 0,
-    .open_output_only = 0,
-    .overwrite = 0,
-    .no_timing = 0,
-    .compare_offset = 0,
-    .optimizer_flags = 1u,
-    .program_code_mask = 0,
-    .compare_list_limit = 10000,
-    .compare_tolerance = 0.0,
-    .compare_error_limit = 10,
-    .quiet_given = 0,
-    .pause_at_end = 0,
-    .skip_failed_files = 0,
-    .stdout_mode = 0,
-};
+#include <cstring>
+
+#include "qx/language/messages.h"
+
+copy_request_record copy_request;
+
+void clear_transfer_spec(void)
+{
+    copy_request.input_row = nullptr;
+    copy_request.output_row = nullptr;
+    copy_request.input_file[0] = '\0';
+    copy_request.output_file[0] = '\0';
+}
+
+int output_is_variant(void)
+{
+    return (copy_request.output_row != nullptr && (copy_request.output_row->flags & FMT_VARIANT) != 0)
+               ? 1
+               : 0;
+}
+
+bool set_request_text(char *field, size_t size, const std::string &text)
+{
+    if (text.size() + 1 > size)
+        return false;
+    memcpy(field, text.c_str(), text.size() + 1);
+    return true;
+}
+
+bool store_request_text(char *field, size_t size, const char *text, const char *message, const char *shown)
+{
+    if (!set_request_text(field, size, text)) {
+        qx_message(message, shown, QX_MSG_ERROR);
+        return false;
+    }
+    return true;
+}

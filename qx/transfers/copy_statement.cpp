@@ -1,24 +1,19 @@
-/* copy_statement.cpp - parse_transfer_command: file words, format tags and switches. */
+/* copy_statement.cpp - parse_transfer_command: the file words and format tags at the head of
+ * the statement, its switches (copy_switches.h) and the checks of a complete statement. */
 #include "qx/transfers/copy_statement.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <string>
 
-#include "qx/language/command_files.h"
-#include "qx/transfers/copy_request.h"
-#include "qx/transfers/format_table.h"
 #include "qx/language/log_file.h"
 #include "qx/language/messages.h"
-#include "qx/commands/option_commands.h"
+#include "qx/language/questions.h"
 #include "qx/program/qx_globals.h"
+#include "qx/transfers/copy_request.h"
+#include "qx/transfers/copy_switches.h"
+#include "qx/transfers/format_table.h"
 #include "engine/qxcodes.h"
 #include "engine/qxengn32.h"
-#include "qx/program/startup.h"
 #include "common/text_nocase.h"
 
 namespace {
@@ -30,38 +25,13 @@ enum parse_state { INPUT_EXPECTED, OUTPUT_EXPECTED, COMPLETE };
  * second parse, which would reset the statement under way. */
 int parse_active = 0;
 
-unsigned char lower_ascii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-/* Copies text into a field of size bytes; a text that does not fit is refused with message
- * (naming shown) and the field keeps what it held. */
-bool store_text(char *field, size_t size, const char *text, const char *message, const char *shown)
-{
-    size_t length = strlen(text);
-    if (length >= size) {
-        qx_message(message, shown, QX_MSG_ERROR);
-        return false;
-    }
-    memcpy(field, text, length + 1);
-    return true;
-}
-
 const char file_too_long[] = "File name is too long (at most 287 characters): %s";
-const char switch_too_long[] = "Switch text is too long (at most 259 characters): %s";
 
 static_assert(sizeof copy_request.input_file == 288, "file names hold 287 characters");
-static_assert(sizeof copy_request.input_table == 260, "switch texts hold 259 characters");
-
-bool store_switch_text(char *field, const char *text, const char *word)
-{
-    return store_text(field, COPY_TEXT_SIZE, text, switch_too_long, word);
-}
 
 /* What every statement starts from. The quiet level, quiet_given, pause_at_end,
- * skip_failed_files, stdout_mode and transfer_settings field 3 are left as earlier switches
- * set them; the rows and file names are cleared by the dispatcher after each statement. */
+ * skip_failed_files, stdout_mode and transfer_settings QXTS_DROP_KEEP_LIFETIME are left as earlier switches
+ * set them; the rows and file names are cleared by the statement's handler afterwards. */
 void reset_statement_fields()
 {
     copy_request.input_table[0] = '\0';
@@ -73,11 +43,11 @@ void reset_statement_fields()
     copy_request.optimize_given = 0;
     copy_request.open_output_only = 0;
     copy_request.program_code_mask = 0;
-    copy_request.overwrite = 0;
+    overwrite_without_asking = 0;
     copy_request.compare_offset = 0;
     copy_request.compare_tolerance = 0.0;
-    copy_request.no_timing = 0;
-    copy_request.optimizer_flags = 1u;
+    no_timing = 0;
+    copy_request.optimizer_flags = QXZ_USE_DOUBLES;
     copy_request.compare_list_limit = 10000;
     copy_request.compare_error_limit = 10;
 }
@@ -99,305 +69,95 @@ bool make_fixed_all_data_name(char *name)
     return true;
 }
 
-/* The file words and tags at the head of the statement. Returns the index of the first word
- * after them; *state tells how far the statement got; *failed is set after a refusal. */
+/* How far the head of the statement got. output_side_done is set when a tag for a format
+ * without files (or any output tag in stdout mode) filled the output side before the input
+ * file was read: the statement is then complete as soon as the input file is there. */
+struct head_state {
+    parse_state state = INPUT_EXPECTED;
+    bool output_side_done = false;
+};
+
+/* A word without '.': a format tag, for the input side while none is chosen, else the
+ * output. An unknown tag is reported by the lookup and passed over. */
+void read_tag_word(const char *word, uint32_t mask, head_state &head)
+{
+    int row = find_format(word, FIND_BY_TAG, mask);
+    if (row < 0)
+        return;
+    const format_entry *entry = &format_table[row];
+    const bool no_file = (entry->flags & FMT_NO_FILE) != 0;
+    if (copy_request.input_row == nullptr) {
+        copy_request.input_row = entry;
+        if (no_file && head.state == INPUT_EXPECTED)
+            head.state = head.output_side_done ? COMPLETE : OUTPUT_EXPECTED;
+        return;
+    }
+    copy_request.output_row = entry;
+    if (no_file || copy_request.stdout_mode) {
+        if (head.state == INPUT_EXPECTED)
+            head.output_side_done = true;
+        else
+            head.state = COMPLETE;
+    }
+}
+
+/* A word with '.': the file of the side expected, whose format comes from its extension
+ * unless a tag chose it. false after a refusal (reported). */
+bool read_file_word(const char *word, uint32_t mask, head_state &head)
+{
+    const bool input_side = head.state == INPUT_EXPECTED;
+    const format_entry **side_row = input_side ? &copy_request.input_row : &copy_request.output_row;
+    char *side_file = input_side ? copy_request.input_file : copy_request.output_file;
+    if (*side_row == nullptr) {
+        int row = find_format(word, FIND_BY_EXTENSION, mask);
+        if (row >= 0)
+            *side_row = &format_table[row];
+    }
+    if (!store_request_text(side_file, COPY_FILE_NAME_SIZE, word, file_too_long, word))
+        return false;
+    if (input_side) {
+        head.state = head.output_side_done ? COMPLETE : OUTPUT_EXPECTED;
+        return true;
+    }
+    head.state = COMPLETE;
+    if (copy_request.output_row != nullptr && copy_request.output_row->format_code == QXF_SCHEMA_FIXED_ALL &&
+        !make_fixed_all_data_name(copy_request.output_file)) {
+        qx_message(file_too_long, word, QX_MSG_ERROR);
+        copy_request.output_file[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+/* The file words and tags at the head of the statement:
+ *   [INPUT-TAG] INPUT-FILE [OUTPUT-TAG] OUTPUT-FILE | ... stdout
+ * Returns the index of the first word after them; *state tells how far the statement got;
+ * *failed is set after a refusal. */
 int read_file_words(char **words, int count, int mode, parse_state *state, bool *failed)
 {
-    /* Set when a tag for a format without files (or any output tag in stdout mode) filled
-     * the output side before the input file was read: the statement is then complete as soon
-     * as the input file is there. */
-    bool output_side_done = false;
+    head_state head;
     int i = 0;
-    while (i < count && *state != COMPLETE) {
+    while (i < count && head.state != COMPLETE) {
         const char *word = words[i++];
         if (word == nullptr)
             continue;
         const uint32_t mask = mode == PARSE_ANY_SIDE ? 0u
-                              : *state == INPUT_EXPECTED ? FIND_INPUT_MASK
-                                                         : FIND_OUTPUT_MASK;
-
-        if (*state == OUTPUT_EXPECTED && text_equal_nocase(word, "stdout")) {
+                              : head.state == INPUT_EXPECTED ? FIND_INPUT_MASK
+                                                             : FIND_OUTPUT_MASK;
+        if (head.state == OUTPUT_EXPECTED && text_equal_nocase(word, "stdout")) {
             if (copy_request.output_row != nullptr) {
                 strcpy(copy_request.output_file, "stdout");
-                *state = COMPLETE;
+                head.state = COMPLETE;
             }
-            continue;
-        }
-
-        if (strchr(word, '.') == nullptr) {
-            int row = find_format(word, FIND_BY_TAG, mask);
-            if (row < 0)
-                continue;
-            const format_entry *entry = &format_table[row];
-            const bool no_file = (entry->flags & FMT_NO_FILE) != 0;
-            if (copy_request.input_row == nullptr) {
-                copy_request.input_row = entry;
-                if (no_file && *state == INPUT_EXPECTED)
-                    *state = output_side_done ? COMPLETE : OUTPUT_EXPECTED;
-            } else {
-                copy_request.output_row = entry;
-                if (no_file || copy_request.stdout_mode) {
-                    if (*state == INPUT_EXPECTED)
-                        output_side_done = true;
-                    else
-                        *state = COMPLETE;
-                }
-            }
-            continue;
-        }
-
-        /* A file name. */
-        const bool input_side = *state == INPUT_EXPECTED;
-        const format_entry **side_row = input_side ? &copy_request.input_row : &copy_request.output_row;
-        char *side_file = input_side ? copy_request.input_file : copy_request.output_file;
-        if (*side_row == nullptr) {
-            int row = find_format(word, FIND_BY_EXTENSION, mask);
-            if (row >= 0)
-                *side_row = &format_table[row];
-        }
-        if (!store_text(side_file, COPY_FILE_NAME_SIZE, word, file_too_long, word)) {
+        } else if (strchr(word, '.') == nullptr) {
+            read_tag_word(word, mask, head);
+        } else if (!read_file_word(word, mask, head)) {
             *failed = true;
-            return i;
-        }
-        if (input_side) {
-            *state = output_side_done ? COMPLETE : OUTPUT_EXPECTED;
-        } else {
-            *state = COMPLETE;
-            if (copy_request.output_row != nullptr &&
-                copy_request.output_row->format_code == QXF_SCHEMA_FIXED_ALL &&
-                !make_fixed_all_data_name(copy_request.output_file)) {
-                qx_message(file_too_long, word, QX_MSG_ERROR);
-                copy_request.output_file[0] = '\0';
-                *failed = true;
-                return i;
-            }
+            break;
         }
     }
+    *state = head.state;
     return i;
-}
-
-/* An unsigned decimal number that fits in 32 signed bits. */
-bool read_count(const char *text, int32_t *value)
-{
-    if (*text == '\0')
-        return false;
-    long long total = 0;
-    for (const char *p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-        total = total * 10 + (*p - '0');
-        if (total > INT32_MAX)
-            return false;
-    }
-    *value = static_cast<int32_t>(total);
-    return true;
-}
-
-/* A finite floating-point number written out in full. */
-bool read_real(const char *text, double *value)
-{
-    if (*text == '\0')
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    double v = strtod(text, &end);
-    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-        return false;
-    *value = v;
-    return true;
-}
-
-/* -c: program kinds of program plus data outputs, and settings of the generated programs.
- * Kinds are bits: naming one twice keeps it once. */
-void extra_code_switch(const char *word)
-{
-    if (*word == '\0')
-        return;
-    if (text_equal_nocase(word, "sas"))
-        copy_request.program_code_mask |= 1;
-    else if (text_equal_nocase(word, "spss"))
-        copy_request.program_code_mask |= 2;
-    else if (text_equal_nocase(word, "stata"))
-        copy_request.program_code_mask |= 4;
-    else if (text_equal_nocase(word, "all"))
-        copy_request.program_code_mask = 7;
-    else if (text_equal_nocase(word, "path"))
-        QX_SetOption(engine_env, QXO_PROGRAM_NO_PATHS, 0, nullptr);
-    else if (text_equal_nocase(word, "nopath"))
-        QX_SetOption(engine_env, QXO_PROGRAM_NO_PATHS, 1, nullptr);
-    else if (text_equal_nocase(word, "comment"))
-        QX_SetOption(engine_env, QXO_PROGRAM_COMMENTS, 1, nullptr);
-    else
-        qx_message("Invalid extra code switch: %s", word, QX_MSG_ERROR);
-}
-
-/* -x and -ex: the options file's statements (set, where, keep, range, ...) prepare this
- * statement's transfer. A file that cannot be opened ends qx, after its report. */
-void options_file_switch(const char *name)
-{
-    if (run_options_file(name) != 0) {
-        exit_code = -1;
-        shut_down();
-    }
-}
-
-/* -l: the log is replaced by this file, as "log using FILE" does. */
-void log_switch(const char *name)
-{
-    std::string using_word = "using";
-    std::string file = name;
-    char *words[2] = {using_word.data(), file.data()};
-    log_command(words, 2);
-}
-
-enum switch_result { SWITCHES_READ, SWITCH_INVALID, SWITCH_REFUSED };
-
-/* The letters of one switch word, from its second character. */
-switch_result read_switch_word(const char *word, bool *echo)
-{
-    const char *p = word + 1;
-    while (*p != '\0') {
-        const unsigned char letter = static_cast<unsigned char>(*p);
-        if (letter == 'Q') {
-            quiet_level = 2;
-            copy_request.quiet_given = 1;
-            copy_request.overwrite = 1;
-            return SWITCHES_READ;
-        }
-        const char *rest = p + 1; /* the switch's text for the letters that end the word */
-        switch (lower_ascii(letter)) {
-        case 'o': {
-            copy_request.optimize = 1;
-            copy_request.optimize_given = 1;
-            const unsigned char qualifier = lower_ascii(static_cast<unsigned char>(p[1]));
-            if (qualifier == '\0')
-                return SWITCHES_READ;
-            if (qualifier == 'f')
-                copy_request.optimizer_flags &= ~1u;
-            else if (qualifier == 'd')
-                copy_request.optimizer_flags |= 1u;
-            else if (qualifier == 'c')
-                copy_request.optimizer_flags |= 2u;
-            if (qualifier == '-') {
-                copy_request.optimize = 0;
-                if (lower_ascii(static_cast<unsigned char>(p[2])) != 'x')
-                    return SWITCHES_READ;
-                copy_request.open_output_only = 1;
-                p += 3;
-            } else {
-                p += 2;
-            }
-            continue;
-        }
-        case 'y':
-            copy_request.overwrite = 1;
-            break;
-        case 'v':
-            if (*rest == '\0')
-                quiet_level = 0;
-            else
-                set_option0_text(rest);
-            return SWITCHES_READ;
-        case 'e':
-            if (lower_ascii(static_cast<unsigned char>(p[1])) == 'x') {
-                options_file_switch(p + 2);
-                return SWITCHES_READ;
-            }
-            *echo = true;
-            break;
-        case 'x':
-            options_file_switch(rest);
-            return SWITCHES_READ;
-        case 'q':
-            quiet_level = 1;
-            copy_request.quiet_given = 1;
-            break;
-        case 's':
-            quiet_level = 0;
-            copy_request.pause_at_end = 1;
-            break;
-        case 'p':
-            program_transfer_settings.field[3] = 1;
-            break;
-        case 'w':
-            if (p[1] == 's') { /* only a lower-case s */
-                copy_request.skip_failed_files = 1;
-                ++p;
-            } else {
-                strcpy(copy_request.output_file, "stdout");
-                copy_request.stdout_mode = 1;
-            }
-            break;
-        case 'r':
-            return store_switch_text(copy_request.cell_range, rest, word) ? SWITCHES_READ
-                                                                           : SWITCH_REFUSED;
-        case 'f':
-            if (*rest == '+') {
-                if (!store_switch_text(copy_request.reference_file, rest + 1, word))
-                    return SWITCH_REFUSED;
-                copy_request.add_filename_column = 1;
-                return SWITCHES_READ;
-            }
-            return store_switch_text(copy_request.reference_file, rest, word) ? SWITCHES_READ
-                                                                               : SWITCH_REFUSED;
-        case 'c':
-            extra_code_switch(rest);
-            return SWITCHES_READ;
-        case 't':
-            if (*rest == '<')
-                return store_switch_text(copy_request.input_table, rest + 1, word)
-                           ? SWITCHES_READ
-                           : SWITCH_REFUSED;
-            if (*rest == '>')
-                return store_switch_text(copy_request.output_table, rest + 1, word)
-                           ? SWITCHES_READ
-                           : SWITCH_REFUSED;
-            if (!store_switch_text(copy_request.input_table, rest, word))
-                return SWITCH_REFUSED;
-            strcpy(copy_request.output_table, copy_request.input_table);
-            return SWITCHES_READ;
-        case 'l':
-            log_switch(rest);
-            return SWITCHES_READ;
-        case 'a': {
-            if (*rest == '\0') {
-                copy_request.compare_offset = 1;
-                return SWITCHES_READ;
-            }
-            int32_t limit;
-            if (read_count(rest, &limit))
-                copy_request.compare_list_limit = limit;
-            else
-                qx_message("Invalid number in switch: %s", word, QX_MSG_ERROR);
-            return SWITCHES_READ;
-        }
-        case 'b': {
-            double tolerance;
-            if (read_real(rest, &tolerance))
-                copy_request.compare_tolerance = tolerance;
-            else
-                qx_message("Invalid number in switch: %s", word, QX_MSG_ERROR);
-            return SWITCHES_READ;
-        }
-        case 'z': {
-            double limit;
-            if (read_real(rest, &limit) && limit > INT32_MIN - 1.0 && limit < INT32_MAX + 1.0)
-                copy_request.compare_error_limit = static_cast<int32_t>(limit);
-            else
-                qx_message("Invalid number in switch: %s", word, QX_MSG_ERROR);
-            return SWITCHES_READ;
-        }
-        case 'm':
-            copy_request.no_timing = 1;
-            return SWITCHES_READ;
-        default:
-            /* Straight to the console: not logged, not counted. */
-            fprintf(stderr, "Invalid Switch %c\n", lower_ascii(letter));
-            return SWITCH_INVALID;
-        }
-        ++p;
-    }
-    return SWITCHES_READ;
 }
 
 /* Marks a parse under way for as long as it lives. */
@@ -412,6 +172,37 @@ int transfer_command_error()
 {
     qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
     return -1;
+}
+
+/* An Access output names its table before the transfer; not when an unknown switch stopped the
+ * reading of the statement. */
+void name_access_output_table()
+{
+    const format_entry *row = copy_request.output_row;
+    if (row != nullptr && (row->format_code == QXF_ACCESS || row->format_code == QXF_ACCESS2007) &&
+        copy_request.output_table[0] != '\0')
+        QX_DBSetParm(engine_env, QXS_OUTPUT, QXP_TABLE, copy_request.output_table);
+}
+
+/* Both formats are named and the statement is complete; in PARSE_TRANSFER mode, each can be
+ * used on its side. 0, or -1 after an error message. */
+int check_statement(parse_state state, int mode)
+{
+    const format_entry *input_row = copy_request.input_row;
+    const format_entry *output_row = copy_request.output_row;
+    if (input_row == nullptr || output_row == nullptr || state != COMPLETE)
+        return transfer_command_error();
+    if (mode != PARSE_TRANSFER)
+        return 0;
+    if (input_row->flags & FMT_OUTPUT_ONLY) {
+        qx_message("%s files cannot be used for input", input_row->description, QX_MSG_ERROR);
+        return -1;
+    }
+    if (output_row->flags & FMT_INPUT_ONLY) {
+        qx_message("%s files cannot be used for output", output_row->description, QX_MSG_ERROR);
+        return -1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -430,51 +221,13 @@ int parse_transfer_command(char **words, int count, int mode)
 
     parse_state state = INPUT_EXPECTED;
     bool failed = false;
-    int i = read_file_words(words, count, mode, &state, &failed);
+    const int first_switch = read_file_words(words, count, mode, &state, &failed);
     if (failed)
         return transfer_command_error();
-
-    bool echo = false;
-    bool all_words_read = true;
-    for (; i < count; ++i) {
-        const char *word = words[i];
-        if (word == nullptr)
-            continue;
-        if (echo) {
-            fputs(word, stdout);
-            fputc('\n', stdout);
-        }
-        if (word[0] != '-' && word[0] != '/')
-            continue;
-        switch_result result = read_switch_word(word, &echo);
-        if (result == SWITCH_REFUSED)
-            return transfer_command_error();
-        if (result == SWITCH_INVALID) {
-            all_words_read = false;
-            break;
-        }
-    }
-    if (echo)
-        fflush(stdout);
-
-    const format_entry *input_row = copy_request.input_row;
-    const format_entry *output_row = copy_request.output_row;
-    if (all_words_read && output_row != nullptr &&
-        (output_row->format_code == QXF_ACCESS || output_row->format_code == QXF_ACCESS2007) &&
-        copy_request.output_table[0] != '\0')
-        QX_DBSetParm(engine_env, QXS_OUTPUT, QXP_TABLE, copy_request.output_table);
-
-    if (input_row == nullptr || output_row == nullptr || state != COMPLETE)
+    const switch_step switches = read_switch_words(words, first_switch, count);
+    if (switches == SWITCH_REFUSED)
         return transfer_command_error();
-    if (mode == PARSE_TRANSFER) {
-        if (input_row->flags & FMT_OUTPUT_ONLY) {
-            qx_message("%s files cannot be used for input", input_row->description, QX_MSG_ERROR);
-            return -1;
-        }
-        if (output_row->flags & FMT_INPUT_ONLY) {
-            qx_message("%s files cannot be used for output", output_row->description, QX_MSG_ERROR);
-            return -1;
-        }
-    }
-    return 0;
+    if (switches == WORD_READ)
+        name_access_output_table();
+    return check_statement(state, mode);
 }

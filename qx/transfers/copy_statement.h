@@ -8,29 +8,13 @@
  * A word without '.' is a format tag (format_table.h); a word with '.' is a file, whose format
  * comes from its extension unless its side already has a tag. A tag of a format without files
  * (ODBC, database servers) stands for its whole side. After the output, every word that begins
- * with '-' or '/' holds switches: letters in any case (only 'Q' is upper case alone), several
- * in one word ("-yo"), some taking the rest of the word as their text ("-t<Sheet 1", quoted
- * when it holds blanks).
+ * with '-' or '/' holds switches (copy_switches.h).
  *
- *   Q        quiet level 2, quiet_given, overwrite                 (rest of the word ignored)
- *   o[q]     optimise target types; qualifier f no doubles, d doubles, c bit 1 of
- *            optimizer_flags, '-' no optimisation, "-x" open the output only
- *   y        overwrite without asking          e       echo the following words
- *   q        quiet level 1, quiet_given        s       quiet level 0, pause_at_end
- *   p        transfer_settings field 3 := 1    ws      skip_failed_files
- *   w        output to "stdout", stdout_mode   m       no_timing
- *   v[TEXT]  quiet level 0, or TEXT to option record 0 (set_option0_text)
- *   x/ex F   run the options file F; when it cannot be opened qx ends with exit code -1
- *   r R      cell_range          f[+]F   reference_file (+: add_filename_column)
- *   c WORD   sas, spss, stata, all (program_code_mask); path, nopath, comment (engine options)
- *   t N, t<N, t>N   both tables, the input table, the output table
- *   l F      log to F (replaced)
- *   a[N], bX, zX   compare: offset or list limit, tolerance, error limit
- *
- * Lifetimes: the selected rows and file names last until the dispatcher's clear_transfer_spec;
- * the tables, range, reference file and the per-statement switches are reset when a parse
- * starts; the quiet level, quiet_given, pause_at_end, skip_failed_files, stdout_mode and
- * transfer_settings field 3 stay for the rest of the run once a switch sets them.
+ * Lifetimes: the selected rows and file names last until the statement's handler calls
+ * clear_transfer_spec; the tables, range, reference file and the per-statement switches are
+ * reset when a parse starts; the quiet level, quiet_given, pause_at_end, skip_failed_files,
+ * stdout_mode and transfer_settings QXTS_DROP_KEEP_LIFETIME stay for the rest of the run once
+ * a switch sets them.
  */
 #ifndef QX_COPY_STATEMENT_H
 #define QX_COPY_STATEMENT_H

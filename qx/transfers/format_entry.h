@@ -28,4 +28,8 @@ struct format_entry {
 #define FMT_HIDDEN         0x2000u
 #define FMT_MEMBERS        0x4000u
 
+/* The rows of SAS data sets for one platform hold its style number (1-9, for QX_SetSasStyle)
+ * in the low four bits, over FMT_TABLE and FMT_WORKSHEET. */
+#define FMT_SAS_STYLE(n) static_cast<uint32_t>(n)
+
 #endif

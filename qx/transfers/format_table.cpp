@@ -5,94 +5,96 @@
 #include <string>
 
 #include "qx/language/messages.h"
+#include "common/path_helper.h"
 #include "common/text_nocase.h"
+#include "engine/qxcodes.h"
 
 /* Extensions (';'-separated patterns, lower case), tag, description, engine code, flags.
- * The rows of SAS data files for a platform (code 20, and the code-38 rows with a platform tag)
- * carry the platform's style number 1-9 in the low four bits of their flags. */
+ * The rows of SAS data files for a platform (QXF_SAS6, and the QXF_SAS7 rows with a platform
+ * tag) carry the platform's style number in their flags (FMT_SAS_STYLE). */
 const format_entry format_table[FORMAT_TABLE_ROWS] = {
-    {"wk*;wr*", "123", "1-2-3", 0, 0x2}, /* 0 */
-    {"mdb", "access", "Access", 23, 0x1001}, /* 1 */
-    {"accdb", "accdb", "Access 2007", 58, 0x1001}, /* 2 */
-    {"txt;csv", "delim", "ASCII/Text File - Delimited", 18, 0}, /* 3 */
-    {"qxs", "qxfixed", "ASCII/Text File - Fixed Format (QX Schema)", 46, 0x800}, /* 4 */
-    {"qxsd", "qxdelim", "ASCII/Text File - Delimited (QX Schema)", 55, 0x800}, /* 5 */
-    {"qxsdat", "qxs-dat", "ASCII/Text File - Fixed Format (QX Schema)", 53, 0x2800}, /* 6 */
-    {"fix", "fixed-all", "ASCII/Text File - Fixed Format (All Schemas)", 47, 0x2880}, /* 7 */
-    {"dbf", "xbase", "dBASE", 6, 0x1800}, /* 8 */
-    {"xml", "ddi", "DDI XML + Delimited Data", 66, 0}, /* 9 */
-    {"dbf", "xbase", "FoxPro", 8, 0x1800}, /* 10 */
-    {"rec", "epi", "Epi Info", 32, 0x1800}, /* 11 */
-    {"xls", "excel", "Excel", 48, 0x2}, /* 12 */
-    {"xls", "excel2", "Excel Version 2", 7, 0x2}, /* 13 */
-    {"xlsx", "excelx", "Excel 2007", 54, 0x2}, /* 14 */
-    {"wf1", "eviews", "EViews v6-8", 70, 0x2040}, /* 15 */
-    {"wf1", "eviews", "EViews v6", 71, 0x2080}, /* 16 */
-    {"dat", "gauss", "Gauss", 9, 0x400}, /* 17 */
-    {"dat", "gauss89", "Gauss - v89 (PC)", 9, 0x2000}, /* 18 */
-    {"htm*", "html", "HTML Table", 31, 0x80}, /* 19 */
-    {"jmp", "jmp", "JMP Version 6+ (Unicode)", 60, 0x1081}, /* 20 */
-    {"jmp", "jmp", "JMP Version 4+", 35, 0x1041}, /* 21 */
-    {"jmp", "jmp3", "JMP Version 3", 35, 0x1000}, /* 22 */
-    {"jmp", "jmp4", "JMP Version 4/5", 35, 0x1081}, /* 23 */
-    {"lpj", "lpj", "LIMDEP for Windows", 33, 0}, /* 24 */
-    {"mat", "matlab7", "Matlab - 7 dataset (Unicode)", 56, 0x80}, /* 25 */
-    {"mat", "matlab", "Matlab Matrix", 29, 0}, /* 26 */
-    {"schema;sch", "mineset", "Mineset", 34, 0}, /* 27 */
-    {"mtw", "minitab", "Minitab", 37, 0}, /* 28 */
-    {"lpj", "nlogit", "NLOGIT", 33, 0}, /* 29 */
-    {"", "odbc", "ODBC Data Source", 24, 0x1200}, /* 30 */
-    {"dct;dict", "osiris", "OSIRIS", 36, 0x40}, /* 31 */
-    {"db", "paradox", "Paradox", 10, 0x1000}, /* 32 */
-    {"wq?;wb?", "quattro", "Quattro Pro", 11, 0x2}, /* 33 */
-    {"rdata", "r", "RData Workspace file - Version 2", 51, 0x4000}, /* 34 */
-    {"", "splus", "S-Plus", 17, 0}, /* 35 */
-    {"", "splus-hl", "S-Plus - HP,IBM & Sun Unix", 17, 0x400}, /* 36 */
-    {"", "splus-lh", "S-Plus for Unix (Dec)", 17, 0}, /* 37 */
-    {"sd2", "sas2", "SAS Data File - Windows/OS2", 20, 0x1001}, /* 38 */
-    {"ssd01", "sas1", "SAS Data File- HP,IBM,SGI & SUN Unix", 20, 0x1002}, /* 39 */
-    {"ssd04", "sas4", "SAS Data File - Dec Unix", 20, 0x1004}, /* 40 */
-    {"sd7;sas7bdat", "sas", "SAS Data File- Versions 7-9", 38, 0x1040}, /* 41 */
-    {"sd7;sas7bdat", "sas9", "SAS Data File - Version Nine", 62, 0x1080}, /* 42 */
-    {"sd7;sas7bdat", "sas8", "SAS Data File - Versions 7-8", 38, 0x1080}, /* 43 */
-    {"sd7;sas7bdat", "sas2", "SAS Data File - Version Six", 38, 0x1080}, /* 44 */
-    {"ssd", "sas_dos", "SAS PC/DOS 6.04", 52, 0x1040}, /* 45 */
-    {"xpt;tpt", "sasx", "SAS Transport File (XPORT engine)", 12, 0x5000}, /* 46 */
-    {"qxc", "cport", "SAS Transport file (CPORT) Versions 7/8", 49, 0x4000}, /* 47 */
-    {"sas", "sas-dat", "SAS Program & Data File", 40, 0x1880}, /* 48 */
-    {"sav;zsav", "spss", "SPSS Data File", 22, 0x1000}, /* 49 */
-    {"sav", "spss-hl", "SPSS Data File - HP,IBM, & Sun Unix", 22, 0x400}, /* 50 */
-    {"por", "spssp", "SPSS Portable File", 13, 0}, /* 51 */
-    {"sps", "spss-dat", "SPSS Program + ASCII Data", 39, 0x800}, /* 52 */
-    {"dta", "stata", "Stata", 14, 0x1000}, /* 53 */
-    {"dta", "stata/se", "Stata/SE", 14, 0x1400}, /* 54 */
-    {"do", "stata-dat", "Stata Program & Data File", 41, 0x880}, /* 55 */
-    {"sta", "statistica", "Statistica Version 5/6", 30, 0}, /* 56 */
-    {"sta", "statistica7", "Statistica Version 7+", 61, 0}, /* 57 */
-    {"syd;sys;syz;syzu", "systat", "Systat", 16, 0}, /* 58 */
-    {"fix", "fixed", "Fixed Format ASCII File", 19, 0x2000}, /* 59 */
-    {"jnb", "sigmaplot", "SigmaPlot File", 21, 0x2000}, /* 60 */
-    {"syb", "rSybase", "Sybase SQL Server", 25, 0x2200}, /* 61 */
-    {"sql", "rMS-SQL", "Microsoft SQL Server", 28, 0x2200}, /* 62 */
-    {"ora", "rOracle", "Oracle", 26, 0x2200}, /* 63 */
-    {"ifx", "rInformix", "Informix", 27, 0x2200}, /* 64 */
-    {"syb", "Sybase", "Sybase SQL Server", 45, 0x2200}, /* 65 */
-    {"sql", "sqlserv", "Microsoft SQL Server", 43, 0x2200}, /* 66 */
-    {"ora", "Oracle", "Oracle", 42, 0x2200}, /* 67 */
-    {"db2", "DB2", "DB2", 44, 0x2200}, /* 68 */
-    {"sas7bdat", "sas-win64", "SAS Data File- Versions 7/8", 38, 0x3005}, /* 69 */
-    {"sas7bdat", "sas-sun64", "SAS Data File- Versions 7/8", 38, 0x3003}, /* 70 */
-    {"sas7bdat", "sas-os2", "SAS Data File- Versions 7/8", 38, 0x3006}, /* 71 */
-    {"sas7bdat", "sas-alpha_osf64", "SAS Data File- Versions 7/8", 38, 0x3007}, /* 72 */
-    {"sas7bdat", "sas-alpha_vmsf64", "SAS Data File- Versions 7/8", 38, 0x3008}, /* 73 */
-    {"sas7bdat", "sas-alpha_vms", "SAS Data File- Versions 7/8", 38, 0x3009}, /* 74 */
-    {"xml", "sss", "Triple S", 57, 0x5000}, /* 75 */
-    {"xml", "xml", "XML Document", 59, 0x2000}, /* 76 */
-    {"rat", "rats", "RATS", 63, 0x2000}, /* 77 */
-    {"inp", "mplus", "Mplus", 64, 0x2080}, /* 78 */
-    {"ods", "od", "Open Document SS", 65, 0x2002}, /* 79 */
-    {"gwb", "gwb", "GenStat Book", 68, 0x7000}, /* 80 */
-    {"gwb", "gwb", "GenStat 15 Book compressed", 69, 0x2080}, /* 81 */
+    {"wk*;wr*", "123", "1-2-3", QXF_123, FMT_WORKSHEET}, /* 0 */
+    {"mdb", "access", "Access", QXF_ACCESS, FMT_TABLE | FMT_AUTO_OPTIMIZE}, /* 1 */
+    {"accdb", "accdb", "Access 2007", QXF_ACCESS2007, FMT_TABLE | FMT_AUTO_OPTIMIZE}, /* 2 */
+    {"txt;csv", "delim", "ASCII/Text File - Delimited", QXF_DELIMITED, 0}, /* 3 */
+    {"qxs", "qxfixed", "ASCII/Text File - Fixed Format (QX Schema)", QXF_SCHEMA_FIXED, FMT_PROGRAM_DATA}, /* 4 */
+    {"qxsd", "qxdelim", "ASCII/Text File - Delimited (QX Schema)", QXF_SCHEMA_DELIMITED, FMT_PROGRAM_DATA}, /* 5 */
+    {"qxsdat", "qxs-dat", "ASCII/Text File - Fixed Format (QX Schema)", QXF_SCHEMA_DATA, FMT_PROGRAM_DATA | FMT_HIDDEN}, /* 6 */
+    {"fix", "fixed-all", "ASCII/Text File - Fixed Format (All Schemas)", QXF_SCHEMA_FIXED_ALL, FMT_OUTPUT_ONLY | FMT_PROGRAM_DATA | FMT_HIDDEN}, /* 7 */
+    {"dbf", "xbase", "dBASE", QXF_DBASE, FMT_PROGRAM_DATA | FMT_AUTO_OPTIMIZE}, /* 8 */
+    {"xml", "ddi", "DDI XML + Delimited Data", QXF_DDI, 0}, /* 9 */
+    {"dbf", "xbase", "FoxPro", QXF_FOXPRO, FMT_PROGRAM_DATA | FMT_AUTO_OPTIMIZE}, /* 10 */
+    {"rec", "epi", "Epi Info", QXF_EPI_INFO, FMT_PROGRAM_DATA | FMT_AUTO_OPTIMIZE}, /* 11 */
+    {"xls", "excel", "Excel", QXF_EXCEL97, FMT_WORKSHEET}, /* 12 */
+    {"xls", "excel2", "Excel Version 2", QXF_EXCEL, FMT_WORKSHEET}, /* 13 */
+    {"xlsx", "excelx", "Excel 2007", QXF_EXCEL2007, FMT_WORKSHEET}, /* 14 */
+    {"wf1", "eviews", "EViews v6-8", QXF_EVIEWS, FMT_INPUT_ONLY | FMT_HIDDEN}, /* 15 */
+    {"wf1", "eviews", "EViews v6", QXF_EVIEWS6, FMT_OUTPUT_ONLY | FMT_HIDDEN}, /* 16 */
+    {"dat", "gauss", "Gauss", QXF_GAUSS, FMT_VARIANT}, /* 17 */
+    {"dat", "gauss89", "Gauss - v89 (PC)", QXF_GAUSS, FMT_HIDDEN}, /* 18 */
+    {"htm*", "html", "HTML Table", QXF_HTML, FMT_OUTPUT_ONLY}, /* 19 */
+    {"jmp", "jmp", "JMP Version 6+ (Unicode)", QXF_JMP6, FMT_TABLE | FMT_OUTPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 20 */
+    {"jmp", "jmp", "JMP Version 4+", QXF_JMP, FMT_TABLE | FMT_INPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 21 */
+    {"jmp", "jmp3", "JMP Version 3", QXF_JMP, FMT_AUTO_OPTIMIZE}, /* 22 */
+    {"jmp", "jmp4", "JMP Version 4/5", QXF_JMP, FMT_TABLE | FMT_OUTPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 23 */
+    {"lpj", "lpj", "LIMDEP for Windows", QXF_LIMDEP, 0}, /* 24 */
+    {"mat", "matlab7", "Matlab - 7 dataset (Unicode)", QXF_MATLAB7, FMT_OUTPUT_ONLY}, /* 25 */
+    {"mat", "matlab", "Matlab Matrix", QXF_MATLAB, 0}, /* 26 */
+    {"schema;sch", "mineset", "Mineset", QXF_MINESET, 0}, /* 27 */
+    {"mtw", "minitab", "Minitab", QXF_MINITAB, 0}, /* 28 */
+    {"lpj", "nlogit", "NLOGIT", QXF_LIMDEP, 0}, /* 29 */
+    {"", "odbc", "ODBC Data Source", QXF_ODBC, FMT_NO_FILE | FMT_AUTO_OPTIMIZE}, /* 30 */
+    {"dct;dict", "osiris", "OSIRIS", QXF_OSIRIS, FMT_INPUT_ONLY}, /* 31 */
+    {"db", "paradox", "Paradox", QXF_PARADOX, FMT_AUTO_OPTIMIZE}, /* 32 */
+    {"wq?;wb?", "quattro", "Quattro Pro", QXF_QUATTRO, FMT_WORKSHEET}, /* 33 */
+    {"rdata", "r", "RData Workspace file - Version 2", QXF_RDATA, FMT_MEMBERS}, /* 34 */
+    {"", "splus", "S-Plus", QXF_SPLUS, 0}, /* 35 */
+    {"", "splus-hl", "S-Plus - HP,IBM & Sun Unix", QXF_SPLUS, FMT_VARIANT}, /* 36 */
+    {"", "splus-lh", "S-Plus for Unix (Dec)", QXF_SPLUS, 0}, /* 37 */
+    {"sd2", "sas2", "SAS Data File - Windows/OS2", QXF_SAS6, FMT_AUTO_OPTIMIZE | FMT_SAS_STYLE(1)}, /* 38 */
+    {"ssd01", "sas1", "SAS Data File- HP,IBM,SGI & SUN Unix", QXF_SAS6, FMT_AUTO_OPTIMIZE | FMT_SAS_STYLE(2)}, /* 39 */
+    {"ssd04", "sas4", "SAS Data File - Dec Unix", QXF_SAS6, FMT_AUTO_OPTIMIZE | FMT_SAS_STYLE(4)}, /* 40 */
+    {"sd7;sas7bdat", "sas", "SAS Data File- Versions 7-9", QXF_SAS7, FMT_INPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 41 */
+    {"sd7;sas7bdat", "sas9", "SAS Data File - Version Nine", QXF_SAS9, FMT_OUTPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 42 */
+    {"sd7;sas7bdat", "sas8", "SAS Data File - Versions 7-8", QXF_SAS7, FMT_OUTPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 43 */
+    {"sd7;sas7bdat", "sas2", "SAS Data File - Version Six", QXF_SAS7, FMT_OUTPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 44 */
+    {"ssd", "sas_dos", "SAS PC/DOS 6.04", QXF_SAS_DOS, FMT_INPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 45 */
+    {"xpt;tpt", "sasx", "SAS Transport File (XPORT engine)", QXF_SAS_XPORT, FMT_AUTO_OPTIMIZE | FMT_MEMBERS}, /* 46 */
+    {"qxc", "cport", "SAS Transport file (CPORT) Versions 7/8", QXF_SAS_CPORT, FMT_MEMBERS}, /* 47 */
+    {"sas", "sas-dat", "SAS Program & Data File", QXF_SAS_PROGRAM_DATA, FMT_OUTPUT_ONLY | FMT_PROGRAM_DATA | FMT_AUTO_OPTIMIZE}, /* 48 */
+    {"sav;zsav", "spss", "SPSS Data File", QXF_SPSS, FMT_AUTO_OPTIMIZE}, /* 49 */
+    {"sav", "spss-hl", "SPSS Data File - HP,IBM, & Sun Unix", QXF_SPSS, FMT_VARIANT}, /* 50 */
+    {"por", "spssp", "SPSS Portable File", QXF_SPSS_PORTABLE, 0}, /* 51 */
+    {"sps", "spss-dat", "SPSS Program + ASCII Data", QXF_SPSS_PROGRAM_DATA, FMT_PROGRAM_DATA}, /* 52 */
+    {"dta", "stata", "Stata", QXF_STATA, FMT_AUTO_OPTIMIZE}, /* 53 */
+    {"dta", "stata/se", "Stata/SE", QXF_STATA, FMT_VARIANT | FMT_AUTO_OPTIMIZE}, /* 54 */
+    {"do", "stata-dat", "Stata Program & Data File", QXF_STATA_PROGRAM_DATA, FMT_OUTPUT_ONLY | FMT_PROGRAM_DATA}, /* 55 */
+    {"sta", "statistica", "Statistica Version 5/6", QXF_STATISTICA, 0}, /* 56 */
+    {"sta", "statistica7", "Statistica Version 7+", QXF_STATISTICA7, 0}, /* 57 */
+    {"syd;sys;syz;syzu", "systat", "Systat", QXF_SYSTAT, 0}, /* 58 */
+    {"fix", "fixed", "Fixed Format ASCII File", QXF_FIXED, FMT_HIDDEN}, /* 59 */
+    {"jnb", "sigmaplot", "SigmaPlot File", QXF_SIGMAPLOT, FMT_HIDDEN}, /* 60 */
+    {"syb", "rSybase", "Sybase SQL Server", QXF_RSYBASE, FMT_NO_FILE | FMT_HIDDEN}, /* 61 */
+    {"sql", "rMS-SQL", "Microsoft SQL Server", QXF_RMSSQL, FMT_NO_FILE | FMT_HIDDEN}, /* 62 */
+    {"ora", "rOracle", "Oracle", QXF_RORACLE, FMT_NO_FILE | FMT_HIDDEN}, /* 63 */
+    {"ifx", "rInformix", "Informix", QXF_RINFORMIX, FMT_NO_FILE | FMT_HIDDEN}, /* 64 */
+    {"syb", "Sybase", "Sybase SQL Server", QXF_SYBASE, FMT_NO_FILE | FMT_HIDDEN}, /* 65 */
+    {"sql", "sqlserv", "Microsoft SQL Server", QXF_SQLSERVER, FMT_NO_FILE | FMT_HIDDEN}, /* 66 */
+    {"ora", "Oracle", "Oracle", QXF_ORACLE, FMT_NO_FILE | FMT_HIDDEN}, /* 67 */
+    {"db2", "DB2", "DB2", QXF_DB2, FMT_NO_FILE | FMT_HIDDEN}, /* 68 */
+    {"sas7bdat", "sas-win64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(5)}, /* 69 */
+    {"sas7bdat", "sas-sun64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(3)}, /* 70 */
+    {"sas7bdat", "sas-os2", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(6)}, /* 71 */
+    {"sas7bdat", "sas-alpha_osf64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(7)}, /* 72 */
+    {"sas7bdat", "sas-alpha_vmsf64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(8)}, /* 73 */
+    {"sas7bdat", "sas-alpha_vms", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(9)}, /* 74 */
+    {"xml", "sss", "Triple S", QXF_TRIPLE_S, FMT_AUTO_OPTIMIZE | FMT_MEMBERS}, /* 75 */
+    {"xml", "xml", "XML Document", QXF_XML, FMT_HIDDEN}, /* 76 */
+    {"rat", "rats", "RATS", QXF_RATS, FMT_HIDDEN}, /* 77 */
+    {"inp", "mplus", "Mplus", QXF_MPLUS, FMT_OUTPUT_ONLY | FMT_HIDDEN}, /* 78 */
+    {"ods", "od", "Open Document SS", QXF_ODS, FMT_WORKSHEET | FMT_HIDDEN}, /* 79 */
+    {"gwb", "gwb", "GenStat Book", QXF_GENSTAT, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_MEMBERS}, /* 80 */
+    {"gwb", "gwb", "GenStat 15 Book compressed", QXF_GENSTAT15, FMT_OUTPUT_ONLY | FMT_HIDDEN}, /* 81 */
     {nullptr, nullptr, nullptr, 0, 0}, /* 82: empty rows, never matched */
     {nullptr, nullptr, nullptr, 0, 0}, /* 83 */
     {nullptr, nullptr, nullptr, 0, 0}, /* 84 */
@@ -104,11 +106,6 @@ namespace {
 const char ambiguous_xml_text[] =
     "\nThe extension, \"xml\", is ambiguous.\nPlease use the tags, \"ddi\", \"sss\" or \"xml\", "
     "for DDI, Triple-S or XML documents.\nFor example: copy ddi my.xml out.dta\n";
-
-unsigned char lower_ascii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
 
 bool row_allowed(const format_entry &row, uint32_t mask)
 {
@@ -142,9 +139,7 @@ int find_by_tag(const char *tag, uint32_t mask)
 /* The extension of a file name: after the last '.' of the part after the last '/'. */
 const char *extension_of(const char *word)
 {
-    const char *file = strrchr(word, '/');
-    file = file != nullptr ? file + 1 : word;
-    const char *dot = strrchr(file, '.');
+    const char *dot = path_extension_dot(word);
     return dot != nullptr ? dot + 1 : "";
 }
 
@@ -215,7 +210,7 @@ int format_pattern_matches(const char *pattern, size_t length, const char *exten
                 return 0;
             i += 3;
         } else {
-            if (p != lower_ascii(*e))
+            if (p != ascii_lower(*e))
                 return 0;
             ++i;
         }

@@ -1,39 +1,28 @@
-/* path_parts.cpp - folder, extension and base of a file name. */
+/* path_parts.cpp - folder, extension and base of a file name, as strings. */
 #include "qx/transfers/path_parts.h"
 
-#include <cstring>
-
-namespace {
-
-const char *extension_dot(const char *path)
-{
-    const char *file = strrchr(path, '/');
-    file = file != nullptr ? file + 1 : path;
-    return strrchr(file, '.');
-}
-
-} // namespace
+#include "common/path_helper.h"
 
 std::string folder_of(const char *path)
 {
-    const char *slash = strrchr(path, '/');
-    return slash != nullptr ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
+    return std::string(path, static_cast<size_t>(path_file_part(path) - path));
 }
 
 std::string extension_of(const char *path)
 {
-    const char *dot = extension_dot(path);
+    const char *dot = path_extension_dot(path);
     return dot != nullptr ? std::string(dot + 1) : std::string();
 }
 
 std::string dotted_extension_of(const char *path)
 {
-    const char *dot = extension_dot(path);
+    const char *dot = path_extension_dot(path);
     return dot != nullptr ? std::string(dot) : std::string();
 }
 
-std::string strip_extension(const char *file)
+std::string base_name_of(const char *path)
 {
-    const char *dot = strrchr(file, '.');
+    const char *file = path_file_part(path);
+    const char *dot = path_extension_dot(path);
     return dot != nullptr ? std::string(file, static_cast<size_t>(dot - file)) : std::string(file);
 }

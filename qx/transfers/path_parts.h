@@ -1,4 +1,8 @@
-/* path_parts.h - the parts of a file name that the wildcard commands build names from. */
+/* path_parts.h - the parts of a file name that the wildcard commands build names from.
+ *
+ * Only '/' separates folders (common/path_helper.h); the extension is the text after the last
+ * '.' of the file part.
+ */
 #ifndef QX_PATH_PARTS_H
 #define QX_PATH_PARTS_H
 
@@ -13,7 +17,7 @@ std::string extension_of(const char *path);
 /* The same with its dot ("" when there is none). */
 std::string dotted_extension_of(const char *path);
 
-/* A file name without its extension. */
-std::string strip_extension(const char *file);
+/* The file part of path without its extension. */
+std::string base_name_of(const char *path);
 
 #endif

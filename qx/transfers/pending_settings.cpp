@@ -11,7 +11,6 @@ char *drop_keep_text = nullptr;
 char *types_inline_text = nullptr;
 char types_file_name[TYPES_FILE_NAME_SIZE] = "";
 int types_file_keep = 0;
-uint32_t timer_start = 0;
 
 void release_pending_text(char **slot)
 {
@@ -31,7 +30,7 @@ int store_pending_text(char **slot, const char *text)
     size_t size = strlen(text) + 1;
     char *copy = static_cast<char *>(malloc(size));
     if (copy == nullptr) {
-        qx_message("Not enough memory to store the statement", nullptr, 0x11);
+        qx_message("Not enough memory to store the statement", nullptr, QX_MSG_ERROR);
         return -1;
     }
     memcpy(copy, text, size);

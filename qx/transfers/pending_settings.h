@@ -7,7 +7,6 @@
 #ifndef QX_PENDING_SETTINGS_H
 #define QX_PENDING_SETTINGS_H
 
-#include <cstdint>
 
 /* Size of the types file name buffer, terminator included: at most 259 characters. */
 #define TYPES_FILE_NAME_SIZE 260
@@ -26,9 +25,6 @@ extern char types_file_name[TYPES_FILE_NAME_SIZE];
 
 /* Non-zero when the types file stays for later transfers ("types NAME keep"). */
 extern int types_file_keep;
-
-/* Tick count (milliseconds) of the last time statement; 0 when none was given yet. */
-extern uint32_t timer_start;
 
 /* Replaces the text in *slot by a private copy of text (NULL: the slot is emptied). Returns 0,
  * or -1 after reporting an error when memory runs out; the slot is then empty, so a

@@ -15,4 +15,8 @@
  * QX_InitUserDict or QX_OpenOutFile result. */
 int generate_test_data(int format_code, const char *file, uint32_t variables, uint32_t cases);
 
+/* gen FILE [VARIABLES [CASES]], with the words after the command: the format comes from the
+ * file's extension; 1 variable and 10 cases when not given (a count of 0 cases too). */
+void gen_command(char **words, int count);
+
 #endif

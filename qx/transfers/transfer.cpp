@@ -14,14 +14,17 @@
 #include <initializer_list>
 #include <string>
 
-#include "qx/transfers/batch_transfer.h"
 #include "platform/clock.h"
 #include "qx/transfers/copy_request.h"
 #include "common/encoding_summary.h"
+#include "qx/language/log_file.h"
 #include "qx/language/messages.h"
+#include "qx/language/questions.h"
 #include "qx/commands/option_commands.h"
-#include "qx/language/command_functions.h"
+#include "qx/transfers/type_changes.h"
+#include "qx/transfers/path_parts.h"
 #include "qx/transfers/pending_settings.h"
+#include "qx/program/engine_message.h"
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 
@@ -34,38 +37,8 @@ namespace {
  * cutting it. */
 constexpr size_t MEMBER_NAME_SIZE = 4096;
 
-/* Option record of the allowance of byte substitutions, handed to the encoding summary. */
-constexpr int OPTION_SUBSTITUTIONS = 95;
-
 /* The spinner's position, kept from one transfer to the next. */
 int spinner_position = 0;
-
-/* format with each "%s" replaced by the next argument, in order ("%%" gives '%'). */
-std::string fill(const char *format, std::initializer_list<const char *> arguments)
-{
-    std::string out;
-    auto next = arguments.begin();
-    for (const char *p = format; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == '%') {
-            out += '%';
-            ++p;
-        } else if (p[0] == '%' && p[1] == 's' && next != arguments.end()) {
-            out += *next != nullptr ? *next : "";
-            ++next;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
-/* The engine's last message, "" when it has none. */
-const char *engine_text(int env)
-{
-    const char *text = QX_GetErrorMsg(env);
-    return text != nullptr ? text : "";
-}
 
 int input_code(void)
 {
@@ -116,21 +89,12 @@ bool output_on_stdout(void)
 /* The report of the engine's encoding problems of the transfer; shown when there were any. */
 void show_encoding_summary(int env)
 {
-    const option_record *record = QX_GetOptionDesc(OPTION_SUBSTITUTIONS);
+    const option_record *record = QX_GetOptionDesc(QXOR_SUBST_LIMIT);
     int allowed = record != nullptr ? record->value : 0;
     char text[ENCODING_SUMMARY_MAX];
     text[0] = '\0';
     if (format_encoding_error_summary(env, text, 4, allowed) > 0)
         qx_message(text, nullptr, 0);
-}
-
-/* The base name of path: no folder, no extension. */
-std::string base_name_of(const char *path)
-{
-    const char *file = strrchr(path, '/');
-    file = file != nullptr ? file + 1 : path;
-    const char *dot = strrchr(file, '.');
-    return dot != nullptr ? std::string(file, static_cast<size_t>(dot - file)) : std::string(file);
 }
 
 /* The optimiser: a pass over the input that sets the smallest target types. 0, or -1 after an
@@ -150,7 +114,7 @@ int run_optimizer(int env)
         show_spinner(1);
     }
     if (r < 0) {
-        const char *text = engine_text(env);
+        const char *text = engine_message(env);
         if (text[0] != '\0')
             qx_message("Optimization error: %s", text, QX_MSG_ERROR);
         else
@@ -165,8 +129,8 @@ bool optimizer_wanted(int env)
 {
     if (copy_request.optimize == 1)
         return true;
-    if (copy_request.optimize_given == 0 && program_transfer_settings.field[5] != 0 &&
-        has_flag(copy_request.output_row, FMT_AUTO_OPTIMIZE) && option66_value() == 0)
+    if (copy_request.optimize_given == 0 && program_transfer_settings.field[QXTS_AUTO_OPTIMIZE] != 0 &&
+        has_flag(copy_request.output_row, FMT_AUTO_OPTIMIZE) && preserve_widths_value() == 0)
         return true;
     int count = 0;
     return QX_GetDatasetInfo(env, QXI_NEEDS_OPTIMIZE, &count, nullptr, 0) == 0 && count > 0;
@@ -201,10 +165,10 @@ int apply_where(int env)
     if (where_text == nullptr)
         return 0;
     if (QX_ParseWhere(env, where_text, 1) != 0) {
-        qx_message("Bad where statement: %s", engine_text(env), QX_MSG_ERROR);
+        qx_message("Bad where statement: %s", engine_message(env), QX_MSG_ERROR);
         return -1;
     }
-    release_after_transfer(&where_text, program_transfer_settings.field[4]);
+    release_after_transfer(&where_text, program_transfer_settings.field[QXTS_WHERE_LIFETIME]);
     return 0;
 }
 
@@ -217,7 +181,7 @@ int apply_drop_keep(int env, int n)
     int r = QX_DoVarSelect(env, drop_keep_text, 0, 1);
     if (r == 0 && strchr(drop_keep_text, '_') == nullptr) {
         release_pending_text(&drop_keep_text);
-        qx_message("Bad drop/keep: %s", engine_text(env), QX_MSG_ERROR);
+        qx_message("Bad drop/keep: %s", engine_message(env), QX_MSG_ERROR);
         return -1;
     }
     if (n + r == 0) {
@@ -225,10 +189,10 @@ int apply_drop_keep(int env, int n)
         qx_message("Error: All variables were dropped", nullptr, QX_MSG_ERROR);
         return -1;
     }
-    const char *report = engine_text(env);
+    const char *report = engine_message(env);
     if (report[0] != '\0')
         qx_message(report, nullptr, 0);
-    release_after_transfer(&drop_keep_text, program_transfer_settings.field[3]);
+    release_after_transfer(&drop_keep_text, program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME]);
     return 0;
 }
 
@@ -292,7 +256,7 @@ void prepare_input(int env)
     QX_SetWksReadMode(env, 2);
     if (in->format_code == QXF_ACCESS || in->format_code == QXF_ACCESS2007)
         QX_DBSetParm(env, QXS_INPUT, QXP_TABLE, copy_request.input_table);
-    program_transfer_settings.field[1] = has_flag(out, FMT_VARIANT) ? 1 : 0;
+    program_transfer_settings.field[QXTS_OUTPUT_VARIANT] = has_flag(out, FMT_VARIANT) ? 1 : 0;
     QX_SetTransferSettings(env, out->format_code, &program_transfer_settings, QXPH_INPUT);
     if (in->format_code == QXF_JMP || in->format_code == QXF_JMP6)
         QX_SetOption(env, QXO_JMP_OLD_INPUT, has_flag(in, FMT_TABLE) ? 0 : 1, nullptr);
@@ -300,67 +264,86 @@ void prepare_input(int env)
     QX_SetOption(env, QXO_INPUT_SETUP, 1, nullptr);
 }
 
+namespace {
+
+/* The notice "Transferring from ...": the input's format, file and part; when no part was
+ * named, the engine's first, with a note that it was taken. */
+void announce_input(int env, const format_entry *row, const char *table)
+{
+    const char *description = row->description != nullptr ? row->description : "";
+    std::string notice;
+    if (table[0] != '\0' && is_member_format(row)) {
+        notice = fill_text("%s: %s, %s: %s", {description, copy_request.input_file, part_word(row, 0), table});
+    } else if (table[0] != '\0') {
+        notice = fill_text("%s: %s", {description, copy_request.input_file});
+    } else {
+        char name[MEMBER_NAME_SIZE];
+        if (QX_GetMemberName(env, 0, name, sizeof name) == 0) {
+            if (name[0] != '\0') {
+                std::string note = fill_text("Input %s was not specified, using %s.", {part_word(row, 0), name});
+                qx_message("%s", note.c_str(), 0);
+            }
+            notice = fill_text("%s: %s, %s: %s", {description, copy_request.input_file, part_word(row, 0), name});
+        } else {
+            notice = fill_text("%s: %s", {description, copy_request.input_file});
+        }
+    }
+    qx_message("Transferring from %s", notice.c_str(), 0);
+}
+
+/* A worksheet's page, by its number (from 1) or its name. 0, or -1 after an error message. */
+int choose_worksheet_page(int env, const char *table)
+{
+    if (is_all_digits(table)) {
+        errno = 0;
+        long number = strtol(table, nullptr, 10);
+        /* A number the page index cannot hold names no page. */
+        int index = (errno != 0 || number > INT32_MAX) ? -1 : static_cast<int>(number) - 1;
+        if (QX_SetWksPage(env, index) != 0) {
+            qx_message("Worksheet Page Number is out of range", nullptr, QX_MSG_ERROR);
+            return -1;
+        }
+    } else if (QX_SetOption(env, QXO_SHEET_NAME, 0, table) != 0) {
+        qx_message("Worksheet Page Name: %s is invalid", table, QX_MSG_ERROR);
+        return -1;
+    }
+    QX_SetOption(env, QXO_PAGE_CHOSEN, 1, nullptr);
+    return 0;
+}
+
+/* The message that refuses a member name of the row's format, NULL for formats without
+ * members chosen by QX_SetMember. */
+const char *invalid_member_message(const format_entry *row)
+{
+    switch (row->format_code) {
+    case QXF_SAS_XPORT: return "SAS Transport member name: %s is invalid";
+    case QXF_SAS_CPORT: return "SAS CPORT member name: %s is invalid";
+    case QXF_RDATA: return "RData member name: %s is invalid";
+    case QXF_TRIPLE_S: return "Triple-S mode name: %s is invalid";
+    case QXF_GENSTAT: return "GenStat spreadsheet name: %s is invalid";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 int select_input_part(int env, int quiet)
 {
     const format_entry *row = copy_request.input_row;
     const char *table = copy_request.input_table;
-    const char *description = row->description != nullptr ? row->description : "";
-
-    if (quiet != 1 && row->format_code != QXF_ODBC) {
-        std::string notice;
-        if (table[0] != '\0' && is_member_format(row)) {
-            notice = fill("%s: %s, %s: %s",
-                          {description, copy_request.input_file, part_word(row, 0), table});
-        } else if (table[0] != '\0') {
-            notice = fill("%s: %s", {description, copy_request.input_file});
-        } else {
-            char name[MEMBER_NAME_SIZE];
-            if (QX_GetMemberName(env, 0, name, sizeof name) == 0) {
-                if (name[0] != '\0') {
-                    std::string note = fill("Input %s was not specified, using %s.", {part_word(row, 0), name});
-                    qx_message("%s", note.c_str(), 0);
-                }
-                notice = fill("%s: %s, %s: %s",
-                              {description, copy_request.input_file, part_word(row, 0), name});
-            } else {
-                notice = fill("%s: %s", {description, copy_request.input_file});
-            }
-        }
-        qx_message("Transferring from %s", notice.c_str(), 0);
-    }
+    if (quiet != 1 && row->format_code != QXF_ODBC)
+        announce_input(env, row, table);
 
     if (copy_request.cell_range[0] != '\0')
         QX_SetWksRangeWithName(env, copy_request.cell_range);
 
     if (table[0] == '\0')
         return 0;
-    if (has_flag(row, FMT_WORKSHEET)) {
-        if (is_all_digits(table)) {
-            errno = 0;
-            long number = strtol(table, nullptr, 10);
-            /* A number the page index cannot hold names no page. */
-            int index = (errno != 0 || number > INT32_MAX) ? -1 : static_cast<int>(number) - 1;
-            if (QX_SetWksPage(env, index) != 0) {
-                qx_message("Worksheet Page Number is out of range", nullptr, QX_MSG_ERROR);
-                return -1;
-            }
-        } else if (QX_SetOption(env, QXO_SHEET_NAME, 0, table) != 0) {
-            qx_message("Worksheet Page Name: %s is invalid", table, QX_MSG_ERROR);
-            return -1;
-        }
-        QX_SetOption(env, QXO_PAGE_CHOSEN, 1, nullptr);
-    }
+    if (has_flag(row, FMT_WORKSHEET) && choose_worksheet_page(env, table) != 0)
+        return -1;
     if (row->format_code == QXF_ACCESS)
         QX_DBSetParm(env, QXS_INPUT, QXP_TABLE, table);
-    const char *invalid = nullptr;
-    switch (row->format_code) {
-    case QXF_SAS_XPORT: invalid = "SAS Transport member name: %s is invalid"; break;
-    case QXF_SAS_CPORT: invalid = "SAS CPORT member name: %s is invalid"; break;
-    case QXF_RDATA: invalid = "RData member name: %s is invalid"; break;
-    case QXF_TRIPLE_S: invalid = "Triple-S mode name: %s is invalid"; break;
-    case QXF_GENSTAT: invalid = "GenStat spreadsheet name: %s is invalid"; break;
-    default: break;
-    }
+    const char *invalid = invalid_member_message(row);
     if (invalid != nullptr && QX_SetMember(env, table) != 0) {
         qx_message(invalid, table, QX_MSG_ERROR);
         return -1;
@@ -394,7 +377,7 @@ void prepare_output(int env)
         break;
     case QXF_STATA:
         QX_SetOption(env, QXO_OUT_VERSION,
-                     program_transfer_settings.field[2] | (variant ? QXO_STATA_SE : 0), nullptr);
+                     program_transfer_settings.field[QXTS_STATA_VERSION] | (variant ? QXO_STATA_SE : 0), nullptr);
         break;
     default:
         break;
@@ -417,7 +400,7 @@ void announce_output(int env)
     if (row->format_code == QXF_ODBC) {
         notice = description;
     } else if (is_member_format(row) && table[0] != '\0' && table[0] != '*') {
-        notice = fill("%s: %s, %s: %s", {description, file, part_word(row, 0), table});
+        notice = fill_text("%s: %s, %s: %s", {description, file, part_word(row, 0), table});
     } else if (row->format_code == QXF_STATA || row->format_code == QXF_SPSS) {
         int version = QXO_OUT_VERSION;
         QX_GetDatasetInfo(env, QXI_OPTION_VALUE, &version, nullptr, 0);
@@ -429,9 +412,9 @@ void announce_output(int env)
             format = "%s (Unicode, version %s): %s";
         }
         std::string number = std::to_string(version);
-        notice = fill(format, {description, number.c_str(), file});
+        notice = fill_text(format, {description, number.c_str(), file});
     } else {
-        notice = fill("%s: %s", {description, file});
+        notice = fill_text("%s: %s", {description, file});
     }
     qx_message("Transferring to %s", notice.c_str(), 0);
 }
@@ -448,47 +431,51 @@ void set_rdata_frame_name(int env)
     copy_request.output_table[0] = '\0';
 }
 
-int run_transfer(void)
+namespace {
+
+/* The input opened by its format and its part chosen. false after the error messages. */
+bool open_input(int env)
 {
-    const int env = engine_env;
-    if (copy_request.input_row == nullptr || copy_request.output_row == nullptr) {
-        qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
-        return -1;
-    }
-
-    break_flag = 0;
-    overwrite_refused = 0;
-    const uint32_t start = tick_count_ms();
-
     prepare_input(env);
     if (QX_OpenInputFile(env, input_code(), copy_request.input_file) < 0) {
         qx_message("Error opening input file: %s", copy_request.input_file, QX_MSG_ERROR);
-        const char *text = engine_text(env);
+        const char *text = engine_message(env);
         if (text[0] != '\0')
             qx_message("%s", text, QX_MSG_ERROR);
-        return fail_transfer(env, false);
+        return false;
     }
-    if (select_input_part(env, 0) != 0)
-        return fail_transfer(env, false);
+    return select_input_part(env, 0) == 0;
+}
 
+/* The input's dictionary read and all its variables selected: their count, or 0 after the
+ * error messages. */
+int read_dictionary(int env)
+{
     int n = QX_ReadDict(env);
     if (n < 1) {
-        const char *text = engine_text(env);
+        const char *text = engine_message(env);
         if (text[0] != '\0') {
             qx_message("Error reading dictionary information:", nullptr, QX_MSG_COUNT | QX_MSG_NO_NEWLINE);
             qx_message("\t%s", text[0] == '\n' ? text + 1 : text, QX_MSG_ERROR);
         } else {
             qx_message("Error reading dictionary information:", "Transfer will be canceled.", QX_MSG_ERROR);
         }
-        return fail_transfer(env, false);
+        return 0;
     }
     std::string count_text = std::to_string(n);
     qx_message("Input file has %s variables", count_text.c_str(), 0);
     QX_SelectAllVars(env);
+    return n;
+}
 
+/* Outputs of a program and its data are optimised unless the statement or the option to
+ * preserve widths says no; they and dBASE outputs are always optimised outputs to the
+ * optimiser. */
+void choose_optimization(int env)
+{
     if (has_flag(copy_request.output_row, FMT_PROGRAM_DATA)) {
         int no_optimize = 0;
-        if ((copy_request.optimize_given == 1 && copy_request.optimize == 0) || option66_value() != 0) {
+        if ((copy_request.optimize_given == 1 && copy_request.optimize == 0) || preserve_widths_value() != 0) {
             copy_request.optimize = 0;
             no_optimize = 1;
         } else {
@@ -499,22 +486,31 @@ int run_transfer(void)
     }
     if (output_code() == QXF_DBASE)
         copy_request.optimizer_flags |= QXZ_ALWAYS_OPTIMIZED;
+}
 
-    if (apply_type_pass(env, QXC_TYPES_BEFORE_OPTIMIZE, false) != 0)
-        return fail_transfer(env, false);
-    if (apply_where(env) != 0)
-        return fail_transfer(env, false);
-    if (apply_drop_keep(env, n) != 0)
-        return fail_transfer(env, false);
+/* The type changes before the optimiser, the where condition and the drop/keep selection of
+ * the n variables read. false after the error messages. */
+bool apply_selections(int env, int n)
+{
+    return apply_type_pass(env, QXC_TYPES_BEFORE_OPTIMIZE, false) == 0 && apply_where(env) == 0 &&
+           apply_drop_keep(env, n) == 0;
+}
 
+/* The output settings, the optimiser's pass when it is wanted, and the type changes after it.
+ * false after the error messages. */
+bool settle_target_types(int env)
+{
     prepare_output(env);
     if (optimizer_wanted(env) && run_optimizer(env) != 0)
-        return fail_transfer(env, false);
+        return false;
     show_spinner(0);
+    return apply_type_pass(env, QXC_TYPES_AFTER_OPTIMIZE, true) == 0;
+}
 
-    if (apply_type_pass(env, QXC_TYPES_AFTER_OPTIMIZE, true) != 0)
-        return fail_transfer(env, false);
-
+/* The output announced and opened. false after the error messages; a refused overwrite is such
+ * an error too. */
+bool open_output(int env)
+{
     announce_output(env);
     QX_SetOption(env, QXO_OPEN_OUTPUT_ONLY, copy_request.open_output_only, nullptr);
     int r = QX_OpenOutFile(env, output_code(), copy_request.output_file);
@@ -522,56 +518,62 @@ int run_transfer(void)
         /* The output the user chose to keep is intact, but nothing was transferred: an
          * error of the run like any other transfer that did not happen. */
         qx_message("Transfer Cancelled", nullptr, QX_MSG_ERROR);
-        return fail_transfer(env, false);
+        return false;
     }
     if (r != 0) {
-        const char *text = engine_text(env);
+        const char *text = engine_message(env);
         if (text[0] != '\0')
             qx_message("%s", text, QX_MSG_ERROR);
         else
             qx_message("Error opening output file: %s", copy_request.output_file, QX_MSG_ERROR);
-        return fail_transfer(env, false);
+        return false;
     }
-    if (copy_request.open_output_only)
-        return 0;
+    return true;
+}
 
-    set_rdata_frame_name(env);
-
+/* Records read and written until the end of the input or an interrupt. The count written;
+ * -1 after a write error (reported). A read error (reported) ends the loop and sets
+ * *read_failed. */
+int run_records(int env, bool *read_failed)
+{
     int count = 0;
-    bool read_failed = false;
     for (;;) {
         if (break_flag) {
             break_flag = 0;
             break;
         }
-        r = QX_ReadRecord(env);
+        int r = QX_ReadRecord(env);
         if (r == QXR_END)
             break;
-        if (r < -1) {
-            qx_message("Error Reading: %s", engine_text(env), QX_MSG_ERROR);
-            read_failed = true;
+        if (r < QXR_END) {
+            qx_message("Error Reading: %s", engine_message(env), QX_MSG_ERROR);
+            *read_failed = true;
             break;
         }
         if (QX_WriteRecord(env) != 0) {
-            const char *text = engine_text(env);
+            const char *text = engine_message(env);
             if (text[0] != '\0')
                 qx_message("Error Writing: %s", text, QX_MSG_ERROR);
             else
                 qx_message("Error writing", nullptr, QX_MSG_ERROR);
-            return fail_transfer(env, false);
+            return -1;
         }
         ++count;
         if (count % 32 == 0)
             show_spinner(1);
     }
+    return count;
+}
 
+/* The encoding summary, then the files closed and the output committed; the per-transfer
+ * dictionary options reset. 0, or -1 after the error message. After a read error the engine
+ * commits nothing of the partial output and says so in its close result. */
+int close_transfer(int env)
+{
     show_spinner(0);
     show_encoding_summary(env);
-
-    /* A read error leaves a partial output: the engine commits nothing of it and says so in
-     * its close result, and the transfer has failed whatever that result. */
     if (QX_CloseFiles(env) != 0) {
-        const char *text = engine_text(env);
+        const char *text = engine_message(env);
         if (text[0] != '\0')
             qx_message("%s", text, QX_MSG_ERROR);
         else
@@ -580,27 +582,54 @@ int run_transfer(void)
         return -1;
     }
     QX_SetDictOption(env, QXD_RESET, 0, nullptr, 0);
-    if (read_failed)
-        return -1;
+    return 0;
+}
 
+/* "N cases were transferred", with the seconds since start unless -m asked for no timing. */
+void report_summary(int count, uint32_t start)
+{
     char summary[128];
     uint32_t elapsed = tick_count_ms() - start;
-    if (copy_request.no_timing)
+    if (no_timing)
         snprintf(summary, sizeof summary, "%d cases were transferred", count);
     else
         snprintf(summary, sizeof summary, "%d cases were transferred(%.2f seconds)", count,
                  elapsed / 1000.0);
     qx_message("\n%s\n", summary, 0);
-    return 0;
 }
 
-int run_transfer_command(void)
+} // namespace
+
+int run_transfer(void)
 {
-    const char *file = copy_request.input_file;
-    const char *table = copy_request.input_table;
-    file_wildcard = strpbrk(file, "*?[") != nullptr ? 1 : 0;
-    member_wildcard = (table[0] != '\0' && strpbrk(table, "*?") != nullptr) ? 1 : 0;
-    if (file_wildcard || member_wildcard)
-        return run_batch_transfer();
-    return run_transfer();
+    const int env = engine_env;
+    if (copy_request.input_row == nullptr || copy_request.output_row == nullptr) {
+        qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
+        return -1;
+    }
+    break_flag = 0;
+    overwrite_refused = 0;
+    const uint32_t start = tick_count_ms();
+
+    if (!open_input(env))
+        return fail_transfer(env, false);
+    const int n = read_dictionary(env);
+    if (n < 1)
+        return fail_transfer(env, false);
+    choose_optimization(env);
+    if (!apply_selections(env, n) || !settle_target_types(env) || !open_output(env))
+        return fail_transfer(env, false);
+    if (copy_request.open_output_only)
+        return 0;
+
+    set_rdata_frame_name(env);
+    bool read_failed = false;
+    const int count = run_records(env, &read_failed);
+    if (count < 0)
+        return fail_transfer(env, false);
+    /* A read error leaves a partial output: the transfer has failed whatever the close says. */
+    if (close_transfer(env) != 0 || read_failed)
+        return -1;
+    report_summary(count, start);
+    return 0;
 }

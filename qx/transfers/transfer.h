@@ -1,8 +1,8 @@
 /* transfer.h - one transfer of a data set from one format to another through the engine.
  *
- * run_transfer_command acts on the copy request that the copy statement filled: a wildcard in
- * the input file name or a pattern in the input table makes it a batch (batch_transfer.h),
- * anything else is one transfer (run_transfer). A transfer runs on the program's engine
+ * run_transfer acts on the copy request that the copy statement filled (a wildcard in the
+ * input file name or a pattern in the input table makes it a batch instead: batch_transfer.h,
+ * run_transfer_command in transfer_commands.h). A transfer runs on the program's engine
  * environment: input set-up, part selection, dictionary, type changes, where and drop/keep
  * selections, output settings, optimisation of target types, output opening, the record loop,
  * the encoding-problem summary and the summary line. The routines below are shared with the
@@ -13,14 +13,11 @@
 
 #include "qx/transfers/format_entry.h"
 
-/* Set by run_transfer_command for the statement being run: the input file name holds '*', '?'
+/* Set by run_transfer_command and the compare for the statement being run: the input file name holds '*', '?'
  * or '['; the input table is not empty and holds '*' or '?'. Read by the transfer and the
  * batch. */
 extern int file_wildcard;
 extern int member_wildcard;
-
-/* Runs the batch or the single transfer that copy_request describes; its result. */
-int run_transfer_command(void);
 
 /* One transfer on the program's environment: 0 when it ran to its end (also after an
  * interrupt) or stopped after opening the output (-o-x); -1 when it failed. Every failure is

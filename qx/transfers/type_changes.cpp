@@ -1,5 +1,5 @@
 /* type_changes.cpp - the inline type changes and the types file, applied to the engine's input
- * dictionary with QX_SetOption code 201.
+ * dictionary with QX_SetOption(QXO_FORCE_TYPE).
  */
 #include "qx/transfers/type_changes.h"
 
@@ -7,24 +7,33 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "qx/language/messages.h"
 #include "qx/transfers/pending_settings.h"
+#include "qx/program/engine_message.h"
 #include "qx/program/qx_globals.h"
 #include "qx/language/statement_reader.h"
 #include "common/text_replace.h"
 #include "common/tokenizer.h"
 #include "common/utf8_file.h"
+#include "common/text_nocase.h"
 
 namespace {
 
 /* The type words in the order of their codes (1 to 9). */
-const char *const type_words[] = {"string", "byte", "int", "long", "float",
-                                  "double", "date", "time", "datetime"};
+/* The type words and the engine's codes for them. */
+struct type_word {
+    const char *word;
+    int code;
+};
+const type_word type_words[] = {
+    {"string", QXW_STRING}, {"byte", QXW_BYTE},   {"int", QXW_INT},
+    {"long", QXW_LONG},     {"float", QXW_FLOAT}, {"double", QXW_DOUBLE},
+    {"date", QXW_DATE},     {"time", QXW_TIME},   {"datetime", QXW_DATETIME},
+};
 
 /* The class flags of the information line: the information class of the engine's channel. */
-const intptr_t info_line_class = 0x30000000;
+const intptr_t info_line_class = QXN_CLASS_INFO;
 
 /* 1 when the tokenizer ran to the end of text (so a NULL token means "no more changes"), 0 when
  * it stopped early: at a byte of 0x80 or above, or when its buffer could not grow. */
@@ -107,8 +116,8 @@ int type_change_step(const char *text, const char *delimiters, tokenizer_state *
         qx_message("Invalid type change for variable: %s", name.c_str(), QX_MSG_ERROR);
     } else if (r != 0) {
         /* Any other refusal: the engine's own words, so that no failure goes unreported. */
-        const char *why = QX_GetErrorMsg(engine_env);
-        if (why != nullptr && why[0] != '\0')
+        const char *why = engine_message(engine_env);
+        if (why[0] != '\0')
             qx_message("%s", why, QX_MSG_ERROR);
         else
             qx_message("Invalid type change for variable: %s", name.c_str(), QX_MSG_ERROR);
@@ -124,9 +133,9 @@ int type_code(const char *word)
 {
     if (word == nullptr)
         return -1;
-    for (int i = 0; i < 9; ++i) {
-        if (strcasecmp(word, type_words[i]) == 0)
-            return i + 1;
+    for (const type_word &entry : type_words) {
+        if (text_equal_nocase(word, entry.word))
+            return entry.code;
     }
     return -1;
 }

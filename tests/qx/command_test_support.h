@@ -1,6 +1,7 @@
 /* command_test_support.h - fixtures shared by the tests of the commands: capturing the
  * messages and standard output of qx, a private temporary folder, and a snapshot of the
- * engine's option table that is put back after each test. */
+ * engine's option table that is put back after each test; statements run through the
+ * command table with what they store for the next transfer cleared around each test. */
 #ifndef QX_TESTS_COMMAND_TEST_SUPPORT_H
 #define QX_TESTS_COMMAND_TEST_SUPPORT_H
 
@@ -16,8 +17,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "qx/language/command_table.h"
 #include "qx/language/log_file.h"
 #include "qx/language/messages.h"
+#include "qx/transfers/copy_request.h"
+#include "qx/transfers/pending_settings.h"
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 
@@ -131,7 +137,7 @@ inline std::string read_file(const std::string &path)
     return buffer.str();
 }
 
-/* Copies the state of every option record (and transfer_settings field 5) and puts it back,
+/* Copies the state of every option record (and transfer_settings QXTS_AUTO_OPTIMIZE) and puts it back,
  * so that a test's set statements do not reach the next test. */
 class option_table_snapshot {
 public:
@@ -141,7 +147,7 @@ public:
             const option_record *r = QX_GetOptionDesc(i);
             saved_.push_back({r->flags, r->value, copy(r->text), copy(r->setting)});
         }
-        auto_optimize_ = program_transfer_settings.field[5];
+        auto_optimize_ = program_transfer_settings.field[QXTS_AUTO_OPTIMIZE];
     }
     ~option_table_snapshot()
     {
@@ -153,7 +159,7 @@ public:
             restore(&r->text, s.text);
             restore(&r->setting, s.setting);
         }
-        program_transfer_settings.field[5] = auto_optimize_;
+        program_transfer_settings.field[QXTS_AUTO_OPTIMIZE] = auto_optimize_;
     }
     option_table_snapshot(const option_table_snapshot &) = delete;
     option_table_snapshot &operator=(const option_table_snapshot &) = delete;
@@ -179,5 +185,36 @@ private:
     std::vector<saved_record> saved_;
     int32_t auto_optimize_;
 };
+
+namespace qx_test {
+
+/* Clears what statements store for the next transfer, before and after each test. */
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { clear_pending(); }
+    void TearDown() override { clear_pending(); }
+    static void clear_pending()
+    {
+        release_pending_text(&where_text);
+        release_pending_text(&drop_keep_text);
+        release_pending_text(&types_inline_text);
+        types_file_name[0] = '\0';
+        types_file_keep = 0;
+        copy_request.cell_range[0] = '\0';
+        clear_transfer_spec();
+    }
+};
+
+/* The statement word with words given as strings, through the command table. */
+inline int run(const char *word, std::vector<std::string> words)
+{
+    std::vector<char *> args;
+    for (std::string &w : words)
+        args.push_back(w.data());
+    return run_command(find_command(word), args.empty() ? nullptr : args.data(),
+                       static_cast<int>(args.size()));
+}
+
+} // namespace qx_test
 
 #endif

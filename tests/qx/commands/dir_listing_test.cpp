@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "tests/qx/command_test_support.h"
-#include "qx/language/commands.h"
+#include "qx/language/command_table.h"
 #include "qx/commands/dir_listing.h"
+#include "qx/commands/system_commands.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST_F(DirListingTest, DirStatement)
         set_written(folder.path() + "/" + name, 2014, 12, 5, 14, 7);
     {
         message_capture capture;
-        EXPECT_EQ(run_command(CMD_DIR, nullptr, 0), 0);
+        EXPECT_EQ(run_command(find_command("dir"), nullptr, 0), 0);
         std::string text = capture.text();
         EXPECT_NE(text.find("notes.txt"), std::string::npos);
         EXPECT_EQ(text.find("profile"), std::string::npos);
@@ -163,7 +164,7 @@ TEST_F(DirListingTest, DirStatement)
         message_capture capture;
         char spec[] = "  ?.sav";
         char *args[] = {spec};
-        run_command(CMD_DIR, args, 1);
+        run_command(find_command("dir"), args, 1);
         EXPECT_EQ(capture.text(), "    0.0k   12/05/14 14:07  A.sav\n"
                                   "    0.0k   12/05/14 14:07  a.sav\n"
                                   "    0.0k   12/05/14 14:07  B.sav\n"
@@ -182,26 +183,6 @@ TEST_F(DirListingTest, DirStatement)
         dir_command("100*");
         EXPECT_NE(capture.text().find("  100%s.txt\n"), std::string::npos) << capture.text();
     }
-}
-
-TEST(WindowsUser, AccountAndHostName)
-{
-    char user[255] = "";
-    char domain[255] = "";
-    uint32_t user_size = sizeof user;
-    uint32_t domain_size = sizeof domain;
-    ASSERT_EQ(get_windows_user(user, &user_size, domain, &domain_size), 0);
-    EXPECT_GT(strlen(user), 0u);
-    EXPECT_GT(strlen(domain), 0u);
-    EXPECT_EQ(user_size, strlen(user));
-    EXPECT_EQ(domain_size, strlen(domain));
-
-    char tiny[1] = {'#'};
-    uint32_t tiny_size = sizeof tiny;
-    domain_size = sizeof domain;
-    EXPECT_EQ(get_windows_user(tiny, &tiny_size, domain, &domain_size), -1);
-    EXPECT_EQ(tiny[0], '#');
-    EXPECT_EQ(tiny_size, 1u);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/qx/command_test_support.h"
-#include "qx/language/commands.h"
+#include "qx/language/command_table.h"
 #include "qx/transfers/format_table.h"
 #include "qx/commands/help.h"
 #include "qx/commands/option_commands.h"

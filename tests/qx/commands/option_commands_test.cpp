@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/qx/command_test_support.h"
-#include "qx/language/commands.h"
+#include "qx/language/command_table.h"
 #include "qx/commands/option_commands.h"
 
 namespace {
@@ -94,10 +94,10 @@ TEST_F(OptionCommandsTest, AutoOptimizeAlsoSwitchesTransferSettings)
 {
     message_capture capture;
     set_command("auto-optimize", "n");
-    EXPECT_EQ(program_transfer_settings.field[5], 0);
+    EXPECT_EQ(program_transfer_settings.field[QXTS_AUTO_OPTIMIZE], 0);
     EXPECT_EQ(rec(45)->value, 0);
     set_command("Auto-Optimize", "on");
-    EXPECT_EQ(program_transfer_settings.field[5], 1);
+    EXPECT_EQ(program_transfer_settings.field[QXTS_AUTO_OPTIMIZE], 1);
     EXPECT_EQ(rec(45)->value, 1);
     EXPECT_EQ(capture.text(), "");
 
@@ -107,7 +107,7 @@ TEST_F(OptionCommandsTest, AutoOptimizeAlsoSwitchesTransferSettings)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], lines[1]);
     EXPECT_FALSE(lines[0].empty());
-    EXPECT_EQ(program_transfer_settings.field[5], 0);
+    EXPECT_EQ(program_transfer_settings.field[QXTS_AUTO_OPTIMIZE], 0);
     EXPECT_STREQ(rec(45)->setting, "maybe");
     EXPECT_EQ(capture.errors(), 0);
 }
@@ -239,7 +239,7 @@ TEST_F(OptionCommandsTest, HelpSetGroups)
         message_capture capture;
         char topic[] = "set";
         char *args[] = {topic};
-        run_command(CMD_HELP, args, 1); // help set
+        run_command(find_command("help"), args, 1); // help set
         EXPECT_EQ(capture.text(), hint);
     }
     {
@@ -273,7 +273,7 @@ TEST_F(OptionCommandsTest, SetOptForgetsWhatTheUserSet)
     set_command("var-names-wr", "yes");
     set_command("sample-seed", "42");
     int32_t century = rec(CENTURY)->value;
-    ASSERT_EQ(run_command(CMD_SET_OPT, nullptr, 0), 0);
+    ASSERT_EQ(run_command(find_command("set_opt"), nullptr, 0), 0);
     EXPECT_EQ(rec(VAR_NAMES_WR)->value, 0); // not its default Y
     EXPECT_EQ(rec(VAR_NAMES_WR)->setting, nullptr);
     EXPECT_FALSE(rec(VAR_NAMES_WR)->flags & OPT_USER_SET);
@@ -293,7 +293,7 @@ TEST_F(OptionCommandsTest, VersionSwitchText)
         {"q", "q"},
     };
     for (const auto &c : cases) {
-        set_option0_text(c.text);
+        set_out_version_text(c.text);
         ASSERT_NE(rec(0)->text, nullptr);
         EXPECT_STREQ(rec(0)->text, c.stored);
         EXPECT_TRUE(rec(0)->flags & OPT_OWNED_TEXT);
@@ -303,9 +303,9 @@ TEST_F(OptionCommandsTest, VersionSwitchText)
 TEST_F(OptionCommandsTest, Option66Value)
 {
     set_command("preserve-widths", "y");
-    EXPECT_EQ(option66_value(), 1);
+    EXPECT_EQ(preserve_widths_value(), 1);
     set_command("preserve-widths", "n");
-    EXPECT_EQ(option66_value(), 0);
+    EXPECT_EQ(preserve_widths_value(), 0);
 }
 
 TEST(HeapText, ReplaceKeepsAnEqualTextAndCopiesOtherwise)

@@ -20,6 +20,8 @@
 #include "qx/language/macros.h"
 #include "qx/language/messages.h"
 #include "qx/program/qx_globals.h"
+#include "qx/language/questions.h"
+#include "qx/language/statement_loop.h"
 #include "qx/language/statement_reader.h"
 
 namespace qx_test {
@@ -46,7 +48,7 @@ protected:
         delimiter_mode = 0;
         options_file_active = 0;
         profile_active = 0;
-        copy_request.no_timing = 0;
+        no_timing = 0;
         saved_quiet_ = quiet_level;
         quiet_level = 2;
         log_file = tmpfile();

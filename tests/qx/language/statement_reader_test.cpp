@@ -229,9 +229,9 @@ TEST_F(CommandLanguageTest, LogEchoMasksPasswords)
 
 TEST_F(CommandLanguageTest, NoEchoAfterMinusMSwitch)
 {
-    copy_request.no_timing = 1;
+    no_timing = 1;
     run_as_profile("let a = 1\n");
-    copy_request.no_timing = 0;
+    no_timing = 0;
     EXPECT_EQ(log_text().find("QX>"), std::string::npos);
     EXPECT_EQ(macro("a"), "1");
 }

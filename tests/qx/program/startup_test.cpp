@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/qx/qx_process_support.h"
+#include "qx/program/shut_down.h"
 #include "qx/program/startup.h"
 
 using qx_test::Child;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "qx/language/command_table.h"
 #include "qx/transfers/combine.h"
 #include "qx/commands/dir_listing.h"
 #include "tests/qx/qx_process_support.h"
@@ -44,7 +45,7 @@ protected:
         std::vector<char *> args;
         for (std::string &w : words)
             args.push_back(w.data());
-        run_command(CMD_COMBINE, args.data(), static_cast<int>(args.size()));
+        run_command(find_command("combine"), args.data(), static_cast<int>(args.size()));
     }
 };
 

@@ -8,7 +8,8 @@
 
 #include "qx/language/command_files.h"
 #include "tests/qx/command_test_support.h"
-#include "qx/language/commands.h"
+#include "qx/language/log_file.h"
+#include "qx/language/questions.h"
 #include "qx/transfers/copy_request.h"
 #include "qx/transfers/copy_statement.h"
 #include "qx/transfers/format_table.h"
@@ -41,8 +42,8 @@ protected:
         copy_request.pause_at_end = 0;
         copy_request.skip_failed_files = 0;
         copy_request.stdout_mode = 0;
-        copy_request.no_timing = 0;
-        program_transfer_settings.field[3] = 0;
+        no_timing = 0;
+        program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME] = 0;
         QX_DBSetParm(engine_env, QXS_OUTPUT, QXP_TABLE, nullptr);
     }
 
@@ -172,13 +173,19 @@ TEST_F(CopyStatementTest, OverlongNamesAreRefusedNotCut)
     EXPECT_EQ(std::string(copy_request.output_table), std::string(259, 't'));
 }
 
-/* The per-statement fields after "copy a.sav b.dta SWITCHES". */
-struct switch_case {
-    std::vector<std::string> switches;
-    std::function<void(copy_request_record &)> expect;
+/* The per-statement fields after "copy a.sav b.dta SWITCHES": the request's, and the two
+ * switches the language part keeps (-y and -Q, -m). */
+struct expected_fields : copy_request_record {
+    int overwrite = 0;
+    int no_timing = 0;
 };
 
-void expect_statement_fields(const copy_request_record &want)
+struct switch_case {
+    std::vector<std::string> switches;
+    std::function<void(expected_fields &)> expect;
+};
+
+void expect_statement_fields(const expected_fields &want)
 {
     const copy_request_record &got = copy_request;
     EXPECT_STREQ(got.input_table, want.input_table);
@@ -190,8 +197,8 @@ void expect_statement_fields(const copy_request_record &want)
     EXPECT_EQ(got.optimize, want.optimize);
     EXPECT_EQ(got.optimize_given, want.optimize_given);
     EXPECT_EQ(got.open_output_only, want.open_output_only);
-    EXPECT_EQ(got.overwrite, want.overwrite);
-    EXPECT_EQ(got.no_timing, want.no_timing);
+    EXPECT_EQ(overwrite_without_asking, want.overwrite);
+    EXPECT_EQ(no_timing, want.no_timing);
     EXPECT_EQ(got.compare_offset, want.compare_offset);
     EXPECT_EQ(got.optimizer_flags, want.optimizer_flags);
     EXPECT_EQ(got.program_code_mask, want.program_code_mask);
@@ -200,9 +207,9 @@ void expect_statement_fields(const copy_request_record &want)
     EXPECT_EQ(got.compare_error_limit, want.compare_error_limit);
 }
 
-copy_request_record plain_statement()
+expected_fields plain_statement()
 {
-    copy_request_record r = {};
+    expected_fields r = {};
     strcpy(r.output_file, "b.dta");
     r.optimizer_flags = 1u;
     r.compare_list_limit = 10000;
@@ -213,41 +220,41 @@ copy_request_record plain_statement()
 TEST_F(CopyStatementTest, SwitchLettersAndTheirTexts)
 {
     const switch_case cases[] = {
-        {{}, [](copy_request_record &) {}},
-        {{"-y"}, [](copy_request_record &r) { r.overwrite = 1; }},
-        {{"/Y"}, [](copy_request_record &r) { r.overwrite = 1; }},
-        {{"y", "-"}, [](copy_request_record &) {}},
-        {{"-yo"}, [](copy_request_record &r) { r.overwrite = r.optimize = r.optimize_given = 1; }},
-        {{"-oy"}, [](copy_request_record &r) { r.optimize = r.optimize_given = 1; }},
-        {{"-ofy"}, [](copy_request_record &r) { r.optimize = r.optimize_given = r.overwrite = 1; r.optimizer_flags = 0; }},
-        {{"-OF", "-od"}, [](copy_request_record &r) { r.optimize = r.optimize_given = 1; }},
-        {{"-oc"}, [](copy_request_record &r) { r.optimize = r.optimize_given = 1; r.optimizer_flags = 3; }},
-        {{"-o-"}, [](copy_request_record &r) { r.optimize_given = 1; }},
-        {{"-o-y"}, [](copy_request_record &r) { r.optimize_given = 1; }},
-        {{"-o-Xy"}, [](copy_request_record &r) { r.optimize_given = r.open_output_only = r.overwrite = 1; }},
-        {{"-t<Sheet1"}, [](copy_request_record &r) { strcpy(r.input_table, "Sheet1"); }},
-        {{"-T>Out"}, [](copy_request_record &r) { strcpy(r.output_table, "Out"); }},
-        {{"-tBoth"}, [](copy_request_record &r) { strcpy(r.input_table, "Both"); strcpy(r.output_table, "Both"); }},
+        {{}, [](expected_fields &) {}},
+        {{"-y"}, [](expected_fields &r) { r.overwrite = 1; }},
+        {{"/Y"}, [](expected_fields &r) { r.overwrite = 1; }},
+        {{"y", "-"}, [](expected_fields &) {}},
+        {{"-yo"}, [](expected_fields &r) { r.overwrite = r.optimize = r.optimize_given = 1; }},
+        {{"-oy"}, [](expected_fields &r) { r.optimize = r.optimize_given = 1; }},
+        {{"-ofy"}, [](expected_fields &r) { r.optimize = r.optimize_given = r.overwrite = 1; r.optimizer_flags = 0; }},
+        {{"-OF", "-od"}, [](expected_fields &r) { r.optimize = r.optimize_given = 1; }},
+        {{"-oc"}, [](expected_fields &r) { r.optimize = r.optimize_given = 1; r.optimizer_flags = 3; }},
+        {{"-o-"}, [](expected_fields &r) { r.optimize_given = 1; }},
+        {{"-o-y"}, [](expected_fields &r) { r.optimize_given = 1; }},
+        {{"-o-Xy"}, [](expected_fields &r) { r.optimize_given = r.open_output_only = r.overwrite = 1; }},
+        {{"-t<Sheet1"}, [](expected_fields &r) { strcpy(r.input_table, "Sheet1"); }},
+        {{"-T>Out"}, [](expected_fields &r) { strcpy(r.output_table, "Out"); }},
+        {{"-tBoth"}, [](expected_fields &r) { strcpy(r.input_table, "Both"); strcpy(r.output_table, "Both"); }},
         {{"-t<My Table", "/t>Your Table"},
-         [](copy_request_record &r) { strcpy(r.input_table, "My Table"); strcpy(r.output_table, "Your Table"); }},
-        {{"-yt<A"}, [](copy_request_record &r) { r.overwrite = 1; strcpy(r.input_table, "A"); }},
-        {{"-rA1:C9"}, [](copy_request_record &r) { strcpy(r.cell_range, "A1:C9"); }},
-        {{"-fref.csv"}, [](copy_request_record &r) { strcpy(r.reference_file, "ref.csv"); }},
-        {{"-F+ref.csv"}, [](copy_request_record &r) { strcpy(r.reference_file, "ref.csv"); r.add_filename_column = 1; }},
-        {{"-csas", "-cSPSS"}, [](copy_request_record &r) { r.program_code_mask = 3; }},
-        {{"-csas", "-csas"}, [](copy_request_record &r) { r.program_code_mask = 1; }},
-        {{"-cstata", "-cALL"}, [](copy_request_record &r) { r.program_code_mask = 7; }},
-        {{"-c"}, [](copy_request_record &) {}},
-        {{"-my"}, [](copy_request_record &r) { r.no_timing = 1; }},
-        {{"-a"}, [](copy_request_record &r) { r.compare_offset = 1; }},
-        {{"-a250"}, [](copy_request_record &r) { r.compare_list_limit = 250; }},
-        {{"-b0.5"}, [](copy_request_record &r) { r.compare_tolerance = 0.5; }},
-        {{"-z7.9"}, [](copy_request_record &r) { r.compare_error_limit = 7; }},
-        {{"-Z-3.2"}, [](copy_request_record &r) { r.compare_error_limit = -3; }},
-        {{"-w"}, [](copy_request_record &r) { strcpy(r.output_file, "stdout"); }},
-        {{"-ws"}, [](copy_request_record &) {}},
-        {{"-Qo"}, [](copy_request_record &r) { r.overwrite = 1; }},
-        {{"-vq"}, [](copy_request_record &) {}},
+         [](expected_fields &r) { strcpy(r.input_table, "My Table"); strcpy(r.output_table, "Your Table"); }},
+        {{"-yt<A"}, [](expected_fields &r) { r.overwrite = 1; strcpy(r.input_table, "A"); }},
+        {{"-rA1:C9"}, [](expected_fields &r) { strcpy(r.cell_range, "A1:C9"); }},
+        {{"-fref.csv"}, [](expected_fields &r) { strcpy(r.reference_file, "ref.csv"); }},
+        {{"-F+ref.csv"}, [](expected_fields &r) { strcpy(r.reference_file, "ref.csv"); r.add_filename_column = 1; }},
+        {{"-csas", "-cSPSS"}, [](expected_fields &r) { r.program_code_mask = 3; }},
+        {{"-csas", "-csas"}, [](expected_fields &r) { r.program_code_mask = 1; }},
+        {{"-cstata", "-cALL"}, [](expected_fields &r) { r.program_code_mask = 7; }},
+        {{"-c"}, [](expected_fields &) {}},
+        {{"-my"}, [](expected_fields &r) { r.no_timing = 1; }},
+        {{"-a"}, [](expected_fields &r) { r.compare_offset = 1; }},
+        {{"-a250"}, [](expected_fields &r) { r.compare_list_limit = 250; }},
+        {{"-b0.5"}, [](expected_fields &r) { r.compare_tolerance = 0.5; }},
+        {{"-z7.9"}, [](expected_fields &r) { r.compare_error_limit = 7; }},
+        {{"-Z-3.2"}, [](expected_fields &r) { r.compare_error_limit = -3; }},
+        {{"-w"}, [](expected_fields &r) { strcpy(r.output_file, "stdout"); }},
+        {{"-ws"}, [](expected_fields &) {}},
+        {{"-Qo"}, [](expected_fields &r) { r.overwrite = 1; }},
+        {{"-vq"}, [](expected_fields &) {}},
     };
     for (const switch_case &c : cases) {
         std::string text;
@@ -258,7 +265,7 @@ TEST_F(CopyStatementTest, SwitchLettersAndTheirTexts)
         std::vector<std::string> words = {"a.sav", "b.dta"};
         words.insert(words.end(), c.switches.begin(), c.switches.end());
         EXPECT_EQ(parse(words), 0);
-        copy_request_record want = plain_statement();
+        expected_fields want = plain_statement();
         c.expect(want);
         expect_statement_fields(want);
         EXPECT_EQ(capture.errors(), 0) << capture.text();
@@ -286,7 +293,7 @@ TEST_F(CopyStatementTest, BadSwitchTextsAreReportedAndTheStatementGoesOn)
         EXPECT_EQ(parse({"a.sav", "b.dta", c.word, "-y"}), 0);
         EXPECT_EQ(capture.text(), c.message);
         EXPECT_EQ(capture.errors(), 1);
-        EXPECT_EQ(copy_request.overwrite, 1) << "the words after it are read";
+        EXPECT_EQ(overwrite_without_asking, 1) << "the words after it are read";
         EXPECT_EQ(copy_request.compare_list_limit, 10000);
         EXPECT_EQ(copy_request.compare_error_limit, 10);
         EXPECT_EQ(copy_request.program_code_mask, 0);
@@ -302,7 +309,7 @@ TEST_F(CopyStatementTest, InvalidSwitchStopsReadingButTheStatementStands)
     EXPECT_EQ(err.text(), "Invalid Switch k\n");
     EXPECT_EQ(capture.text(), "") << "neither logged nor counted";
     EXPECT_EQ(capture.errors(), 0);
-    EXPECT_EQ(copy_request.overwrite, 1) << "letters before it count";
+    EXPECT_EQ(overwrite_without_asking, 1) << "letters before it count";
     EXPECT_EQ(copy_request.quiet_given, 0) << "words after it are not read";
     EXPECT_EQ(QX_DBGetParm(engine_env, QXS_OUTPUT, QXP_TABLE), nullptr)
         << "the Access output table is not named";
@@ -332,7 +339,7 @@ TEST_F(CopyStatementTest, ProgramWideSwitchesLastPerStatementOnesDoNot)
     EXPECT_EQ(copy_request.quiet_given, 1);
     EXPECT_EQ(copy_request.skip_failed_files, 1);
     EXPECT_EQ(copy_request.pause_at_end, 0);
-    EXPECT_EQ(program_transfer_settings.field[3], 1);
+    EXPECT_EQ(program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME], 1);
     clear_transfer_spec();
 
     struct {
@@ -358,12 +365,12 @@ TEST_F(CopyStatementTest, ProgramWideSwitchesLastPerStatementOnesDoNot)
         EXPECT_EQ(quiet_level, l.quiet);
         EXPECT_EQ(copy_request.pause_at_end, l.pause);
         EXPECT_EQ(copy_request.quiet_given, l.quiet_given);
-        EXPECT_EQ(copy_request.overwrite, l.overwrite);
+        EXPECT_EQ(overwrite_without_asking, l.overwrite);
         clear_transfer_spec();
         EXPECT_EQ(parse({"a.sav", "b.dta"}), 0);
         EXPECT_EQ(quiet_level, l.quiet) << "the level stays";
         EXPECT_EQ(copy_request.pause_at_end, l.pause);
-        EXPECT_EQ(copy_request.overwrite, 0);
+        EXPECT_EQ(overwrite_without_asking, 0);
         clear_transfer_spec();
     }
 }
@@ -379,7 +386,7 @@ TEST_F(CopyStatementTest, StdoutModeCompletesLaterStatementsAtTheirOutputTag)
     EXPECT_EQ(parse({"a.sav", "stata", "b.dta", "-y"}), 0);
     EXPECT_EQ(code_of(copy_request.output_row), 14);
     EXPECT_STREQ(copy_request.output_file, "") << "the name after the tag is read as a switch word";
-    EXPECT_EQ(copy_request.overwrite, 1);
+    EXPECT_EQ(overwrite_without_asking, 1);
     clear_transfer_spec();
 
     EXPECT_EQ(parse({"spss", "stata", "a.sav", "b.dta"}), 0);
@@ -397,7 +404,7 @@ TEST_F(CopyStatementTest, EchoWritesTheFollowingWords)
     message_capture capture;
     std::string out = capture_stdout([] { EXPECT_EQ(parse({"a.sav", "b.dta", "-y", "-ey", "plain", "-o"}), 0); });
     EXPECT_EQ(out, "plain\n-o\n");
-    EXPECT_EQ(copy_request.overwrite, 1);
+    EXPECT_EQ(overwrite_without_asking, 1);
     EXPECT_EQ(copy_request.optimize, 1);
     clear_transfer_spec();
     out = capture_stdout([] { EXPECT_EQ(parse({"a.sav", "b.dta", "plain"}), 0); });
@@ -437,7 +444,7 @@ TEST_F(CopyStatementTest, VersionTextGoesToOptionRecordZero)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
         ASSERT_EQ(parse({"a.sav", "b.dta", c.word}), 0);
-        const option_record *record = QX_GetOptionDesc(OPTION_OUT_VERSION);
+        const option_record *record = QX_GetOptionDesc(QXOR_OUT_VERSION);
         ASSERT_NE(record->text, nullptr);
         EXPECT_STREQ(record->text, c.text);
         EXPECT_EQ(quiet_level, 1) << "-v with a text leaves the quiet level";
@@ -459,7 +466,7 @@ TEST_F(CopyStatementTest, OptionsFilePreparesTheStatementAndLeavesItsFilesAlone)
     EXPECT_STREQ(copy_request.output_file, "b.dta");
     EXPECT_EQ(code_of(copy_request.input_row), 22);
     EXPECT_EQ(code_of(copy_request.output_row), 14);
-    EXPECT_EQ(copy_request.overwrite, 1);
+    EXPECT_EQ(overwrite_without_asking, 1);
     EXPECT_EQ(copy_request.optimize, 1);
     const std::string log = capture.text();
     EXPECT_NE(log.find("Compare commands are illegal in an options file\n"), std::string::npos);

@@ -86,14 +86,14 @@ TEST_F(TransferTest, WhereAndDropKeepSelectCasesAndVariables)
     EXPECT_EQ(drop_keep_text, nullptr);
 }
 
-// How long a where text (field 4) and a drop/keep text (field 3) outlive a single transfer.
+// How long a where text (QXTS_WHERE_LIFETIME) and a drop/keep text (QXTS_DROP_KEEP_LIFETIME) outlive a single transfer.
 TEST_F(TransferTest, SelectionTextsLiveAsTheirModesSay)
 {
     write_text(path("in.csv"), people_csv());
     struct { int mode; bool kept; } cases[] = {{0, false}, {1, false}, {2, true}, {3, false}};
     for (const auto &c : cases) {
-        program_transfer_settings.field[3] = c.mode;
-        program_transfer_settings.field[4] = c.mode;
+        program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME] = c.mode;
+        program_transfer_settings.field[QXTS_WHERE_LIFETIME] = c.mode;
         store_pending_text(&where_text, " id < 3");
         store_pending_text(&drop_keep_text, "keep id age");
         ASSERT_EQ(copy({"in.csv", "out.txt", "-y"}), 0) << messages();
@@ -238,7 +238,7 @@ TEST_F(TransferTest, ReadErrorMidFileFailsAndCommitsNothing)
 
     // Only the first 100 lines are examined for the dictionary, so the bad line is met in the
     // middle of the record loop.
-    option_record *max_lines = QX_GetOptionDesc(21);
+    option_record *max_lines = QX_GetOptionDesc(QXOR_MAX_LINES_RD);
     ASSERT_NE(max_lines, nullptr);
     int saved = max_lines->value;
     max_lines->value = 100;
@@ -332,7 +332,7 @@ TEST_F(TransferTest, UnsupportedFormatsFailWithTheEngineText)
 TEST_F(TransferTest, StataSeOutputIsAnnouncedWithItsPlainVersion)
 {
     write_text(path("in.csv"), people_csv());
-    program_transfer_settings.field[2] = 12;
+    program_transfer_settings.field[QXTS_STATA_VERSION] = 12;
     EXPECT_EQ(copy({"in.csv", "stata/se", "out.dta"}), 0) << messages();
     EXPECT_NE(messages().find("Transferring to Stata/SE (version 12): out.dta\n"), std::string::npos) << messages();
     EXPECT_TRUE(exists(path("out.dta")));

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/qx/command_test_support.h"
-#include "qx/language/commands.h"
+#include "qx/language/questions.h"
 #include "qx/transfers/copy_request.h"
 #include "qx/transfers/copy_statement.h"
 #include "qx/language/messages.h"
@@ -23,6 +23,7 @@
 #include "qx/program/qx_globals.h"
 #include "engine/qxengn32.h"
 #include "qx/transfers/transfer.h"
+#include "qx/transfers/transfer_commands.h"
 
 namespace transfer_test {
 
@@ -90,12 +91,12 @@ protected:
     {
         ASSERT_GE(engine_env, 1);
         QX_SetCallbackFunc(engine_env, QXQ_OUTPUT_EXISTS | QXQ_FORMATS_MISSING, nullptr, on_engine_question);
-        program_info_filter.field[2] = 0x0FFFFFFF;
+        program_info_filter.field[QXIF_CLASS_MASK] = 0x0FFFFFFF;
         QX_SetInfoCallback(engine_env, QXN_USER, &program_info_filter, 0, nullptr, on_engine_info);
         saved_settings_ = program_transfer_settings;
-        program_transfer_settings.field[3] = 0;
-        program_transfer_settings.field[4] = 0;
-        program_transfer_settings.field[5] = 1;
+        program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME] = 0;
+        program_transfer_settings.field[QXTS_WHERE_LIFETIME] = 0;
+        program_transfer_settings.field[QXTS_AUTO_OPTIMIZE] = 1;
         reset_state();
         folder_ = std::make_unique<temp_folder>();
         capture_ = std::make_unique<message_capture>();

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_GE(engine_env, 0);
-        program_info_filter.field[2] = 0x0FFFFFFF;
+        program_info_filter.field[QXIF_CLASS_MASK] = 0x0FFFFFFF;
         QX_SetInfoCallback(engine_env, QXN_USER, &program_info_filter, 0, nullptr, on_engine_info);
         delimiter_mode = 0;
         std::ofstream(folder_.path() + "/in.csv")
