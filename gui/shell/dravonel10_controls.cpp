@@ -110,6 +110,8 @@ void Dravonel10::create_log_page()
     m_p_tctrl_log = new wxTextCtrl(page, ID_TCTRL_LOG, wxEmptyString, wxDefaultPosition,
                                    wxDefaultSize, wxTE_MULTILINE | wxHSCROLL,
                                    wxDefaultValidator, wxS("ID_TCTRL_LOG"));
+    /* Room for a screenful of lines and a whole file name before the user resizes. */
+    m_p_tctrl_log->SetMinSize(wxSize(-1, 220));
     log_box->Add(m_p_tctrl_log, 1, wxEXPAND, 0);
 
     wxGridBagSizer *grid = new wxGridBagSizer(0, 0);
@@ -143,6 +145,7 @@ void Dravonel10::create_log_page()
     m_p_textctrl25 = new wxTextCtrl(page, ID_TEXTCTRL25, wxS("%opath%/%oname%.qxlog"),
                                     wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                     wxS("ID_TEXTCTRL25"));
+    m_p_textctrl25->SetMinSize(wxSize(220, -1));
     save_box->Add(m_p_textctrl25, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_p_b_save_log = new wxButton(page, ID_B_SAVE_LOG, _("Save"), wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, wxS("ID_B_SAVE_LOG"));

@@ -54,7 +54,11 @@ V1App::V1App()
     p_app = this;
 }
 
-V1App::~V1App() = default;
+/* The machine-wide settings object lives as long as the process. */
+V1App::~V1App()
+{
+    delete m_p_global_config;
+}
 
 void V1App::reset_members()
 {
@@ -68,6 +72,8 @@ void V1App::reset_members()
     i_fs_case_sensitive = 0;
     i_suppress_engine_info = 0;
     i_warn_cant_update_global_config = 0;
+    i_config_unreadable = 0;
+    i_global_config_unreadable = 0;
     wxs_in_dir.clear();
     wxs_in_ext.clear();
     wxs_in_name.clear();
@@ -158,11 +164,17 @@ void V1App::finish_main_window()
 
 int V1App::OnExit()
 {
+    release_process_objects();
+    return wxApp::OnExit();
+}
+
+void V1App::release_process_objects()
+{
+    wxLog::FlushActive();
     delete m_p_help;
     m_p_help = nullptr;
     delete m_p_instance_checker;
     m_p_instance_checker = nullptr;
-    return wxApp::OnExit();
 }
 
 void V1App::OnFatalException()

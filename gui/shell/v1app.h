@@ -46,6 +46,8 @@ public:
     bool create_main_window();
     void finish_main_window();
     void check_update_permission();
+    /* OnExit's own work: the pending log messages, the help controller, the guard. */
+    void release_process_objects();
 
     wxLocale *m_p_locale;
     int i_lang_used;

@@ -26,6 +26,8 @@ void read_update_keys(wxFileConfig *config)
 
 void V1App::open_global_config()
 {
+    delete m_p_global_config;
+    m_p_global_config = nullptr;
     wxs_global_config_file = wxPathForExecutable + wxS("/dravonel12g");
     log_internal(nullptr, L"Global file CH2,  %s", wxPathForExecutable.wc_str());
     log_internal(nullptr, L"Search of global file with settings in %s", wxs_global_config_file.wc_str());
