@@ -31,7 +31,8 @@ void V1App::open_global_config()
     wxs_global_config_file = wxPathForExecutable + wxS("/dravonel12g");
     log_internal(nullptr, L"Global file CH2,  %s", wxPathForExecutable.wc_str());
     log_internal(nullptr, L"Search of global file with settings in %s", wxs_global_config_file.wc_str());
-    const bool exists = wxFileName::FileExists(wxs_global_config_file);
+    /* Anything in the file's place counts as existing (a folder there cannot be read either). */
+    const bool exists = wxFileName::Exists(wxs_global_config_file);
     if (!exists)
         log_internal(nullptr, L"Global file with settings does not exist in %s",
                      wxs_global_config_file.wc_str());

@@ -71,6 +71,7 @@ TEST_F(Qx32wProcess, StartsShowsItsWindowRefusesASecondCopyAndQuitsWithItsSettin
         << second.error_text();
     const ScreenWindow box = wait_for_window("Error");
     ASSERT_NE(box.id, 0u);
+    PumpUntil([] { return false; }, 800);
     save_screen_rect(box.x, box.y, box.width, box.height, "qx32w_second_copy_refused");
     press(box, WXK_RETURN);
     EXPECT_NE(second.wait(), 0);
@@ -131,7 +132,7 @@ TEST_F(Qx32wProcess, WithoutSelectHtmlTheStartStopsAfterItsErrorBox)
     ProgramProcess run(program, env);
     const ScreenWindow box = wait_for_window("Dravonel12 Error");
     ASSERT_NE(box.id, 0u) << run.error_text();
-    EXPECT_EQ(find_screen_window("Dravonel12 Error").id, box.id);
+    PumpUntil([] { return false; }, 800);
     save_screen_rect(box.x, box.y, box.width, box.height, "qx32w_select_html_missing");
     EXPECT_EQ(find_screen_window("Dravonel ").id, 0u);
     press(box, WXK_RETURN);

@@ -2,6 +2,7 @@
 #include "tests/gui/support/gui_test.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -161,6 +162,11 @@ void count_or_fail_assert(const wxString &file, int line, const wxString &func,
 {
     if (g_assert_counter != nullptr) {
         ++*g_assert_counter;
+        std::fprintf(stderr, "counted toolkit assert %s:%d %s: %s %s\n",
+                     static_cast<const char *>(file.utf8_str()), line,
+                     static_cast<const char *>(func.utf8_str()),
+                     static_cast<const char *>(cond.utf8_str()),
+                     static_cast<const char *>(msg.utf8_str()));
         return;
     }
     ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assert in " << func << ": " << cond << " "
