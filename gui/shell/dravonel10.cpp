@@ -218,13 +218,16 @@ void Dravonel10::save_window_size()
     config->Write(wxS("/Gen_Pref/MainWindow/Height"), static_cast<long>(size.y));
 }
 
+/* The settings belong to the application's one main window; any other instance (made by the
+ * default constructor) has nothing to write back. */
 Dravonel10::~Dravonel10()
 {
+    if (p_app == nullptr || p_app->m_p_main_window != this)
+        return;
     if (p_app->m_p_help != nullptr)
         p_app->m_p_help->Quit();
     QX_EngineControl(0, QXC_SHUTDOWN, 0, 0);
     save_window_size();
     gm_on_exit_cleanup(this);
-    if (p_app->m_p_main_window == this)
-        p_app->m_p_main_window = nullptr;
+    p_app->m_p_main_window = nullptr;
 }

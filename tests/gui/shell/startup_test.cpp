@@ -157,7 +157,7 @@ TEST_F(StartupTest, MissingSelectHtmlStopsTheStartWithItsErrorBox)
     app->open_global_config();
     EXPECT_FALSE(app->create_main_window());
     frame = app->m_p_main_window;
-    app->m_p_main_window = nullptr;
+    stopped = true;
     ASSERT_EQ(prompts->boxes.size(), 1u) << prompts->texts();
     const wxString text = prompts->boxes[0].text;
     EXPECT_NE(text.Find("The file " + wxString::FromUTF8(empty.path()) +

@@ -207,8 +207,10 @@ bool ProgramTest::start(bool show)
         return app->create_main_window();
     }();
     frame = app->m_p_main_window;
-    if (!ok)
+    if (!ok) {
+        stopped = true;
         return false;
+    }
     if (show) {
         app->finish_main_window();
         app->check_update_permission();
@@ -233,10 +235,10 @@ void ProgramTest::quit()
 void ProgramTest::TearDown()
 {
     if (started) {
-        if (frame != nullptr && p_app->m_p_main_window == nullptr) {
+        if (stopped && frame != nullptr) {
             /* The start stopped: the toolkit deletes the window that was made. */
             frame->Destroy();
-            Flush();
+            PumpUntil([&] { return p_app->m_p_main_window == nullptr; });
             frame = nullptr;
         }
         quit();

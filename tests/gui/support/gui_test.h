@@ -109,6 +109,7 @@ protected:
     std::unique_ptr<PromptRecorder> prompts;
     Dravonel10 *frame = nullptr;
     bool started = false;
+    bool stopped = false; /* the start-up ended early; the window it made is still there */
 };
 
 #endif
