@@ -23,7 +23,7 @@ wxEND_EVENT_TABLE()
 QX_Tip_Window::QX_Tip_Window(wxWindow *parent, const wxString &text, wxCoord maxLength,
                              QX_Tip_Window **windowPtr, wxRect *rectBounds, int breakAnywhere)
     : wxPopupTransientWindow(parent, wxBORDER_NONE), m_height_line(0), m_p_view(nullptr),
-      m_pp_window(nullptr)
+      m_pp_window(nullptr), m_closing(false)
 {
     SetTipWindowPtr(windowPtr);
     if (rectBounds != nullptr)
@@ -57,6 +57,10 @@ void QX_Tip_Window::SetBoundingRect(const wxRect &rect)
 
 void QX_Tip_Window::Close()
 {
+    /* Hiding a transient popup dismisses it, which comes back here. */
+    if (m_closing)
+        return;
+    m_closing = true;
     if (m_pp_window != nullptr) {
         *m_pp_window = nullptr;
         m_pp_window = nullptr;

@@ -33,6 +33,7 @@ protected:
     void OnMouseClick(wxMouseEvent &event);
 
 private:
+    bool m_closing;
     wxDECLARE_EVENT_TABLE();
 };
 
