@@ -1,6 +1,12 @@
 /* help_and_messages_test.cpp - the message box's wrapping and the help book opened through the
  * opener layer. */
+#include <memory>
+#include <set>
+#include <vector>
+
 #include <wx/menu.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 #include "gui/shell/dravonel10.h"
 #include "gui/shell/v1app.h"
@@ -75,13 +81,23 @@ TEST_F(HelpTest, AnOpenerThatCannotStartIsReported)
     EXPECT_EQ(prompts->boxes[0].text, "Cannot display the help file: " + help_book_path());
 }
 
-TEST_F(HelpTest, TopicPagesAreInTheHelpBook)
+TEST_F(HelpTest, EveryTopicOfTheWindowIsAPageOfTheHelpBook)
 {
     ASSERT_TRUE(start(true));
-    for (int topic : {11, 17, 36, 45, 50, 71, 72, 73, 74, 10400}) {
-        gm_show_help_topic(topic);
-        Flush();
-    }
+    std::set<wxString> entries;
+    wxFFileInputStream file(help_book_path());
+    ASSERT_TRUE(file.IsOk());
+    wxZipInputStream zip(file);
+    while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()})
+        entries.insert(entry->GetName());
+    EXPECT_TRUE(entries.count("qx.hhp") && entries.count("qx.hhc") && entries.count("qx.hhk"));
+    std::vector<int> topics = {11, 17, 36, 45, 73, 74, 10400};
+    for (int page = 0; page <= 21; page++)
+        topics.push_back(50 + page);
+    for (int topic : topics)
+        EXPECT_TRUE(entries.count(wxString::Format("hs%d.html", topic))) << topic;
+    gm_show_help_topic(74);
+    Flush();
     EXPECT_TRUE(prompts->boxes.empty()) << prompts->texts();
 }
 
