@@ -46,6 +46,22 @@ protected:
         keys.Char(key, modifiers);
     }
 
+    /* File > Quit by its key, Ctrl+Q, in the main window; the exit code. A key pressed while
+     * the window is still settling may be lost, so it is pressed again while the program runs. */
+    int quit_by_keyboard(ProgramProcess &process)
+    {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            const ScreenWindow window = wait_for_window("Dravonel");
+            if (window.id == 0)
+                break;
+            press(window, 'q', wxMOD_CONTROL);
+            const int code = process.wait(4000);
+            if (code != -1000)
+                return code;
+        }
+        return process.wait(1000);
+    }
+
     std::string settings_file() const { return home.path() + "/.config/dravonel12/dravonel12"; }
 
     TempFolder folder, home;
@@ -77,8 +93,7 @@ TEST_F(Qx32wProcess, StartsShowsItsWindowRefusesASecondCopyAndQuitsWithItsSettin
     EXPECT_NE(second.wait(), 0);
     EXPECT_TRUE(first.running()) << "the first copy is unaffected";
 
-    press(wait_for_window("Dravonel"), 'q', wxMOD_CONTROL);
-    EXPECT_EQ(first.wait(), 0) << first.error_text();
+    EXPECT_EQ(quit_by_keyboard(first), 0) << first.error_text();
     const std::string settings = read_text_file(settings_file());
     EXPECT_NE(settings.find("[Gen_Pref]"), std::string::npos) << settings;
     EXPECT_NE(settings.find("log-level=0"), std::string::npos) << settings;
@@ -90,8 +105,7 @@ TEST_F(Qx32wProcess, RestoresTheWindowSizeFontsAndLogLevelItWrote)
     {
         ProgramProcess run(program, env);
         ASSERT_NE(wait_for_window("Dravonel").id, 0u) << run.error_text();
-        press(wait_for_window("Dravonel"), 'q', wxMOD_CONTROL);
-        ASSERT_EQ(run.wait(), 0) << run.error_text();
+        ASSERT_EQ(quit_by_keyboard(run), 0) << run.error_text();
     }
     std::string settings = read_text_file(settings_file());
     auto set = [&](const std::string &group, const std::string &key, const std::string &value) {
