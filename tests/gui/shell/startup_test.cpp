@@ -1,6 +1,7 @@
 /* startup_test.cpp - the start-up and shut-down in-process: the settings folder and file, what
  * a second start restores, and the files that are missing, unreadable or hold values the
  * controls cannot show. */
+#include <ostream>
 #include <sys/stat.h>
 
 #include <wx/fileconf.h>
@@ -77,6 +78,11 @@ struct OutOfRange {
     const char *group;
     const char *line;
 };
+
+void PrintTo(const OutOfRange &value, std::ostream *out)
+{
+    *out << value.group << "/" << value.line;
+}
 
 class OutOfRangeTest : public ProgramTest, public ::testing::WithParamInterface<OutOfRange> {};
 
@@ -188,6 +194,11 @@ struct MachineWide {
     bool allowed;
     bool writable;
 };
+
+void PrintTo(const MachineWide &value, std::ostream *out)
+{
+    *out << '"' << value.content << '"';
+}
 
 class MachineWideTest : public ProgramTest, public ::testing::WithParamInterface<MachineWide> {
 protected:
