@@ -79,19 +79,8 @@ int gm_message_box(const wxString &text, const wxString &caption, long style, wx
     return prompt_message_box(wrap_message_text(text), caption, style, parent);
 }
 
-void gm_show_third_party_notices(Dravonel10 *p_mform)
+void fill_notices_dialog(Qx_ShowFile &dialog, const wxString &path)
 {
-    const wxString path = p_app->wxPathForExecutable + wxS("/OpenSourceLicenses.txt");
-    if (!wxFileName::FileExists(path)) {
-        gm_message_box(wxS("The file \"OpenSourceLicenses.txt\" must be present on hard disk all "
-                           "the time but it was not found. Please reinstall Dravonel."),
-                       wxS("Dravonel 12"), wxOK | wxICON_HAND, nullptr);
-        return;
-    }
-    Qx_ShowFile dialog(p_mform, ID_QX_SHOWFILE, _("Open Source Code "), wxDefaultPosition,
-                       wxSize(400, 300),
-                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxBORDER_STATIC |
-                           wxTAB_TRAVERSAL);
     const wxFont font(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
                       wxS("Arial"));
     dialog.SetFont(font);
@@ -105,6 +94,22 @@ void gm_show_third_party_notices(Dravonel10 *p_mform)
     dialog.CentreOnParent(wxBOTH);
     dialog.m_p_text_ctrl->ShowPosition(0);
     dialog.m_p_text_ctrl->SetFocus();
+}
+
+void gm_show_third_party_notices(Dravonel10 *p_mform)
+{
+    const wxString path = p_app->wxPathForExecutable + wxS("/OpenSourceLicenses.txt");
+    if (!wxFileName::FileExists(path)) {
+        gm_message_box(wxS("The file \"OpenSourceLicenses.txt\" must be present on hard disk all "
+                           "the time but it was not found. Please reinstall Dravonel."),
+                       wxS("Dravonel 12"), wxOK | wxICON_HAND, nullptr);
+        return;
+    }
+    Qx_ShowFile dialog(p_mform, ID_QX_SHOWFILE, _("Open Source Code "), wxDefaultPosition,
+                       wxSize(400, 300),
+                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxBORDER_STATIC |
+                           wxTAB_TRAVERSAL);
+    fill_notices_dialog(dialog, path);
     dialog.ShowModal();
 }
 

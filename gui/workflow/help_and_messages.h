@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 class Dravonel10;
+class Qx_ShowFile;
 class wxWindow;
 
 /* Shows page "hs<topic>.html" of the help book in the help window. */
@@ -18,6 +19,8 @@ int gm_message_box(const wxString &text, const wxString &caption, long style, wx
 wxString wrap_message_text(const wxString &text);
 /* The notices file "OpenSourceLicenses.txt" of the program folder in the text-file viewer. */
 void gm_show_third_party_notices(Dravonel10 *p_mform);
+/* Loads the file at path into the viewer, in a 9-point font, and sizes it. */
+void fill_notices_dialog(Qx_ShowFile &dialog, const wxString &path);
 /* The help book qx.htb of the program folder, opened with the desktop's viewer. */
 void gm_open_help_book(Dravonel10 *p_mform);
 /* The maker's web site (machine setting "WebSite"), or the help book without one. */

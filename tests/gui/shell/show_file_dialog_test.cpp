@@ -22,7 +22,6 @@ protected:
         EXPECT_EQ(dialog->GetName(), "ID_QX_SHOWFILE");
         EXPECT_EQ(dialog->GetTitle(), "Open Source Code ");
         EXPECT_GE(dialog->m_p_text_ctrl->GetSize().x, 800);
-        save_screenshot(dialog, "open_source_notices");
         return wxID_OK;
     }
 
@@ -50,6 +49,16 @@ TEST(ShowFileDialog, NamedTheSameWhicheverWayItIsMadeAndThePickerSetsTheFont)
 }
 
 class NoticesTest : public ProgramTest {};
+
+TEST_F(NoticesTest, Screenshot)
+{
+    ASSERT_TRUE(start(true));
+    Qx_ShowFile dialog(frame, ID_QX_SHOWFILE, "Open Source Code ", wxDefaultPosition,
+                       wxSize(400, 300), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    fill_notices_dialog(dialog, p_app->wxPathForExecutable + "/OpenSourceLicenses.txt");
+    dialog.Show();
+    EXPECT_TRUE(file_exists(save_screenshot(&dialog, "open_source_notices")));
+}
 
 TEST_F(NoticesTest, TheNoticesFileOfTheProgramFolderIsShown)
 {
