@@ -122,8 +122,9 @@ void gm_close_environment(Dravonel10 *, int close_engine)
         QX_CloseFiles(p_app->i_env_handle);
         QX_CloseEnvironment(p_app->i_env_handle);
     }
-    wxLog *active = wxLog::SetActiveTarget(nullptr);
-    if (active != nullptr) {
+    /* The toolkit's chain link, when deleted, makes its previous target active again instead
+     * of deleting it: the links are taken down one by one until none is left. */
+    while (wxLog *active = wxLog::SetActiveTarget(nullptr)) {
         active->Flush();
         delete active;
     }

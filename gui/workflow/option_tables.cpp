@@ -112,11 +112,12 @@ void replace_setting(option_record *record, const char *text)
     record->setting = text != nullptr ? strdup(text) : nullptr;
 }
 
-/* The record's text field becomes its own copy of text. */
+/* The record's text field becomes its own copy of text. The text it replaces is either the
+ * program's earlier copy or the engine's heap copy, which the engine hands over to whoever
+ * replaces it. */
 void replace_own_text(option_record *record, const wxString &text)
 {
-    if (record->flags & OPT_OWNED_TEXT)
-        std::free(record->text);
+    std::free(record->text);
     record->text = strdup(text.utf8_str());
     record->flags |= OPT_OWNED_TEXT;
 }

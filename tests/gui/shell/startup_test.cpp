@@ -81,7 +81,7 @@ struct OutOfRange {
 
 void PrintTo(const OutOfRange &value, std::ostream *out)
 {
-    *out << value.group << "/" << value.line;
+    *out << value.group << "_" << value.line;
 }
 
 class OutOfRangeTest : public ProgramTest, public ::testing::WithParamInterface<OutOfRange> {};
@@ -190,6 +190,7 @@ TEST_F(StartupTest, MissingMachineSettingsFileChangesNothing)
 
 /* The machine-wide file "dravonel12g" of the program folder and who may check for updates. */
 struct MachineWide {
+    const char *label;
     const char *content;
     bool allowed;
     bool writable;
@@ -197,7 +198,7 @@ struct MachineWide {
 
 void PrintTo(const MachineWide &value, std::ostream *out)
 {
-    *out << '"' << value.content << '"';
+    *out << value.label;
 }
 
 class MachineWideTest : public ProgramTest, public ::testing::WithParamInterface<MachineWide> {
@@ -226,11 +227,13 @@ TEST_P(MachineWideTest, InstallerNameDecidesTheUpdateCheck)
 INSTANTIATE_TEST_SUITE_P(
     Installers, MachineWideTest,
     ::testing::Values(
-        MachineWide{"[Gen_Pref]\ncheck-for-updates=4\ninstaller_name=NoNe\n", false, false},
-        MachineWide{"[Gen_Pref]\ncheck-for-updates=4\ninstaller_name=someone-else\n", false, false},
-        MachineWide{"[Gen_Pref]\ncheck-for-updates=4\ninstaller_name=ALL\n", true, true},
-        MachineWide{"installer_name=none\n[Gen_Pref]\ncheck-for-updates=4\n", false, false},
-        MachineWide{"[Gen_Pref]\ncheck-for-updates=4\n", true, true}));
+        MachineWide{"none", "[Gen_Pref]\ncheck-for-updates=4\ninstaller_name=NoNe\n", false, false},
+        MachineWide{"other-user", "[Gen_Pref]\ncheck-for-updates=4\ninstaller_name=someone-else\n",
+                    false, false},
+        MachineWide{"all", "[Gen_Pref]\ncheck-for-updates=4\ninstaller_name=ALL\n", true, true},
+        MachineWide{"root-level-none", "installer_name=none\n[Gen_Pref]\ncheck-for-updates=4\n", false,
+                    false},
+        MachineWide{"absent", "[Gen_Pref]\ncheck-for-updates=4\n", true, true}));
 
 TEST_F(MachineWideTest, AnInstallerNameOfThisUserInAnotherCaseAllows)
 {
