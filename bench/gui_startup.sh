@@ -5,6 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" --target qx32w gui_startup qx_resources >/dev/null
 
@@ -22,9 +25,4 @@ run() {
     "$(printf '%s\n' "${mems[@]}" | sort -g | sed -n 2p)"
 }
 
-if [ -n "${DISPLAY:-}" ]; then
-  run
-else
-  export -f run
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c run
-fi
+run
