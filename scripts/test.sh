@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs the whole test suite: once in the normal build and once
 # under AddressSanitizer and UndefinedBehaviorSanitizer. --quick skips the sanitizer run.
+# The tests run inside one virtual X display (xvfb-run) with a private HOME, as the windowed
+# program's tests need; the GUI tests carry the label "gui" (ctest -L gui selects them).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -17,12 +19,20 @@ jobs=$(nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# GTK writes into HOME and reads its settings through GSettings; both stay private to the run.
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"' EXIT
+run_tests() {
+  HOME="$test_home" GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$1" --output-on-failure -j "$jobs"
+}
+
 bash scripts/setup.sh
 echo "== tests (normal build) =="
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_tests build
 
 if [ "$quick" -eq 0 ]; then
   bash scripts/setup.sh --sanitize
   echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  run_tests build-asan
 fi

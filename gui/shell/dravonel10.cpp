@@ -1,0 +1,233 @@
+/* dravonel10.cpp - the main window's creation sequence (an empty frame becomes a window bound to
+ * the engine and the settings) and its destruction, which writes the settings back. */
+#include "gui/shell/dravonel10.h"
+
+#include <algorithm>
+
+#include <wx/datetime.h>
+#include <wx/display.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/htmlwin.h>
+#include <wx/icon.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "engine/qxengn32.h"
+#include "gui/shell/app_icon.h"
+#include "gui/shell/log_targets.h"
+#include "gui/shell/message_helpers.h"
+#include "gui/shell/observ_panel.h"
+#include "gui/shell/v1app.h"
+#include "gui/workflow/character_sets.h"
+#include "gui/workflow/engine_environment.h"
+#include "gui/workflow/fonts.h"
+#include "gui/workflow/option_controls.h"
+#include "gui/workflow/option_pages.h"
+#include "gui/workflow/option_tables.h"
+#include "gui/workflow/settings_check.h"
+#include "gui/workflow/settings_store.h"
+#include "gui/workflow/versions.h"
+
+Dravonel10::Dravonel10()
+{
+    Init();
+}
+
+Dravonel10::Dravonel10(wxWindow *parent, wxWindowID id, int *status, const wxString &caption,
+                       const wxPoint &pos, const wxSize &size, long style)
+{
+    Init();
+    const bool created = Create(parent, id, caption, pos, size, style);
+    if (status != nullptr)
+        *status = created ? 0 : -1;
+    wxTheApp->SetTopWindow(this);
+}
+
+void Dravonel10::Init()
+{
+    m_p_file_menu = nullptr;
+    m_p_top_sizer = nullptr;
+    m_p_n_main = nullptr;
+    m_p_transfer_page = nullptr;
+    m_p_p_variables = nullptr;
+    m_p_observ_panel = nullptr;
+    m_p_options_page = nullptr;
+    m_p_run_prog_page = nullptr;
+    m_p_log_page = nullptr;
+    m_p_about_page = nullptr;
+    m_p_statusbar1 = nullptr;
+    m_p_tctrl_log = nullptr;
+    m_p_rb_error_only = nullptr;
+    m_p_rb_warns_errors = nullptr;
+    m_p_rb_all_mess = nullptr;
+    m_p_textctrl25 = nullptr;
+    m_p_b_save_log = nullptr;
+    m_p_b_send_report = nullptr;
+    m_p_b_clear_log = nullptr;
+    m_p_b_help_log = nullptr;
+    m_p_log_sizer1 = nullptr;
+    i_startup_complete = 0;
+    i_is_title_was_changed = 0;
+    i_help_context = 0;
+    m_p_process = nullptr;
+    i_is_prog_loaded = 0;
+    m_p_prog_is_running = 0;
+    m_p_output_paths = nullptr;
+    m_p_table_names = nullptr;
+    i_gen_prog_mode = 0;
+    i_value_labels_state = 0;
+}
+
+bool Dravonel10::ShowToolTips()
+{
+    return true;
+}
+
+wxBitmap Dravonel10::GetBitmapResource(const wxString &)
+{
+    return wxNullBitmap;
+}
+
+wxIcon Dravonel10::GetIconResource(const wxString &name)
+{
+    if (name == wxS("Images/qx_ficon.xpm"))
+        return wxIcon(qx_ficon_xpm);
+    return wxNullIcon;
+}
+
+bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption,
+                        const wxPoint &pos, const wxSize &size, long style)
+{
+    wxFrame::Create(parent, id, caption, pos, size, style, wxS("frame"));
+    m_p_process = nullptr;
+    SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
+    SetName(wxS("ID_DRAVONEL10"));
+
+    p_app->m_gui_font = read_font_setting(wxS("/Gen_Pref/FontG/"), wxS("Arial"));
+    SetFont(p_app->m_gui_font);
+    p_app->m_viewer_font = read_font_setting(wxS("/Gen_Pref/FontD/"), wxS("Arial Unicode MS"));
+
+    CreateControls();
+    gm_set_gui_font(this, m_p_top_sizer, 1);
+    m_p_top_sizer->SetSizeHints(this);
+    m_p_tctrl_log->SetEditable(false);
+
+    create_log_targets();
+    log_start_lines(m_p_tctrl_log->GetFont().GetNativeFontInfoDesc());
+
+    SetIcon(GetIconResource(wxS("Images/qx_ficon.xpm")));
+    m_p_top_sizer->Fit(this);
+    restore_window_size();
+    Centre(wxBOTH);
+
+    /* Stored values a control cannot show are found before any value reaches a control. */
+    if (!stored_settings_are_sound()) {
+        show_warning(this, L"Dravonel settings are incorrect and  were reset to default values.");
+        gm_restore_default_settings(this);
+    }
+
+    if (gm_open_environment(this) != 0)
+        return false;
+    gm_set_validators(this);
+    log_text(QX_LOG_INTERNAL, L"wxPathForCMD::%s", p_app->wxPathForCMD.wc_str(), nullptr);
+    log_text(QX_LOG_INTERNAL, L"wxPathForExecutable::%s", p_app->wxPathForExecutable.wc_str(), nullptr);
+    log_text(QX_LOG_INTERNAL, L"wxPathForSettings::%s", p_app->wxPathForSettings.wc_str(), nullptr);
+    log_text(QX_LOG_INTERNAL, L"wxPathForFiles::%s", p_app->wxPathForFiles.wc_str(), nullptr);
+    gm_report_versions(this);
+    gm_enable_value_label_browser(this);
+    gm_set_msg_level_all(this);
+    gm_set_msg_level_warn(this);
+    gm_set_msg_level_err(this);
+    gm_fill_charset_list(this, 0, nullptr, 1);
+    gm_fill_charset_list(this, 0, nullptr, 2);
+    gm_use_system_codepage_in(this, 1);
+    gm_use_system_codepage_out(this, 1);
+    gm_set_rats_date_mode(this, 2);
+
+    const wxString page = p_app->wxPathForFiles + wxS("/select.html");
+    log_internal(this, L"Help file will be loaded from: %s.", page.wc_str());
+    /* Checked first: the HTML pane would otherwise add the toolkit's own error to the box. */
+    if (!wxFileName::IsFileReadable(page) ||
+        !m_p_observ_panel->m_p_help_html->LoadFile(wxFileName(page))) {
+        show_error(this,
+                   L"The file %s was not found, the program will be stopped. Reinstallation of "
+                   L"Dravonel is recommended.",
+                   page.wc_str());
+        return false;
+    }
+    return true;
+}
+
+void Dravonel10::create_log_targets()
+{
+    qx_wxLogBuffer *user_log = new qx_wxLogBuffer;
+    new wxLogChain(user_log);
+    wxLog::DisableTimestamp();
+    user_log->wxs_target_name = wxS("m_p_qx_UserLogBuffer");
+    user_log->i_skip_empty = 0;
+    user_log->i_time_prefix = 0;
+    user_log->i_level_limit = 0;
+    p_app->m_p_qx_UserLogBuffer = user_log;
+
+    qx_wxLogTextCtrl *log_tab = new qx_wxLogTextCtrl(m_p_tctrl_log);
+    log_tab->wxs_target_name = wxS("m_p_qx_LogWindows");
+    log_tab->i_level_limit = log_tab_limit_for(gui_option_table[GOR_LOG_LEVEL].value);
+    p_app->m_p_qx_LogWindows = log_tab;
+    p_app->m_p_log_chain = new wxLogChain(log_tab);
+}
+
+void Dravonel10::log_start_lines(const wxString &component_font)
+{
+    const wxString now = wxDateTime::Now().Format(wxS("%c"));
+    log_internal(this, L"Log started %s", now.wc_str());
+    const wxString system_font =
+        wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetNativeFontInfoDesc();
+    log_internal(this, L"System font: %s", system_font.wc_str());
+    log_internal(this, L"Component font: %s", component_font.wc_str());
+}
+
+/* The window's size is kept between runs, never below what its controls need nor beyond the
+ * screen. */
+void Dravonel10::restore_window_size()
+{
+    wxConfigBase *config = p_app->m_p_config;
+    if (config == nullptr)
+        return;
+    const long width = config->ReadLong(wxS("/Gen_Pref/MainWindow/Width"), 0);
+    const long height = config->ReadLong(wxS("/Gen_Pref/MainWindow/Height"), 0);
+    if (width <= 0 || height <= 0)
+        return;
+    const wxSize least = GetMinSize();
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const int w = std::min<long>(std::max<long>(width, least.x), std::max(screen.width, least.x));
+    const int h = std::min<long>(std::max<long>(height, least.y), std::max(screen.height, least.y));
+    SetSize(w, h);
+}
+
+void Dravonel10::save_window_size()
+{
+    wxConfigBase *config = p_app->m_p_config;
+    if (config == nullptr || !i_startup_complete || IsIconized() || IsMaximized())
+        return;
+    const wxSize size = GetSize();
+    config->Write(wxS("/Gen_Pref/MainWindow/Width"), static_cast<long>(size.x));
+    config->Write(wxS("/Gen_Pref/MainWindow/Height"), static_cast<long>(size.y));
+}
+
+/* The settings belong to the application's one main window; any other instance (made by the
+ * default constructor) has nothing to write back. */
+Dravonel10::~Dravonel10()
+{
+    if (p_app == nullptr || p_app->m_p_main_window != this)
+        return;
+    if (p_app->m_p_help != nullptr)
+        p_app->m_p_help->Quit();
+    QX_EngineControl(0, QXC_SHUTDOWN, 0, 0);
+    save_window_size();
+    gm_on_exit_cleanup(this);
+    p_app->m_p_main_window = nullptr;
+}

@@ -1,0 +1,11 @@
+/* output_spec.h - the output side of a transfer and its history of folders. */
+#ifndef QX_GUI_OUTPUT_SPEC_H
+#define QX_GUI_OUTPUT_SPEC_H
+
+class Dravonel10;
+
+void gm_output_file_dialog(Dravonel10 *p_mform);
+/* Loads the output-folder history into m_p_output_paths. */
+void gm_read_output_paths(Dravonel10 *p_mform);
+
+#endif
