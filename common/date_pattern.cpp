@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "common/char_utf8.h"
+#include "common/text_nocase.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ int ascii_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 // The first n bytes of field equal text (whole text) without regard to ASCII case.
 bool field_equals_nocase(const char *field, size_t n, const char *text) {
-    if (text == nullptr || std::strlen(text) != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (ascii_upper(static_cast<unsigned char>(field[i])) !=
-            ascii_upper(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
+    return text != nullptr && text_equal_nocase_n(field, n, text, std::strlen(text));
 }
 
 bool valid_month_day(int year, int month, int mday) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/text_nocase.h"
 #include "engine/qxengn32.h"
 
 // The record layouts are shared with callers that address their fields by position.
@@ -110,16 +111,6 @@ bool text_slot(date_text_settings *s, int kind, int index, char ***slot, unsigne
     return true;
 }
 
-int ascii_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
-bool equal_nocase(const char *a, const char *b) {
-    for (;; ++a, ++b) {
-        int ca = ascii_upper(static_cast<unsigned char>(*a));
-        int cb = ascii_upper(static_cast<unsigned char>(*b));
-        if (ca != cb) return false;
-        if (ca == 0) return true;
-    }
-}
 
 }  // namespace
 
@@ -359,7 +350,7 @@ int set_date_text_setting(date_text_settings *settings, int kind, int index, con
 int find_name_index(const char **list, int count, const char *text) {
     if (list == nullptr || text == nullptr) return 0;
     for (int i = 0; i < count; ++i) {
-        if (list[i] != nullptr && equal_nocase(list[i], text)) return i + 1;
+        if (list[i] != nullptr && text_equal_nocase(list[i], text)) return i + 1;
     }
     return 0;
 }

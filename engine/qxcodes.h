@@ -287,8 +287,6 @@
 #define QXR_TYPE_REFUSED          (-2) /* QXO_FORCE_TYPE, QX_SetTType */
 #define QXR_FAILED                (-1) /* any other failure; the message, where the call sets one, says why */
 #define QXR_NOT_SUPPORTED         (-5) /* QX_OpenInputFile, QX_OpenOutFile: no reader or writer for the format */
-#define QXR_BAD_INPUT             (-7) /* QX_OpenInputFile, QX_ReadDict: the input is damaged or not of its
-                                          format (these calls fill no buffer) */
 #define QXR_NO_VALUE              (-2) /* QX_GetVarMissing: no such variable or no current record */
 
 #define QX_OPTION_COUNT           117 /* option records 0..116 */

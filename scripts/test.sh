@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the whole test suite: once in the normal build and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer. --quick skips the sanitizer run.
+# Sets up the machine, builds, and runs the whole test suite once, in the build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, which runs every test; the fuzz corpora are
+# also replayed under valgrind by a small build of the replay programs alone (the readstat library
+# is not instrumented, so only valgrind sees its reads). Everything is compiled once but the
+# engine, which the replays need without sanitizers.
+#   --quick  the normal build instead (build/), every test, no sanitizers: for a quick check
 # The tests run inside one virtual X display (xvfb-run) with a private HOME, as the windowed
 # program's tests need; the GUI tests carry the label "gui" (ctest -L gui selects them).
 set -euo pipefail
@@ -23,16 +27,23 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
 run_tests() {
+  local dir=$1
+  shift
   HOME="$test_home" GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$1" --output-on-failure -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
-bash scripts/setup.sh
-echo "== tests (normal build) =="
-run_tests build
-
-if [ "$quick" -eq 0 ]; then
-  bash scripts/setup.sh --sanitize
-  echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
-  run_tests build-asan
+if [ "$quick" -eq 1 ]; then
+  bash scripts/setup.sh
+  echo "== tests (normal build) =="
+  run_tests build
+  exit 0
 fi
+
+bash scripts/setup.sh --sanitize
+echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
+run_tests build-asan
+
+bash scripts/setup.sh --memcheck
+echo "== fuzz corpora under valgrind =="
+run_tests build-memcheck -L memcheck

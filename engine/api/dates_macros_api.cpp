@@ -8,6 +8,7 @@
 #include "common/date_pattern.h"
 #include "common/text_nocase.h"
 #include "engine/api/api_support.h"
+#include "engine/core/path_macros.h"
 #include "engine/qxengn32.h"
 
 using namespace qxe;
@@ -20,18 +21,6 @@ const char *const kEnglishNames[40] = {
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri",
     "Sat", "AM", "PM",
 };
-
-// Splits a specification (a path) into its folder without the trailing '/' and its base name
-// without the extension.
-void split_spec(const std::string &spec, std::string &path, std::string &name) {
-    size_t slash = spec.find_last_of('/');
-    std::string file = slash == std::string::npos ? spec : spec.substr(slash + 1);
-    if (slash == std::string::npos) path.assign(1, '.');
-    else if (slash == 0) path.assign(1, '/');
-    else path = spec.substr(0, slash);
-    size_t dot = file.find_last_of('.');
-    name = (dot == std::string::npos || dot == 0) ? file : file.substr(0, dot);
-}
 
 }  // namespace
 
@@ -57,39 +46,11 @@ QX_API int sub_macro(const char *in_spec, const char *out_spec, char *text, size
     std::string in = in_spec != nullptr ? in_spec : "";
     std::string out = out_spec != nullptr ? out_spec : "";
     std::string src(text, strnlen(text, text_size));
-    std::string ipath, iname, opath, oname;
-    split_spec(in, ipath, iname);
-    split_spec(out, opath, oname);
     std::string result;
-    bool missing_source = false;
-    for (size_t i = 0; i < src.size();) {
-        struct Macro {
-            const char *word;
-            const std::string *value;
-            bool empty_spec;
-        } macros[] = {
-            {"%ipath%", &ipath, in.empty()},
-            {"%iname%", &iname, in.empty()},
-            {"%opath%", &opath, out.empty()},
-            {"%oname%", &oname, out.empty()},
-        };
-        bool matched = false;
-        if (src[i] == '%') {
-            for (const auto &m : macros) {
-                if (starts_with_nocase(std::string_view(src).substr(i), m.word)) {
-                    if (m.empty_spec) missing_source = true;
-                    else result.append(m.value->data(), m.value->size());
-                    i += std::strlen(m.word);
-                    matched = true;
-                    break;
-                }
-            }
-        }
-        if (!matched) result.push_back(src[i++]);
-    }
+    const bool complete = expand_path_macros(src, in, out, result);
     if (result.size() >= text_size) return QXR_BUFFER_TOO_SMALL;  // nothing changes
     std::memcpy(text, result.c_str(), result.size() + 1);
-    return missing_source ? QXR_FAILED : 0;
+    return complete ? 0 : QXR_FAILED;
 }
 
 }  // extern "C"

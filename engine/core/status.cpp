@@ -32,7 +32,7 @@ constexpr ErrorInfo kErrors[] = {
     {"Out of memory", QXR_INTERNAL_ERROR},
     {"Not supported", QXR_NOT_SUPPORTED},
     {"The file exists and was not overwritten", QXR_DECLINED},
-    {"The input is damaged or is not of its format", QXR_BAD_INPUT},
+    {"The input is damaged or is not of its format", QXR_FAILED},
     // A value the output cannot hold ends the transfer as a write error: writers meet values
     // only while they write, never while they open.
     {"A value cannot be written in the output's format", QXR_WRITE_ERROR},

@@ -209,7 +209,7 @@ private:
             std::string spec = ctx.options->text(kOptProcFormatFile);
             if (spec.empty()) spec = kDefaultProgramName;
             std::string error;
-            if (!expand_path_macros(spec, ctx.input_path, path, program_path_, error))
+            if (!expand_file_macros(spec, ctx.input_path, path, program_path_, error))
                 return Status::error(Error::kBadSetting, error);
             if (ctx.files->exists(program_path_) &&
                 !(ctx.ask && ctx.ask(QXQ_OUTPUT_EXISTS, program_path_, QXQ_WHAT_SAS_PROGRAM) == 1))

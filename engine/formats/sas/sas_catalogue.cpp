@@ -12,6 +12,7 @@
 #include <readstat.h>
 
 #include "common/text_nocase.h"
+#include "engine/core/path_macros.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/sas/sas_internal.h"
 #include "engine/formats/sas/sas_formats.h"
@@ -28,16 +29,6 @@ std::string upper(std::string s) {
 }
 
 // The folder (without a trailing '/') and the base name (without the extension) of a path.
-void split_path(const std::string &spec, std::string &folder, std::string &name) {
-    const size_t slash = spec.find_last_of('/');
-    const std::string file = slash == std::string::npos ? spec : spec.substr(slash + 1);
-    if (slash == std::string::npos) folder = ".";
-    else if (slash == 0) folder = "/";
-    else folder = spec.substr(0, slash);
-    const size_t dot = file.find_last_of('.');
-    name = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-}
-
 struct CatalogueRead {
     std::vector<LabelSet> *sets = nullptr;
     std::map<std::string, size_t> index;
@@ -153,40 +144,12 @@ bool looks_like_sas7bcat(const unsigned char *head, size_t n) {
     return n >= sizeof kMagic && std::memcmp(head, kMagic, sizeof kMagic) == 0;
 }
 
-bool expand_path_macros(const std::string &text, const std::string &input, const std::string &output,
+bool expand_file_macros(const std::string &text, const std::string &input, const std::string &output,
                         std::string &out, std::string &error) {
-    std::string ipath, iname, opath, oname;
-    split_path(input, ipath, iname);
-    split_path(output, opath, oname);
-    const struct {
-        const char *word;
-        const std::string *value;
-        bool available;
-    } macros[] = {
-        {"%ipath%", &ipath, !input.empty()},
-        {"%iname%", &iname, !input.empty()},
-        {"%opath%", &opath, !output.empty()},
-        {"%oname%", &oname, !output.empty()},
-    };
-    out.clear();
-    for (size_t i = 0; i < text.size();) {
-        bool matched = false;
-        if (text[i] == '%') {
-            for (const auto &m : macros) {
-                if (!starts_with_nocase(std::string_view(text).substr(i), m.word)) continue;
-                if (!m.available) {
-                    error = "Macro " + std::string(m.word) + " could not be expanded in " + text;
-                    return false;
-                }
-                out += *m.value;
-                i += std::strlen(m.word);
-                matched = true;
-                break;
-            }
-        }
-        if (!matched) out += text[i++];
-    }
-    return true;
+    std::string missing;
+    if (qxe::expand_path_macros(text, input, output, out, &missing)) return true;
+    error = "Macro " + missing + " could not be expanded in " + text;
+    return false;
 }
 
 Status read_catalogue(const std::string &path, const std::string &encoding, std::vector<LabelSet> &sets) {
@@ -351,7 +314,7 @@ Status attach_formats_file(Dictionary &dict, const std::string &input_path, Driv
         file = opt.code_text(QXO_SAS_FORMATS_FILE);
     } else {
         std::string error;
-        if (!expand_path_macros(opt.text(kOptSasFormatsFile), input_path, ctx.output_path, file, error))
+        if (!expand_file_macros(opt.text(kOptSasFormatsFile), input_path, ctx.output_path, file, error))
             return Status::error(Error::kBadSetting, error);
     }
     if (file.empty()) {

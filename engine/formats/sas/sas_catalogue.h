@@ -14,10 +14,9 @@ namespace qxe::sas {
 // True for the first bytes of a SAS catalogue (.sas7bcat).
 bool looks_like_sas7bcat(const unsigned char *head, size_t n);
 
-// Replaces %ipath%, %iname%, %opath% and %oname% (in any case) by the folder and the base name
-// of the input and the output. False, with the macro named in `error`, when a macro it uses has
-// no file to come from.
-bool expand_path_macros(const std::string &text, const std::string &input, const std::string &output,
+// The path macros of a file name (engine/core/path_macros.h) expanded. False, with the macro
+// named in `error`, when a macro it uses has no file to come from.
+bool expand_file_macros(const std::string &text, const std::string &input, const std::string &output,
                         std::string &out, std::string &error);
 
 // The value labels of a catalogue, one set per format, named as SAS names the format ('$' first

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_nocase.h"
 #include "engine/formats/shared/output_text.h"
 #include "engine/formats/spss/por_codec.h"
 #include "engine/formats/spss/spss_internal.h"
@@ -29,14 +30,6 @@ struct Column : rstat::SpooledColumn {
     using SpooledColumn::SpooledColumn;
     ColumnKind kind = ColumnKind::Number;  // max_len counts the file's bytes
 };
-
-bool same_ignoring_case(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // The print format (type code, width, decimals) of an output variable.
 void print_format(const Variable &v, int string_width, long fmt[3]) {
@@ -80,7 +73,7 @@ class PorWriter : public rstat::SpoolingWriter<PorWriter> {
             Column c(v);
             c.kind = spss::output_kind(v);
             c.name = unique_name(por_name(v.name), used, 8);
-            if (!same_ignoring_case(c.name, v.name) && ctx.warn)  // names are upper case: no news
+            if (!equal_nocase(c.name, v.name) && ctx.warn)  // names are upper case: no news
                 ctx.warn("Variable " + v.name + " was renamed " + c.name + " for the SPSS portable file");
             columns_.push_back(std::move(c));
         }

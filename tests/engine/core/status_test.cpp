@@ -31,7 +31,7 @@ TEST(Status, EachResultBecomesThePublicNumberCallersTellApart) {
         {Error::kOutOfMemory, -4},
         {Error::kNotSupported, -5},
         {Error::kDeclined, -6},
-        {Error::kBadInput, -7},  // what QX_OpenInputFile and QX_ReadDict have always returned for it
+        {Error::kBadInput, -1},  // a general failure: -7 is the buffer's alone
         {Error::kBadValue, -3},
         {Error::kBufferTooSmall, -7},
     };
