@@ -7,16 +7,13 @@
 #include <string>
 
 #include "common/plain_text_utils.h"
+#include "tests/support/civil_days.h"
 
 namespace {
 
 constexpr double kChristmas2008 = 39807.0;  // 25 December 2008
 
-double day_value(int year, int month, int day) {
-    double v = -1;
-    EXPECT_EQ(date_from_mdy(month, day, year - 1900, &v), 0) << year << "-" << month << "-" << day;
-    return v;
-}
+double day_value(int year, int month, int day) { return test_days::day_value(year, month, day); }
 
 const char *const kMonths[12] = {"January", "February", "March",     "April",
                                  "May",     "June",     "July",      "August",

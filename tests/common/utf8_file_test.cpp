@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -89,21 +92,50 @@ TEST_F(Utf8FileTest, ExistingFolderExists) {
     EXPECT_EQ(utf8_access(path("missing").c_str(), 0), -1);
 }
 
+// The answers of utf8_access for each mode, asked by the file's owner. Permission bits do not
+// bind the superuser: as root, the file goes to "nobody" and a child process asks as that user.
+std::string access_answers(const std::string &name, std::initializer_list<int> modes) {
+    auto ask = [&] {
+        std::string answers;
+        for (int mode : modes) answers += utf8_access(name.c_str(), mode) == 0 ? 'y' : 'n';
+        return answers;
+    };
+    if (geteuid() != 0) return ask();
+    const struct passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr || chown(name.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return "no user nobody";
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::string answers = "cannot drop privileges";
+        if (setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0) answers = ask();
+        (void)!write(fds[1], answers.data(), answers.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string answers;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) answers.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return answers;
+}
+
 TEST_F(Utf8FileTest, AccessModesMapToReadAndWriteTests) {
-    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind the superuser";
     const std::string name = path("write-only");
     FILE *f = utf8_fopen(name.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);  // the folder is open to the file's owner whoever that is
     ASSERT_EQ(chmod(name.c_str(), S_IWUSR), 0);
-    EXPECT_EQ(utf8_access(name.c_str(), 0), 0);
-    EXPECT_EQ(utf8_access(name.c_str(), 2), 0);
-    EXPECT_EQ(utf8_access(name.c_str(), 4), -1);
-    EXPECT_EQ(utf8_access(name.c_str(), 6), -1);
+    EXPECT_EQ(access_answers(name, {0, 2, 4, 6}), "yynn") << "write only";
     ASSERT_EQ(chmod(name.c_str(), S_IRUSR), 0);
-    EXPECT_EQ(utf8_access(name.c_str(), 2), -1);
-    EXPECT_EQ(utf8_access(name.c_str(), 4), 0);
-    EXPECT_EQ(utf8_access(name.c_str(), 6), -1);
+    EXPECT_EQ(access_answers(name, {0, 2, 4, 6}), "ynyn") << "read only";
+    ASSERT_EQ(chmod(name.c_str(), S_IRUSR | S_IWUSR), 0);
+    EXPECT_EQ(access_answers(name, {0, 2, 4, 6}), "yyyy") << "read and write";
 }
 
 TEST_F(Utf8FileTest, UnknownAccessModeFails) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/qxengn32.h"
+#include "tests/support/civil_days.h"
 
 namespace api_test {
 
@@ -88,13 +89,7 @@ inline int open_delimited(int env, const std::string &path) {
 // Day value (days since 30 December 1899) of a calendar date, computed on its own: days from the
 // civil calendar, without the engine's date code.
 inline double day_value(int y, int m, int d, int hour = 0, int minute = 0) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long days_since_1970 = era * 146097 + doe - 719468;
-    return static_cast<double>(days_since_1970 + 25569) + (hour * 60 + minute) / 1440.0;
+    return test_days::day_value(y, m, d, hour, minute);
 }
 
 inline int var_index(int env, const char *name) {

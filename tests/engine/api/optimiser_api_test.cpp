@@ -199,3 +199,24 @@ TEST(OptimiserApi, CallsOutOfOrder) {
     EXPECT_LT(QX_OptimizeDo(env.h, 32), 0);
     EXPECT_STRNE(QX_GetErrorMsg(env.h), "");
 }
+
+// Stata keeps the top of each integer range for its missing codes: the pass for a Stata output
+// moves a column up a type as soon as one value reaches those codes.
+TEST(OptimiserApi, StataOutputLeavesRoomForItsMissingCodes) {
+    TempDir dir;
+    std::string in = dir.file("edges.csv");
+    write_file(in,
+               "b100,b101,bneg,bneg128,i32740,i32741,l_top\n"
+               "100,101,-127,-128,32740,32741,2147483620\n"
+               "1,1,0,0,-32767,0,-2147483647\n");
+    Env env;
+    ASSERT_EQ(open_delimited(env.h, in), 7) << QX_GetErrorMsg(env.h);
+    ASSERT_EQ(QX_OptimizeInitEx(env.h, QXF_STATA, 0), 0) << QX_GetErrorMsg(env.h);
+    int r;
+    while ((r = QX_OptimizeDo(env.h, 2)) == 2) {
+    }
+    ASSERT_GE(r, 0) << QX_GetErrorMsg(env.h);
+    expect_types(env.h, {{"b100", QXT_BYTE, 0}, {"b101", QXT_INT, 0}, {"bneg", QXT_BYTE, 0},
+                         {"bneg128", QXT_INT, 0}, {"i32740", QXT_INT, 0}, {"i32741", QXT_LONG, 0},
+                         {"l_top", QXT_LONG, 0}});
+}

@@ -138,8 +138,10 @@ TEST(SettingsApi, DatasetInformation) {
     int v = -1;
     ASSERT_EQ(QX_GetDatasetInfo(env.h, QXI_SUBSTITUTIONS_LEFT, &v, nullptr, 0), 0);
     EXPECT_EQ(v, 40);
+    // 118: a text output holds any number as written, so no variable needs optimising.
+    v = -1;
     ASSERT_EQ(QX_GetDatasetInfo(env.h, QXI_NEEDS_OPTIMIZE, &v, nullptr, 0), 0);
-    EXPECT_GE(v, 0);
+    EXPECT_EQ(v, 0);
     // 117: a text input has no table owners.
     int table = 0;
     std::strcpy(text, "junk");

@@ -19,6 +19,7 @@
 #include "engine/core/driver.h"
 #include "engine/core/format_registry.h"
 #include "tests/engine/formats/text/text_test_fakes.h"
+#include "tests/support/civil_days.h"
 
 namespace {
 
@@ -106,16 +107,6 @@ Table read_csv(const fs::path &path) {
     return rows;
 }
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // What an expected cell holds, and its engine value for dates and times (days since 1899-12-30,
 // the time of day as a fraction).
 struct Expected {
@@ -136,11 +127,11 @@ Expected classify_cell(const std::string &s) {
     } else if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%lf%n", &y, &mo, &d, &h, &mi, &sec, &n) == 6 &&
                n == static_cast<int>(s.size()) && s.size() >= 19 && s[4] == '-') {
         e.kind = Expected::DateTime;
-        e.value = static_cast<double>(days_from_civil(y, mo, d) + 25569) + (h * 3600 + mi * 60 + sec) / 86400.0;
+        e.value = test_days::day_value(y, mo, d, h, mi, sec);
     } else if (std::sscanf(s.c_str(), "%d-%d-%d%n", &y, &mo, &d, &n) == 3 && n == static_cast<int>(s.size()) &&
                s.size() == 10 && s[4] == '-') {
         e.kind = Expected::Date;
-        e.value = static_cast<double>(days_from_civil(y, mo, d) + 25569);
+        e.value = test_days::day_value(y, mo, d);
     } else if (std::sscanf(s.c_str(), "%d:%d:%lf%n", &h, &mi, &sec, &n) == 3 && n == static_cast<int>(s.size())) {
         e.kind = Expected::Time;
         e.value = (h * 3600 + mi * 60 + sec) / 86400.0;

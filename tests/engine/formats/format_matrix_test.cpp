@@ -20,6 +20,7 @@
 #include "engine/core/driver.h"
 #include "engine/core/format_registry.h"
 #include "tests/engine/formats/text/text_test_fakes.h"
+#include "tests/support/civil_days.h"
 
 namespace {
 
@@ -44,17 +45,7 @@ Value miss(uint8_t code) { return Value{code, 0.0, {}}; }
 Value text(std::string s) { return Value{kPresent, 0.0, std::move(s)}; }
 
 // Days since 30 December 1899 of a date of the proleptic Gregorian calendar.
-double day_of(int y, int m, int d) {
-    auto civil = [](int yy, int mm, int dd) {
-        yy -= mm <= 2;
-        const int era = (yy >= 0 ? yy : yy - 399) / 400;
-        const int yoe = yy - era * 400;
-        const int doy = (153 * (mm + (mm > 2 ? -3 : 9)) + 2) / 5 + dd - 1;
-        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + doe;
-    };
-    return static_cast<double>(civil(y, m, d) - civil(1899, 12, 30));
-}
+double day_of(int y, int m, int d) { return test_days::day_value(y, m, d); }
 
 Variable var(const std::string &name, int target, int width = 8) {
     Variable v;
@@ -430,7 +421,9 @@ void check_stage(const FormatHolds &f, const std::vector<std::string> &names_in,
 
     // Every loss reported: a warning for each kind, a count for characters.
     const std::vector<std::string> &said = writer.warnings;
-    EXPECT_TRUE(!(loss.labels || loss.value_labels) || mentions(said, {"label"})) << "labels lost quietly; the writer said " << ::testing::PrintToString(said);
+    EXPECT_TRUE(!loss.labels || mentions(said, {"label"})) << "labels lost quietly; the writer said " << ::testing::PrintToString(said);
+    EXPECT_TRUE(!loss.value_labels || mentions(said, {"value label"}))
+        << "value labels lost quietly; the writer said " << ::testing::PrintToString(said);
     EXPECT_TRUE(!loss.missing || mentions(said, {"missing"})) << "missing values lost quietly";
     EXPECT_TRUE(!loss.strings || mentions(said, {"string", "cut", "truncat"})) << "strings cut quietly";
     EXPECT_TRUE(!loss.seconds || mentions(said, {"second"})) << "fractions of seconds lost quietly";

@@ -50,11 +50,169 @@ TEST(OptionTable, EveryRecordIsWellFormed) {
         EXPECT_STRNE(r->description, "");
         EXPECT_EQ(r->setting, nullptr);
         EXPECT_EQ(r->gui_binding, nullptr);
-        EXPECT_EQ(r->flags & ~OPT_HIDDEN, qxe::option_kind(i));
     }
     EXPECT_EQ(QX_GetOptionDesc(-1), nullptr);
     EXPECT_EQ(QX_GetOptionDesc(qxe::kOptionCount), nullptr);
     EXPECT_EQ(QX_GetOptionDesc(5), QX_GetOptionDesc(5)) << "one table, changed in place";
+}
+
+// Every record as the option table's documentation gives it: name, kind, group word, initial
+// value (numbers, yes/no, characters and keyword indexes) and keyword list, written down from the
+// documentation rather than from the engine's table, so that a record changed in the code shows.
+TEST(OptionTable, RecordsAsDocumented) {
+    constexpr int kText = -1;  // the initial state is a text, checked by the next test
+    struct Documented {
+        int index;
+        const char *name;
+        uint32_t flags;
+        uint32_t group;
+        int value;
+        const char *keywords;
+    };
+    const Documented documented[] = {
+        {0, "out-version", OPT_STRING, 0x107, kText, nullptr},
+        {1, "reserved-1", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {2, "sample-seed", OPT_STRING, 0, kText, nullptr},
+        {3, "read-sas-formats", OPT_YES_NO, 2, 0, nullptr},
+        {4, "sas-formats-file", OPT_STRING, 2, kText, nullptr},
+        {5, "write-proc-format", OPT_YES_NO, 2, 0, nullptr},
+        {6, "proc-format-file", OPT_STRING, 2, kText, nullptr},
+        {7, "user-missing", OPT_KEYWORD, 0, 0, "all,first,none"},
+        {8, "date-format-rd", OPT_STRING, 1, kText, nullptr},
+        {9, "time-format-rd", OPT_STRING, 1, kText, nullptr},
+        {10, "datetime-format-rd", OPT_STRING, 1, kText, nullptr},
+        {11, "scan-format-rd", OPT_STRING, 1, kText, nullptr},
+        {12, "date-format-wr", OPT_STRING, 1, kText, nullptr},
+        {13, "time-format-wr", OPT_STRING, 1, kText, nullptr},
+        {14, "datetime-format-wr", OPT_STRING, 1, kText, nullptr},
+        {15, "delimiter-rd", OPT_KEYWORD_OR_CHAR, 3, 0, "autosense,comma,tab,space,semicolon,vertbar"},
+        {16, "var-names-rd", OPT_KEYWORD, 3, 0, "autosense,first-row,make-up"},
+        {17, "missing-value-rd", OPT_STRING, 3, kText, nullptr},
+        {18, "quote-char-rd", OPT_CHARACTER, 3, 34, nullptr},
+        {19, "reserved-19", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {20, "reserved-20", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {21, "max-lines-rd", OPT_INTEGER, 3, 0, nullptr},
+        {22, "decimal-point", OPT_CHARACTER, 3, 46, nullptr},
+        {23, "thousands-sep", OPT_CHARACTER, 3, 0, nullptr},
+        {24, "century-changeover", OPT_INTEGER, 1, 1930, nullptr},
+        {25, "delimiter-wr", OPT_KEYWORD_OR_CHAR, 3, 0, "comma,tab,space,semicolon,vertbar"},
+        {26, "quote-char-wr", OPT_CHARACTER, 3, 34, nullptr},
+        {27, "missing-value-wr", OPT_STRING, 3, kText, nullptr},
+        {28, "var-names-wr", OPT_YES_NO, 3, 1, nullptr},
+        {29, "drop-keep", OPT_INTEGER, 0, 0, nullptr},
+        {30, "wks-blank-rows", OPT_KEYWORD, 4, 1, "stop,skip,retain"},
+        {31, "new-var-names", OPT_YES_NO, 0, 0, nullptr},
+        {32, "wks-names-row", OPT_STRING, 4, kText, nullptr},
+        {33, "wks-range", OPT_STRING, 4, kText, nullptr},
+        {34, "no-full-paths", OPT_YES_NO, 3, 1, nullptr},
+        {35, "reserved-35", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {36, "reserved-36", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {37, "reserved-37", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {38, "line-endings", OPT_KEYWORD, 3, 2, "crlf,win,unix"},
+        {39, "reserved-39", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {40, "reserved-40", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {41, "reserved-41", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {42, "odbc-append", OPT_YES_NO, 5, 0, nullptr},
+        {43, "reserved-43", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {44, "reserved-44", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {45, "auto-optimize", OPT_YES_NO, 0, 1, nullptr},
+        {46, "reserved-46", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {47, "combine-blanks", OPT_KEYWORD, 3, 1, "off,spaces,spaces-tabs"},
+        {48, "message-level", OPT_KEYWORD, 0, 1, "errors,info,verbose"},
+        {49, "ignore-fmt-missing", OPT_YES_NO, 2, 0, nullptr},
+        {50, "ignore-fmt-errors", OPT_YES_NO, 2, 0, nullptr},
+        {51, "reserved-51", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {52, "reserved-52", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {53, "reserved-53", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {54, "reserved-54", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {55, "map-miss-extended", OPT_YES_NO, 0, 0, nullptr},
+        {56, "sas-data-rep", OPT_KEYWORD, 2, 0, "native,ALPHA_TRUE64,ALPHA_VMS_32,ALPHA_VMS_64,ALPHA_IA64,HP_UX_32,HP_UX_64,INTEL_ABI,LINUX_32,MIPS_ABI,OS2,RS_6000_AIX_32,RS_6000_AIX_64,SOLARIS_32,SOLARIS_64,WINDOWS_32,WINDOWS_64"},
+        {57, "formats-catalog", OPT_STRING, 2, kText, nullptr},
+        {58, "formats-dataset", OPT_STRING, 2, kText, nullptr},
+        {59, "r-factors", OPT_KEYWORD, 7, 1, "labels,strings"},
+        {60, "reserved-60", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {61, "jmp-value-labels", OPT_YES_NO, 7, 0, nullptr},
+        {62, "jmp-custom-labels", OPT_YES_NO, 7, 0, nullptr},
+        {63, "preserve-tag-sets", OPT_YES_NO, 0, 0, nullptr},
+        {64, "wks-concat-pages", OPT_YES_NO, 4, 0, nullptr},
+        {65, "wks-missing-value", OPT_STRING, 4, kText, nullptr},
+        {66, "preserve-widths", OPT_YES_NO, 3, 0, nullptr},
+        {67, "matlab-dt-strings", OPT_YES_NO, 7, 0, nullptr},
+        {68, "encoding-rd", OPT_STRING, 8, kText, nullptr},
+        {69, "encoding-wr", OPT_STRING, 8, kText, nullptr},
+        {70, "skip-encoding", OPT_YES_NO, 8, 0, nullptr},
+        {71, "reserved-71", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {72, "reserved-72", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {73, "reserved-73", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {74, "reserved-74", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {75, "reserved-75", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {76, "reserved-76", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {77, "reserved-77", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {78, "reserved-78", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {79, "skip-name-encoding", OPT_YES_NO, 8, 0, nullptr},
+        {80, "wks-var-names-wr", OPT_YES_NO, 4, 1, nullptr},
+        {81, "file-encoding", OPT_YES_NO, 8, 1, nullptr},
+        {82, "write-bom", OPT_YES_NO, 8, 0, nullptr},
+        {83, "prefer-varchar", OPT_YES_NO, 5, 0, nullptr},
+        {84, "transliterate", OPT_YES_NO, 8, 0, nullptr},
+        {85, "r-v1-missing", OPT_YES_NO, 7, 0, nullptr},
+        {86, "odbc-null-missing", OPT_YES_NO, 5, 0, nullptr},
+        {87, "prefer-datetime", OPT_YES_NO, 5, 0, nullptr},
+        {88, "map-miss-labels", OPT_YES_NO, 0, 0, nullptr},
+        {89, "sta-vlabel-desc", OPT_YES_NO, 7, 0, nullptr},
+        {90, "name-case-ci", OPT_KEYWORD, 0, 2, "lower,mixed,preserve,upper"},
+        {91, "name-case-cs", OPT_KEYWORD, 0, 2, "lower,mixed,preserve,upper"},
+        {92, "reserved-92", OPT_INTEGER | OPT_HIDDEN, 0x100, 0, nullptr},
+        {93, "on-enc-error", OPT_KEYWORD, 8, 1, "stop,substitute"},
+        {94, "subst-char", OPT_CHARACTER, 8, 63, nullptr},
+        {95, "subst-limit", OPT_INTEGER, 8, 100, nullptr},
+        {96, "odbc-scan-rows", OPT_INTEGER, 5, 10, nullptr},
+        {97, "skip-lines-rd", OPT_INTEGER, 3, 0, nullptr},
+        {98, "var-labels-rd", OPT_YES_NO, 3, 0, nullptr},
+        {99, "rats-start-date", OPT_STRING, 7, kText, nullptr},
+        {100, "rats-date-var", OPT_STRING, 7, kText, nullptr},
+        {101, "rats-freq-start", OPT_KEYWORD, 7, 0, "daily,weekly,monthly,quarterly,annual"},
+        {102, "rats-frequency", OPT_KEYWORD, 7, 0, "autosense,daily,weekly,monthly,quarterly,annual"},
+        {103, "rats-date-source", OPT_KEYWORD, 7, 0, "first,specified,none"},
+        {104, "ddi-agency", OPT_STRING, 6, kText, nullptr},
+        {105, "wks-var-labels-rd", OPT_YES_NO, 4, 0, nullptr},
+        {106, "preserve-str-width", OPT_YES_NO, 0, 0, nullptr},
+        {107, "gretl-label-var", OPT_STRING, 7, kText, nullptr},
+        {108, "gretl-row-labels", OPT_KEYWORD, 7, 0, "first,none,specified"},
+        {109, "wks-var-labels-wr", OPT_YES_NO, 4, 0, nullptr},
+        {110, "stata-strl-limit", OPT_INTEGER, 7, 32, nullptr},
+        {111, "no-opt-check", OPT_YES_NO | OPT_HIDDEN, 0x100, 0, nullptr},
+        {112, "preserve-num-width", OPT_YES_NO, 0, 0, nullptr},
+        {113, "odbc-unicode-rd", OPT_YES_NO, 5, 1, nullptr},
+        {114, "odbc-unicode-wr", OPT_YES_NO, 5, 1, nullptr},
+        {115, "odbc-sess-enc-rd", OPT_STRING, 5, kText, nullptr},
+        {116, "odbc-sess-enc-wr", OPT_STRING, 5, kText, nullptr},
+    };
+    ASSERT_EQ(sizeof documented / sizeof documented[0], static_cast<size_t>(qxe::kOptionCount));
+    for (const Documented &d : documented) {
+        SCOPED_TRACE("record " + std::to_string(d.index) + " " + d.name);
+        const option_record *r = QX_GetOptionDesc(d.index);
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->name, d.name);
+        EXPECT_EQ(r->flags, d.flags);
+        EXPECT_EQ(r->group, d.group);
+        if (d.value != kText) {
+            EXPECT_EQ(r->value, d.value);
+        }
+        if (d.keywords != nullptr) {
+            ASSERT_NE(r->text, nullptr);
+            std::string list = d.keywords;
+            int position = 0;
+            for (size_t from = 0; from <= list.size(); ++position) {
+                size_t comma = list.find(',', from);
+                if (comma == std::string::npos) comma = list.size();
+                const std::string word = list.substr(from, comma - from);
+                EXPECT_EQ(QX_FindKeyword(r->text, word.c_str()), position) << word;
+                from = comma + 1;
+            }
+            EXPECT_EQ(qxe::keyword_count(r->text), position);
+        }
+    }
 }
 
 TEST(OptionTable, RecordsThatOthersReferenceByNameOrGroup) {

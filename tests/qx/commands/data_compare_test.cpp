@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include <map>
 #include <string>
@@ -170,6 +171,24 @@ TEST_F(CompareE2ETest, DifferentlyTypedFilesReportTheFirstMismatchOnly)
     EXPECT_TRUE(Has(r.err, "Type mismatch variable[1][0x1][b.csv]: code\n")) << r.err;
     EXPECT_EQ(qx_test::count_of(r.err, "Type mismatch"), 2) << r.err;
     EXPECT_TRUE(Has(r.err, kOk)) << r.err;
+}
+
+// Two numeric types are compared in the smaller of them: an int16 column of a Stata file against
+// decimals of a text file compares the whole parts.
+TEST_F(CompareE2ETest, NumbersOfTwoTypesAreComparedInTheSmaller)
+{
+    const std::string script = "import pandas as pd\n"
+                               "pd.DataFrame({'n': pd.Series([1, 2, 300], dtype='int16')})"
+                               ".to_stata('" + (dir_ / "a.dta") + "', write_index=False, version=118)\n";
+    Put("make.py", script);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + (dir_ / "make.py")).c_str()), 0) << "pandas wrote no Stata file";
+    Put("b.csv", "n\n1.4\n2.7\n300\n");
+    RunResult r = Script("comp a.dta b.csv\n");
+    EXPECT_FALSE(Has(r.err, "Number not equal")) << r.err;
+    EXPECT_TRUE(Has(r.err, kOk)) << r.err;
+    // The other way round the smaller type is the same.
+    r = Script("comp b.csv a.dta\n");
+    EXPECT_FALSE(Has(r.err, "Number not equal")) << r.err;
 }
 
 TEST_F(CompareE2ETest, ErrorLimitAndListLimit)

@@ -337,12 +337,21 @@ TEST_F(QxProfileTest, InHostModeAQuestionOfTheProfileComesFramed)
 
 TEST_F(QxProfileTest, UnreadableProfileIsReportedOnce)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     Profile(profiles_, "profile.qxcmd", "profiledir");
     chmod((profiles_ + "/profile.qxcmd").c_str(), 0);
     SetProfileDir(profiles_);
     qx_test::write_file(work_ + "/run.qxcmd", "quit\n");
-    RunResult r = qx_test::run_program(program_, {"run.qxcmd", "host"}, work_, env_, "");
+    // Permission bits do not bind the superuser: as root the program runs as "nobody", which
+    // then owns the test's folders.
+    std::string program = program_;
+    std::vector<std::string> args = {"run.qxcmd", "host"};
+    if (geteuid() == 0) {
+        for (const std::string &d : {root_.path, dir_.path})
+            ASSERT_EQ(qx_test::run_program("/bin/chown", {"-R", "nobody", d}, "/", {}).status, 0);
+        args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program_});
+        program = "/usr/bin/setpriv";
+    }
+    RunResult r = qx_test::run_program(program, args, work_, env_, "");
     EXPECT_EQ(qx_test::count_of(r.err, "Cannot open profile commandfile: " + profiles_ +
                                            "/profile.qxcmd\n"),
               1)

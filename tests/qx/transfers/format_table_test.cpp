@@ -83,14 +83,38 @@ TEST(FormatTable, LookupsNeverReachTheEmptyRows)
     const uint32_t masks[] = {0u, FIND_INPUT_MASK, FIND_OUTPUT_MASK};
     for (uint32_t mask : masks) {
         for (int i = 0; i < FORMAT_TABLE_FORMATS; ++i) {
+            SCOPED_TRACE(std::string("row ") + std::to_string(i) + " " + format_table[i].tag);
+            const bool allowed = (format_table[i].flags & mask) == 0;
             int by_tag = find_format_quiet(format_table[i].tag, FIND_BY_TAG, mask);
             EXPECT_LT(by_tag, FORMAT_TABLE_FORMATS);
+            if (allowed) {
+                EXPECT_GE(by_tag, 0) << "the row's own tag is not found";
+            }
             if (by_tag >= 0) {
                 EXPECT_EQ(format_table[by_tag].flags & mask, 0u);
                 EXPECT_EQ(lower(format_table[by_tag].tag), lower(format_table[i].tag));
             }
-            std::string file = std::string("f.") + format_table[i].extensions;
-            EXPECT_LT(find_format_quiet(file.c_str(), FIND_BY_EXTENSION, mask), FORMAT_TABLE_FORMATS);
+            // Each extension of the list on its own ("xml" belongs to two families and is asked
+            // for by name).
+            const std::string list = format_table[i].extensions;
+            for (size_t from = 0; from < list.size();) {
+                size_t end = list.find(';', from);
+                if (end == std::string::npos) end = list.size();
+                const std::string ext = list.substr(from, end - from);
+                from = end + 1;
+                if (ext.empty() || lower(ext.c_str()) == "xml") continue;
+                int by_ext = find_format_quiet(("f." + ext).c_str(), FIND_BY_EXTENSION, mask);
+                EXPECT_LT(by_ext, FORMAT_TABLE_FORMATS) << ext;
+                if (allowed) {
+                    EXPECT_GE(by_ext, 0) << "extension " << ext << " is not found";
+                }
+                if (by_ext >= 0) {
+                    EXPECT_EQ(format_table[by_ext].flags & mask, 0u) << ext;
+                    EXPECT_NE((";" + lower(format_table[by_ext].extensions) + ";").find(";" + lower(ext.c_str()) + ";"),
+                              std::string::npos)
+                        << ext << " found in row " << by_ext;
+                }
+            }
         }
         EXPECT_EQ(find_format_quiet("", FIND_BY_TAG, mask), -1);
         EXPECT_EQ(find_format_quiet("[]", FIND_BY_TAG, mask), -1);

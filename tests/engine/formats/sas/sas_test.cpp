@@ -18,6 +18,7 @@
 #include "engine/formats/sas/sas_internal.h"
 #include "engine/qxengn32.h"
 #include "tests/engine/formats/stat_file_test_support.h"
+#include "tests/support/civil_days.h"
 
 namespace {
 
@@ -588,14 +589,7 @@ std::vector<std::vector<std::string>> read_csv(const std::string &path) {
 }
 
 // The engine's day value of a civil date.
-double day_value(int y, int m, int d) {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097.0 + doe - 719468 + 25569;  // days since 1970, then since 30 December 1899
-}
+double day_value(int y, int m, int d) { return test_days::day_value(y, m, d); }
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS[.ffffff]" or "HH:MM:SS[.ffffff]" as an engine value.
 bool parse_stamp(const std::string &s, double &value) {

@@ -124,6 +124,7 @@ TEST(DelimitedWriter, WithoutQuoteCharacterAValueThatBreaksItsRecordFails) {
     const std::vector<std::pair<std::vector<Val>, std::string>> bad = {
         {{S("a,b"), N(1)}, "bad.csv, record 2: variable s: the value \"a,b\" holds the delimiter or a line end"},
         {{S("two\nlines"), N(1)}, "bad.csv, record 2: variable s:"},
+        {{S("carriage\rreturn"), N(1)}, "bad.csv, record 2: variable s:"},
     };
     for (const auto &[row, message] : bad) {
         WriteResult w = write_file(dir.path("bad.csv"), d, {{S("x"), N(0)}, row}, opts);
