@@ -56,9 +56,9 @@ int stata_release(int version) {
 }
 
 std::string stata_name(const std::string &name) {
-    static const char *const kReserved[] = {"_all", "_b", "byte", "_coef", "_cons", "double", "float", "if",
-                                            "in", "int", "long", "_n", "_N", "_pi", "_pred", "_rc", "_skip",
-                                            "strL", "using", "with"};
+    static const char *const kReserved[] = {"_all", "_b",  "byte", "_coef", "_cons", "double", "float", "if",
+                                            "in",   "int", "long", "_n",    "_N",    "_pi",    "_pred", "_rc",
+                                            "_se",  "_skip", "strL", "using", "with"};
     std::string out;
     for (unsigned char ch : name) {
         const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
@@ -66,6 +66,13 @@ std::string stata_name(const std::string &name) {
     }
     if (out.empty() || (out[0] >= '0' && out[0] <= '9')) out.insert(out.begin(), '_');
     if (out.size() > 32) out.resize(32);
+    // str1, str2 ... name the string types, and readers take any name that starts so for one:
+    // such a name gets a leading '_'.
+    if (out.size() > 3 && out.compare(0, 3, "str") == 0 && out[3] >= '0' && out[3] <= '9') {
+        out.insert(out.begin(), '_');
+        if (out.size() > 32) out.resize(32);
+        return out;
+    }
     for (const char *r : kReserved) {
         if (out == r) {
             out += '_';

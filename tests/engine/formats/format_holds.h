@@ -29,9 +29,17 @@ enum class NameRule {
     kSpss,  // a letter or '@' first, then letters, digits and . _ @ # $; not ending in '.'
 };
 
-inline constexpr const char *kStataReserved[] = {"_all", "_b", "byte", "_coef", "_cons", "double", "float", "if",
-                                                  "in", "int", "long", "_n", "_N", "_pi", "_pred", "_rc", "_skip",
-                                                  "strL", "using", "with", nullptr};
+// The names each format's own documentation reserves (a variable cannot take them):
+// Stata: the user's guide's naming conventions, which also reserve str1, str2 ... (str#, the
+//   string types; see name_fits; readers take any name that begins so for one);
+// SPSS: the reserved identifiers of the syntax ("ALL AND BY EQ GE GT LE LT NE NOT OR TO WITH",
+//   as the PSPP manual lists them under Tokens), in any case;
+// SAS: the automatic variables _N_ and _ERROR_ and the name lists _NUMERIC_, _CHARACTER_ and
+//   _ALL_, in any case.
+inline constexpr const char *kStataReserved[] = {"_all", "_b",    "byte",  "_coef", "_cons", "double", "float",
+                                                  "if",   "in",    "int",   "long",  "_n",    "_N",     "_pi",
+                                                  "_pred", "_rc",  "_se",   "_skip", "strL",  "using",  "with",
+                                                  nullptr};
 inline constexpr const char *kSpssReserved[] = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR",
                                                 "TO", "WITH", nullptr};
 inline constexpr const char *kSasReserved[] = {"_N_", "_ERROR_", "_NUMERIC_", "_CHARACTER_", "_ALL_", nullptr};
@@ -168,6 +176,9 @@ inline bool name_fits(const FormatHolds &f, const std::string &name) {
     if (name_stored(f, name) != name) return false;
     for (const char *const *r = f.reserved; *r != nullptr; ++r)
         if (f.reserved_any_case ? same_nocase(name, *r) : name == *r) return false;
+    if (f.reserved == kStataReserved && name.size() > 3 && name.compare(0, 3, "str") == 0 && name[3] >= '0' &&
+        name[3] <= '9')
+        return false;  // str1, str2 ... are the string types (and readers take "str1x" for one)
     if (f.name_rule == NameRule::kAny) return true;
     auto letter = [&](unsigned char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0x80 && f.unicode_names);

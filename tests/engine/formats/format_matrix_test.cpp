@@ -441,6 +441,39 @@ std::vector<std::string> names_of(const Dictionary &d) {
     return n;
 }
 
+// A variable named after each word a format reserves gets a name the format holds, said in a
+// warning, and no two variables end up with one name.
+TEST(FormatNames, ReservedWordsAreRenamed) {
+    for (const FormatHolds &f : kFormats) {
+        if (f.reserved[0] == nullptr) continue;
+        SCOPED_TRACE(f.tag);
+        std::vector<std::string> words;
+        for (const char *const *r = f.reserved; *r != nullptr; ++r) {
+            words.push_back(*r);
+            if (f.reserved_any_case) words.push_back(lower(*r));
+        }
+        if (f.reserved == kStataReserved) words.insert(words.end(), {"str1", "str244", "str2045", "str9x"});
+        Table t;
+        for (const std::string &w : words) t.dict.vars.push_back(var(w, kTDouble));
+        t.rows.assign(2, std::vector<Value>(words.size(), num(1)));
+        TempDir dir;
+        const std::string path = dir.path(std::string("reserved.") + f.extension);
+        Side write(f), read(f);
+        Table got;
+        Status st = write_table(f, path, t, write);
+        ASSERT_TRUE(st) << st.message;
+        st = read_table(f, path, got, read);
+        ASSERT_TRUE(st) << st.message;
+        ASSERT_EQ(got.dict.vars.size(), words.size());
+        std::set<std::string> seen;
+        for (size_t c = 0; c < words.size(); ++c) {
+            const std::string &name = got.dict.vars[c].name;
+            EXPECT_TRUE(name_fits(f, name)) << words[c] << " came back as " << name;
+            EXPECT_TRUE(seen.insert(f.reserved_any_case ? lower(name) : name).second) << "twice: " << name;
+        }
+    }
+}
+
 class FormatPairs : public ::testing::TestWithParam<std::tuple<size_t, size_t>> {};
 
 TEST_P(FormatPairs, KeepWhatBothHoldAndReportTheRest) {
