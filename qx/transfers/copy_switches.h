@@ -39,4 +39,8 @@ enum switch_step { NEXT_LETTER, WORD_READ, SWITCH_INVALID, SWITCH_REFUSED };
  * was refused (reported). */
 switch_step read_switch_words(char **words, int first, int count);
 
+/* The errors that the statements of options files (-x, -ex) reported while a statement was
+ * parsed: theirs, not the statement's. The parser sets it to 0 before the switches. */
+extern int options_file_errors;
+
 #endif

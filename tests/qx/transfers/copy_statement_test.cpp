@@ -96,7 +96,7 @@ TEST_F(CopyStatementTest, FileWordsAndTags)
         /* an unknown input extension keeps its name; a later tag gives the row */
         {{"a.foo", "spss", "b.dta"}, 0, -1, 22, 14, "a.foo", "b.dta", "Invalid extension or file-tag: foo\nError in transfer command\n"},
         {{"a.foo", "html", "b.dta"}, 0, -1, 31, 14, "a.foo", "b.dta",
-         "Invalid extension or file-tag: foo\nHTML Table files cannot be used for input\n"},
+         "Invalid extension or file-tag: foo\nError in transfer command\n"},
         {{"a.htm", "b.dta"}, 0, -1, -1, 14, "a.htm", "b.dta", "Invalid extension or file-tag: htm\nError in transfer command\n"},
         {{"a.dta", "b.dct"}, 0, -1, 14, -1, "a.dta", "b.dct", "Invalid extension or file-tag: dct\nError in transfer command\n"},
         {{"matlab7", "x.mat", "y.csv"}, 0, -1, 29, 18, "x.mat", "y.csv", "Invalid extension or file-tag: matlab7\nError in transfer command\n"},
@@ -509,9 +509,9 @@ TEST_F(CopyStatementTest, LogSwitchReplacesTheLog)
     EXPECT_NE(read_file(folder.path() + "/run.log").find("Transfer started at"), std::string::npos);
     clear_transfer_spec();
 
-    EXPECT_EQ(parse({"a.sav", "b.dta", "-lno/such/folder/run.log"}), 0);
+    EXPECT_EQ(parse({"a.sav", "b.dta", "-lno/such/folder/run.log"}), -1) << "no transfer without its log";
     EXPECT_EQ(log_file, nullptr);
-    EXPECT_EQ(error_count - errors, 1) << "Cannot open logfile";
+    EXPECT_EQ(error_count - errors, 2) << "Cannot open logfile, Error in transfer command";
 
     quiet_level = saved_quiet;
     log_file = saved;

@@ -515,12 +515,11 @@ TEST_F(TransferE2ETest, BadInputFailsCleanly)
         EXPECT_EQ(Listing(), before) << what << r.err;
     }
 
-    // An unknown tag is reported and skipped: the files around it still make the statement,
-    // and the exit code counts the report.
+    // An unknown tag is reported, and the statement with it runs nothing.
     RunResult r = Qx({"frobnicate", "in.csv", "out.csv"});
-    EXPECT_EQ(r.status, status_for_errors(1)) << r.err;
+    EXPECT_EQ(r.status, status_for_errors(2)) << r.err;
     EXPECT_NE(r.err.find("Invalid extension or file-tag: frobnicate"), std::string::npos) << r.err;
-    EXPECT_EQ(Get("out.csv"), kPeopleOut);
+    EXPECT_FALSE(Has("out.csv"));
 }
 
 // A read error in the middle of the data fails the transfer and commits nothing.
