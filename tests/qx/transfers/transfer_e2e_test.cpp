@@ -463,6 +463,13 @@ TEST_F(TransferE2ETest, BatchFailuresCancelOrAreSkipped)
     EXPECT_NE(r.err.find("**** 1 file was not transferred. ****"), std::string::npos) << r.err;
     EXPECT_EQ(Listing("out"), (std::vector<std::string>{"out/b1.csv", "out/b3.csv"})) << r.err;
     EXPECT_EQ(Get("out/b3.csv"), "\"x\"\n3\n");
+
+    // Outputs written while errors were reported (a type change refused in both passes) are
+    // "transferred with errors"; the file that was not written is counted apart.
+    r = Script("types inline x number\ncopy in/*.csv out/x.csv -ws -y\n", {"host"});
+    EXPECT_NE(r.err.find("**** 1 file was not transferred. ****"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("**** 2 files were transferred with errors. ****"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Batch transfer was canceled"), std::string::npos) << r.err;
 }
 
 TEST_F(TransferE2ETest, GeneratedDataGoesThereAndBack)
