@@ -418,6 +418,13 @@ void set_out_version_text(const char *text)
     option_record *record = QX_GetOptionDesc(QXOR_OUT_VERSION);
     if (record == nullptr)
         return;
+    /* A version no format has fails the statement, as set refuses it. */
+    if (!is_output_version(stored)) {
+        std::string refusal = std::string("Invalid output version in switch: -v") + stored + " (" +
+                              (record->name != nullptr ? record->name : "") + " takes " + OUT_VERSION_WORDS + ")";
+        qx_message("%s", refusal.c_str(), QX_MSG_ERROR);
+        return;
+    }
     QX_AssignString(&record->text, stored, 1);
     record->flags |= OPT_OWNED_TEXT;
 }

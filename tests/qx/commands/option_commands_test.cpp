@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -321,13 +322,15 @@ TEST_F(OptionCommandsTest, VersionSwitchText)
 {
     struct { const char *text; const char *stored; } cases[] = {
         {"", "y"}, {nullptr, "y"}, {"-", "y"}, {"-x", "y"}, {"+", "n"}, {"+14", "n"}, {"14", "14"},
-        {"q", "q"},
+        {"q", "14"}, {"99", "14"}, // refused: the text stays
     };
     for (const auto &c : cases) {
+        message_capture capture;
         set_out_version_text(c.text);
         ASSERT_NE(rec(0)->text, nullptr);
         EXPECT_STREQ(rec(0)->text, c.stored);
         EXPECT_TRUE(rec(0)->flags & OPT_OWNED_TEXT);
+        EXPECT_EQ(capture.errors(), strcmp(c.stored, "14") == 0 && strcmp(c.text, "14") != 0 ? 1 : 0);
     }
 }
 

@@ -255,7 +255,7 @@ TEST_F(CopyStatementTest, SwitchLettersAndTheirTexts)
         {{"-w"}, [](expected_fields &r) { strcpy(r.output_file, "stdout"); }},
         {{"-ws"}, [](expected_fields &) {}},
         {{"-Qo"}, [](expected_fields &r) { r.overwrite = 1; }},
-        {{"-vq"}, [](expected_fields &) {}},
+        {{"-v8"}, [](expected_fields &) {}},
     };
     for (const switch_case &c : cases) {
         std::string text;
@@ -445,7 +445,7 @@ TEST_F(CopyStatementTest, VersionTextGoesToOptionRecordZero)
     struct {
         const char *word;
         const char *text;
-    } cases[] = {{"-vq", "q"}, {"-v12", "12"}, {"-V-", "y"}, {"-v+", "n"}};
+    } cases[] = {{"-vyes", "yes"}, {"-v12", "12"}, {"-V-", "y"}, {"-v+", "n"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
         ASSERT_EQ(parse({"a.sav", "b.dta", c.word}), 0);
@@ -455,6 +455,16 @@ TEST_F(CopyStatementTest, VersionTextGoesToOptionRecordZero)
         EXPECT_EQ(quiet_level, 1) << "-v with a text leaves the quiet level";
         clear_transfer_spec();
     }
+    // A version no format has is refused, as set refuses it, and the statement runs nothing.
+    for (const char *word : {"-vq", "-v99"}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(parse({"a.sav", "b.dta", word}), -1);
+        EXPECT_STREQ(QX_GetOptionDesc(QXOR_OUT_VERSION)->text, "n");
+        clear_transfer_spec();
+    }
+    EXPECT_NE(capture.text().find("Invalid output version in switch: -v99 (out-version takes a number"),
+              std::string::npos)
+        << capture.text();
 }
 
 TEST_F(CopyStatementTest, OptionsFilePreparesTheStatementAndLeavesItsFilesAlone)
