@@ -152,6 +152,7 @@
 #define QXI_OUT_CHARSET_SUPPORTED 124 /* text in: name; *inout out: 1 when writable */
 #define QXI_OPTION_VALUE          128 /* *inout in: a QXO_ code (QXO_OUT_VERSION); out: its value */
 #define QXI_64BIT                 129 /* Windows only: always fails here (no 32/64-bit Windows distinction) */
+#define QXI_OUTPUT_VERSION        130 /* *inout in: an output format code; out: the version its writer writes (0: none) */
 
 #define QXI_KIND_TABLE            0   /* QXI_DB_MEMBER_KIND */
 #define QXI_KIND_VIEW             1

@@ -10,6 +10,7 @@
 #include "engine/core/format_registry.h"
 #include "engine/core/transcoder.h"
 #include "engine/core/variable_select.h"
+#include "engine/options/option_values.h"
 #include "engine/qxengn32.h"
 
 using namespace qxe;
@@ -183,6 +184,10 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
         v = e->codes().value(asked);
         break;
     }
+    case QXI_OUTPUT_VERSION:
+        // What the writer will use: the version asked for, else the format's default.
+        v = stata_spss_version(e->options(), inout != nullptr ? *inout : 0);
+        break;
     default:
         return e->fail(Error::kBadArgument, "Unknown dataset information code " + std::to_string(code));
     }

@@ -8,7 +8,6 @@
 #include "qx/commands/data_compare.h"
 #include "qx/transfers/path_parts.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -77,6 +76,35 @@ std::string variable_name(int env, int var)
 bool is_day_kind(int type)
 {
     return type == QXV_DATE || type == QXV_TIME || type == QXV_DATETIME;
+}
+
+/* What a value is, from the engine's type flags: a string, one of the day kinds, or a number.
+ * Other flags (a value label, say) leave the kind alone. */
+int value_kind(int type)
+{
+    if (type & QXV_STRING)
+        return QXV_STRING;
+    if (type & QXV_DATETIME)
+        return QXV_DATETIME;
+    if (type & QXV_DATE)
+        return QXV_DATE;
+    if (type & QXV_TIME)
+        return QXV_TIME;
+    return QXV_NUMBER;
+}
+
+/* A verdict that the files differ or could not be compared: shown like every compare line,
+ * and counted, so that a command file or a command-line run ends with a non-zero code. */
+void say_error(const std::string &text)
+{
+    qx_message(text.c_str(), nullptr, QX_MSG_ERROR);
+}
+
+/* The same for the lines that go straight to the error stream. */
+void stderr_error(const std::string &text)
+{
+    fputs(text.c_str(), stderr);
+    ++error_count;
 }
 
 bool is_access(const format_entry *row)
@@ -224,6 +252,8 @@ void compare_pair(compare_state &s, int i, int v1, int v2)
     int r2 = QX_GetVarData(s.second, v2, &p2, &t2);
     if (r1 < 0 || r2 < 0 || p1 == nullptr || p2 == nullptr)
         return;
+    t1 = value_kind(t1);
+    t2 = value_kind(t2);
     if (t1 != t2 && !s.mismatch_reported) {
         say(format_text("Type mismatch variable[%d][0x%X][%s]: %s", i, static_cast<unsigned>(t1),
                         s.first_file.c_str(), variable_name(s.first, v1).c_str()));
@@ -231,6 +261,7 @@ void compare_pair(compare_state &s, int i, int v1, int v2)
                         s.second_file.c_str(), variable_name(s.second, v2).c_str()));
         say(" ");
         s.mismatch_reported = true;
+        ++s.errors;
         return;
     }
     if (t1 == QXV_STRING) {
@@ -253,7 +284,7 @@ int select_part(int env, const format_entry *row, const char *name)
     if (name[0] == '\0')
         return 0;
     if (row->flags & FMT_WORKSHEET) {
-        if (isdigit(static_cast<unsigned char>(name[0]))) {
+        if (is_all_digits(name)) {
             errno = 0;
             long page = strtol(name, nullptr, 10);
             if (errno != 0 || page < 1 || page > INT_MAX || QX_SetWksPage(env, static_cast<int>(page - 1)) != 0) {
@@ -329,7 +360,10 @@ void open_compare_environments(compare_state &s, const format_entry *in, const f
         QX_DBSetParm(s.first, QXS_INPUT, QXP_TABLE, r.input_table);
     if (is_access(out))
         QX_DBSetParm(s.second, QXS_INPUT, QXP_TABLE, r.output_table);
-    QX_SetOption(engine_env, QXO_ENCODING_RESET, 1, nullptr);
+    /* The encoding counters of the files read here: those of the compare's own environments.
+     * The program's environment keeps the counts of its last transfer. */
+    QX_SetOption(s.first, QXO_ENCODING_RESET, 1, nullptr);
+    QX_SetOption(s.second, QXO_ENCODING_RESET, 1, nullptr);
 }
 
 /* "Comparing FORMAT: FILE[, Table/Worksheet: TABLE]\nto\n..." */
@@ -354,14 +388,14 @@ bool open_compared_files(const compare_state &s, const format_entry *in, const f
     if (in->format_code == QXF_JMP || in->format_code == QXF_JMP6)
         QX_SetOption(s.first, QXO_JMP_OLD_INPUT, (in->flags & FMT_TABLE) ? 0 : 1, nullptr);
     if (open_compare_input(s.first, in, r.input_file) != 0) {
-        qx_message("*********** Open Error on %s", r.input_file, 0);
+        qx_message("*********** Open Error on %s", r.input_file, QX_MSG_ERROR);
         return false;
     }
     QX_SetOldVersion(s.second, ((out->flags & FMT_TABLE) && out->format_code == QXF_JMP) ? 0 : 1);
     if (r.cell_range[0] != '\0')
         QX_SetWksRangeWithName(s.first, r.cell_range);
     if (open_compare_input(s.second, out, r.output_file) != 0) {
-        qx_message("*********** Open Error on %s", r.output_file, 0);
+        qx_message("*********** Open Error on %s", r.output_file, QX_MSG_ERROR);
         return false;
     }
     if (select_part(s.first, in, r.input_table) != 0)
@@ -376,7 +410,7 @@ int read_compared_dictionary(int env, const char *file)
 {
     int count = env < 0 ? -1 : QX_ReadDict(env);
     if (count < 0) {
-        fprintf(stderr, "Dict Read Error in file %s - %s\n", file, engine_message(env));
+        stderr_error(format_text("Dict Read Error in file %s - %s\n", file, engine_message(env)));
         return -1;
     }
     QX_SelectAllVars(env);
@@ -392,7 +426,7 @@ int compare_records(compare_state &s, const std::vector<int> &vars1)
     const int count1 = static_cast<int>(vars1.size());
     for (;;) {
         if (s.errors > r.compare_error_limit) {
-            fprintf(stderr, "************  Quitting at %d errors\n", s.errors);
+            stderr_error(format_text("************  Quitting at %d errors\n", s.errors));
             return -1;
         }
         int read1 = QX_ReadRecord(s.first);
@@ -402,7 +436,7 @@ int compare_records(compare_state &s, const std::vector<int> &vars1)
             return 0;
         if (read1 < 0 || read2 < 0) {
             std::string text = "Premature End of file on " + (read1 < 0 ? s.first_file : s.second_file);
-            qx_message("************ %s", text.c_str(), 0);
+            qx_message("************ %s", text.c_str(), QX_MSG_ERROR);
             return -1;
         }
         for (int i = 0; i < count1; ++i)
@@ -438,7 +472,7 @@ int compare_engine_files(void)
     const std::vector<int> vars1 = selected_variables(s.first, count1);
     const int compared = static_cast<int>(vars1.size());
     if (count2 != compared && count2 != compared + copy_request.compare_offset) {
-        say(format_text("************ Difference in number of variables %d vs. %d\n", compared, count2));
+        say_error(format_text("************ Difference in number of variables %d vs. %d\n", compared, count2));
         return failure();
     }
     if (compare_records(s, vars1) != 0)
@@ -447,7 +481,7 @@ int compare_engine_files(void)
     if (s.errors == 0)
         say("Files compare (QX Compare) ok\n");
     else
-        say(format_text("************ %d errors in compare\n", s.errors));
+        say_error(format_text("************ %d errors in compare\n", s.errors));
     return 0;
 }
 
@@ -535,6 +569,7 @@ int open_compare_input(int env, const format_entry *row, const char *file)
     QX_SetTransferSettings(env, row->format_code, &program_transfer_settings, QXPH_INPUT);
     if (QX_OpenInputFile(env, row->format_code, file) < 0) {
         fprintf(stderr, "Error Opening %s - %s\n", file, engine_message(env));
+        fflush(stderr);
         return -1;
     }
     return 0;

@@ -117,6 +117,32 @@ void help_command(const char *topic, const char *argument)
         qx_message("Sorry, no help for %s - type \"help help\"", topic, 0);
 }
 
+bool is_help_argument(const char *word)
+{
+    return word != nullptr && (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0 || text_equal_nocase(word, "help"));
+}
+
+void command_line_help(const char *topic, const char *argument)
+{
+    if (topic != nullptr) {
+        help_command(topic, argument);
+        return;
+    }
+    static const char *const usage_lines[] = {
+        "Usage:",
+        "  qx                          reads statements at the prompt \"QX: \" until quit",
+        "  qx FILE.qxcmd [ARGUMENTS]   runs the statements of a command file (also .qxc)",
+        "  qx INPUT OUTPUT [SWITCHES]  transfers one data set, as the copy statement does",
+        "  qx help [TOPIC]             shows a help topic (also qx --help, qx -h)",
+        "\nThe exit code is 0, or minus the number of errors of a command file or a transfer.",
+        nullptr,
+    };
+    show_lines(usage_lines);
+    show_lines(help_help_lines);
+    if (help_file_path[0] != '\0' && utf8_access(help_file_path, 0) == 0)
+        qx_message("The help book: %s", help_file_path, 0);
+}
+
 int cmd_help(char **words, int count)
 {
     help_command(word_at(words, count, 0), word_at(words, count, 1));

@@ -1,7 +1,7 @@
 /* help.h - the help statement: short texts on the console, the formats and encodings lists,
  * and the help book.
  *
- *   help | h | ?...        the help book (program folder + "qx.htb") in the desktop's viewer
+ *   help | h | ?...        the help book (program folder + "help/qx.html") in the desktop's viewer
  *   help help|commands|copy|cp|odbc|running
  *                          the fixed texts of the topic
  *   help formats           the formats of the copy statement, with their tags and extensions
@@ -37,6 +37,14 @@ void help_formats(void);
 /* Sets the engine's QXO_LIST_ENCODINGS on qx's environment to argument, or "console" when it is NULL or
  * empty; the engine writes the listing. */
 void help_encodings(const char *argument);
+
+/* qx --help, qx -h, qx help [TOPIC [ARGUMENT]] on the command line: without a topic the ways
+ * to run qx, the topics and where the help book is; with one, that topic as the statement
+ * shows it. Shown at every quiet level. */
+void command_line_help(const char *topic, const char *argument);
+
+/* Whether the first argument of the command line asks for help: --help, -h or help. */
+bool is_help_argument(const char *word);
 
 /* Opens the help book with the opener, without waiting for the viewer. A missing file or an
  * opener that cannot be started gives "Cannot display the help file: %s". */

@@ -138,12 +138,14 @@ int varlab_command(const char *file)
             continue;
         any = true;
         printf("\n%s:\n", text_or_empty(QX_GetVarName(engine_env, v)).c_str());
+        /* Values as the engine writes them: strings as they are, numbers in full (2.5 is no
+         * 2), extended missing values by their letter. */
         for (int j = 0; j < labels; j++) {
-            int value = 0;
+            const char *value = nullptr;
             const char *label = nullptr;
-            if (QX_GetValueLabel(engine_env, j, &value, &label) < 0)
+            if (QX_GetValueLabelStr(engine_env, j, &value, &label) < 0)
                 break;
-            printf("\t %-4d %s\n", value, label != nullptr ? label : "");
+            printf("\t %-4s %s\n", value != nullptr ? value : "", label != nullptr ? label : "");
         }
         printf("\n");
     }

@@ -1,5 +1,6 @@
 /* option_commands.cpp - set, set_opt, the option listings and the group help. */
 #include "qx/commands/option_commands.h"
+#include "qx/program/program_version.h"
 
 #include <cctype>
 #include <climits>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
 #include <vector>
 
 #include "qx/language/messages.h"
@@ -26,7 +28,7 @@ namespace {
 constexpr size_t COMPLAINT_SIZE = 256;
 
 /* Version text of the dump header. */
-constexpr const char *DUMP_VERSION = "12.0.164.0701";
+constexpr const char *DUMP_VERSION = QX_PROGRAM_VERSION;
 
 void show_complaint(const char *complaint)
 {
@@ -74,6 +76,56 @@ uint32_t option_kind(uint32_t flags)
     return 0;
 }
 
+/* The versions an output format can be asked for: Stata 4 to 14 (a later number writes what
+ * 14 writes) and SPSS 12 to 18; 5 or 8 (and their words y and n) for SAS transport files; 97
+ * or 2000 for Access. Empty leaves each format its default. */
+constexpr const char *OUT_VERSION_WORDS =
+    "a number from 4 to 18 (Stata 4-14, SPSS 12-18), 5 or 8 (SAS transport), 97 or 2000 (Access)";
+
+bool is_output_version(const char *value)
+{
+    if (value[0] == '\0')
+        return true;
+    static const char *const words[] = {"y", "yes", "n", "no", "97", "2000"};
+    for (const char *word : words) {
+        if (text_equal_nocase(value, word))
+            return true;
+    }
+    char *end = nullptr;
+    long number = strtol(value, &end, 10);
+    return end != value && *end == '\0' && value[0] >= '0' && value[0] <= '9' && number >= 4 && number <= 18;
+}
+
+/* "a, b or c" from a keyword list "a,b,c". */
+std::string keyword_words(const char *list)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char *p = list != nullptr ? list : ""; ; ++p) {
+        if (*p == ',' || *p == '\0') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+            if (*p == '\0')
+                break;
+        } else {
+            word += *p;
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return text;
+}
+
+/* A value the record does not take: the refusal, then the words it takes. */
+void refuse_value(const char *value, const char *name, const char *valid)
+{
+    qx_message("Invalid parameter in SET command: %s ", value, 0);
+    std::string hint = std::string(name != nullptr ? name : "") + " takes " + valid;
+    qx_message("%s", hint.c_str(), 0);
+}
+
 /* Sets one record from value by its kind. Returns -1 when the value is a keyword the record
  * does not know: the search then ends and the record keeps its setting. */
 int set_by_kind(int index, option_record *record, const char *value)
@@ -87,6 +139,10 @@ int set_by_kind(int index, option_record *record, const char *value)
             program_transfer_settings.field[QXTS_AUTO_OPTIMIZE] = record->value;
         break;
     case OPT_STRING:
+        if (index == QXOR_OUT_VERSION && !is_output_version(value)) {
+            refuse_value(value, record->name, OUT_VERSION_WORDS);
+            return -1;
+        }
         QX_AssignString(&record->text, value, 1);
         record->flags |= OPT_OWNED_TEXT;
         break;
@@ -98,7 +154,7 @@ int set_by_kind(int index, option_record *record, const char *value)
     case OPT_KEYWORD: {
         int found = QX_FindKeyword(record->text, value);
         if (found < 0) {
-            qx_message("Invalid parameter in SET command: %s ", value, 0);
+            refuse_value(value, record->name, keyword_words(record->text).c_str());
             return -1;
         }
         record->value = found;
@@ -182,6 +238,29 @@ void write_dump_line(FILE *file, int index, option_record *record)
 }
 
 } // namespace
+
+std::string option_valid_words(int index)
+{
+    const option_record *record = QX_GetOptionDesc(index);
+    if (record == nullptr)
+        return std::string();
+    switch (option_kind(record->flags)) {
+    case OPT_YES_NO:
+        return "yes or no";
+    case OPT_STRING:
+        return index == QXOR_OUT_VERSION ? OUT_VERSION_WORDS : "a text";
+    case OPT_KEYWORD_OR_CHAR:
+        return keyword_words(record->text) + ", or a single character";
+    case OPT_KEYWORD:
+        return keyword_words(record->text);
+    case OPT_INTEGER:
+        return "a whole number";
+    case OPT_CHARACTER:
+        return "a single character, or none";
+    default:
+        return std::string();
+    }
+}
 
 void set_command(const char *name, const char *value)
 {
@@ -339,6 +418,13 @@ void set_out_version_text(const char *text)
     option_record *record = QX_GetOptionDesc(QXOR_OUT_VERSION);
     if (record == nullptr)
         return;
+    /* A version no format has fails the statement, as set refuses it. */
+    if (!is_output_version(stored)) {
+        std::string refusal = std::string("Invalid output version in switch: -v") + stored + " (" +
+                              (record->name != nullptr ? record->name : "") + " takes " + OUT_VERSION_WORDS + ")";
+        qx_message("%s", refusal.c_str(), QX_MSG_ERROR);
+        return;
+    }
     QX_AssignString(&record->text, stored, 1);
     record->flags |= OPT_OWNED_TEXT;
 }

@@ -15,6 +15,8 @@
 #ifndef QX_OPTION_COMMANDS_H
 #define QX_OPTION_COMMANDS_H
 
+#include <string>
+
 /* Listing modes of list_options. */
 #define LIST_OPTIONS_LIST 1
 #define LIST_OPTIONS_SHOW 2
@@ -25,6 +27,10 @@ extern const char *const option_groups[9];
 
 /* set NAME VALUE: name and value are the first two words after "set"; either may be NULL. */
 void set_command(const char *name, const char *value);
+
+/* What record index takes, in words ("autosense, first-row or make-up", "yes or no", ...): the
+ * text a refused value is answered with, and the help book's. "" outside the table. */
+std::string option_valid_words(int index);
 
 /* Writes a listing of the option table into the file (created or emptied): mode 1 the options
  * one can set with their defaults, 2 the options the user set, 3 every option's setting.

@@ -2,6 +2,7 @@
  * trailer.
  */
 #include "qx/language/log_file.h"
+#include "qx/program/program_version.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -33,7 +34,6 @@ void write_header(FILE *file)
 {
     char when[256];
     format_now("%B %d, %Y at %h:%0M %p", when, sizeof when - 1);
-    const char *version = QX_GetDLLVersion();
 
     char user[255], domain[255];
     memset(user, 0, sizeof user);
@@ -45,7 +45,7 @@ void write_header(FILE *file)
 
     fputs(star_line, file);
     fprintf(file, "Transfer started at %s\n", when);
-    fprintf(file, "Dravonel Version: %s\n", version != NULL ? version : "");
+    fprintf(file, "Dravonel Version: %s\n", QX_PROGRAM_VERSION);
     fprintf(file, "Windows User is %s//%s\n\n", domain, user);
 }
 

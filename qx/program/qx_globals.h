@@ -30,7 +30,10 @@ extern char prompt_text[16];
 /* The folder of the qx program, ending in '/', or "" when it was not found. */
 extern char program_folder[QX_FOLDER_SIZE];
 
-/* program_folder + "qx.htb", or "" when the program folder was not found. */
+/* The page of the help book that opens it for qx, beside the program (the build puts the book
+ * there), and its path: program_folder + QX_HELP_BOOK_PAGE, or "" when the program folder was
+ * not found. The windowed program reads the same pages packed as qx.htb. */
+#define QX_HELP_BOOK_PAGE "help/qx.html"
 extern char help_file_path[QX_FOLDER_SIZE];
 
 /* The console window given to the engine; there is none on this platform (NULL). */

@@ -13,14 +13,18 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "platform/machine_settings.h"
 #include "platform/program_folder.h"
+#include "qx/commands/help.h"
 #include "qx/language/command_files.h"
 #include "qx/language/messages.h"
 #include "qx/language/questions.h"
 #include "qx/language/statement_loop.h"
+#include "qx/program/program_version.h"
 #include "qx/program/qx_globals.h"
 #include "qx/program/shut_down.h"
 #include "qx/transfers/copy_request.h"
@@ -34,7 +38,7 @@
 
 namespace {
 
-const char version_format[] = "Version 12.0.164.0701 - %s";
+const char version_format[] = "Version " QX_PROGRAM_VERSION " - %s";
 
 /* Joins folder (with a '/' added unless it ends in one) and name into out. -1 when it does
  * not fit. */
@@ -73,6 +77,16 @@ int profile_folder(const char *folder, char *out, size_t size)
         setting[0] != '\0')
         folder = setting;
     return copy_text(folder, out, size);
+}
+
+/* A profile is a file: a folder of that name is passed over, so that it neither reads as an
+ * empty profile nor hides the program folder's one. A name that is there but cannot be
+ * examined counts as a file, and its open then reports it. */
+bool is_profile_file(const char *name)
+{
+    if (utf8_access(name, 0) != 0) return false;
+    struct stat info;
+    return stat(name, &info) != 0 || !S_ISDIR(info.st_mode);
 }
 
 void print_version_line(void)
@@ -141,7 +155,13 @@ bool is_command_file_name(const char *path)
 const char *bitness_text(int env, int is_64_bit)
 {
     (void)env;
-    return is_64_bit ? "(32 Bit) - 64 Bit Windows" : "32 Bit Windows";
+    if (is_64_bit) return "(32 Bit) - 64 Bit Windows";
+    // The system this runs on, as the program is built for it: "64 Bit Linux".
+    static char text[128];
+    struct utsname system;
+    const char *name = uname(&system) == 0 && system.sysname[0] != '\0' ? system.sysname : "Unix";
+    snprintf(text, sizeof text, "%d Bit %s", (int)(sizeof(void *) * 8), name);
+    return text;
 }
 
 int split_file_name(const char *path, char *extension, size_t extension_size, char *name,
@@ -202,9 +222,9 @@ int run_profile(const char *folder)
 
     char name[QX_FOLDER_SIZE];
     if (join_path(directory, "profile.qxcmd", name, sizeof name) != 0) return -1;
-    if (utf8_access(name, 0) != 0) {
+    if (!is_profile_file(name)) {
         if (join_path(directory, "profile.qxc", name, sizeof name) != 0) return -1;
-        if (utf8_access(name, 0) != 0) return -1;
+        if (!is_profile_file(name)) return -1;
     }
 
     FILE *profile = utf8_fopen(name, "rb");
@@ -255,7 +275,7 @@ void locate_program_folder(const char *program_path, int mode)
     }
     if (program_folder[0] == '\0') return;
 
-    if (join_path(program_folder, "qx.htb", help_file_path, sizeof help_file_path) != 0)
+    if (join_path(program_folder, QX_HELP_BOOK_PAGE, help_file_path, sizeof help_file_path) != 0)
         help_file_path[0] = '\0';
 
     if (run_profile(current_folder) != 0) {
@@ -280,6 +300,10 @@ void qx_run(int argc, char **argv)
     if (arguments <= 0) {
         command_loop(0);
         exit_code = 0; // interactive runs end with 0 whatever happened
+    } else if (is_help_argument(argv[1])) {
+        quiet_level = 0; // asked for: shown whatever the quiet level
+        command_line_help(arguments >= 2 ? argv[2] : NULL, arguments >= 3 ? argv[3] : NULL);
+        exit_code = -error_count;
     } else if (is_command_file_name(argv[1])) {
         host_mode = arguments >= 2 && text_equal_nocase(argv[2], "host");
         if (push_command_file(argv[1], arguments, argv + 1, 1) != NULL) command_loop(1);

@@ -38,8 +38,9 @@ int run_profile(const char *folder);
 int split_file_name(const char *path, char *extension, size_t extension_size, char *name,
                     size_t name_size);
 
-/* The system text of the version line: "(32 Bit) - 64 Bit Windows" when is_64_bit is non-zero,
- * else "32 Bit Windows". */
+/* The system text of the version line: "(32 Bit) - 64 Bit Windows" when is_64_bit is non-zero
+ * (the engine says so only on 64-bit Windows), else the system this runs on and the program's
+ * bits, such as "64 Bit Linux". */
 const char *bitness_text(int env, int is_64_bit);
 
 #endif

@@ -250,7 +250,8 @@ struct batch {
     wildcard_run run;
     std::string out_extension;
     bool to_stdout = false;
-    int failures = 0;
+    int failures = 0;          /* outputs not written */
+    int written_with_errors = 0; /* outputs written while errors were reported */
     bool stop = false;
 
     /* A failed transfer counts once; under -ws the batch goes on after a blank error line. */
@@ -264,6 +265,17 @@ struct batch {
     }
 };
 
+/* One transfer of the batch: a failure wrote nothing; a transfer that ended well but
+ * reported errors on its way wrote its output with errors. */
+void run_counted(batch &b)
+{
+    const int errors_before = error_count;
+    if (run_transfer() != 0)
+        b.failed();
+    else if (error_count > errors_before)
+        ++b.written_with_errors;
+}
+
 /* One transfer of the batch, into the output named after out_base. */
 void transfer_one(batch &b, const std::string &out_base)
 {
@@ -273,8 +285,7 @@ void transfer_one(batch &b, const std::string &out_base)
         return;
     }
     name_output_table(safe_base);
-    if (run_transfer() != 0)
-        b.failed();
+    run_counted(b);
 }
 
 /* One transfer per part of the current input file that matches the pattern. -1 when the file
@@ -302,26 +313,32 @@ int transfer_parts(batch &b, const std::string &base)
             continue;
         }
         name_output_table(safe_base);
-        if (run_transfer() != 0)
-            b.failed();
+        run_counted(b);
     }
     return 0;
 }
 
-/* The closing report of a batch with failures. */
+/* "N files were" or "1 file was", then what. */
+std::string files_text(int count, const char *what)
+{
+    return "\n**** " + std::to_string(count) + " file" + (count > 1 ? "s were " : " was ") + what +
+           ". ****\nPlease check the output messages or log.\n";
+}
+
+/* The closing report of a batch with failures: the files not written, the files written with
+ * errors, or the cancellation of the rest. */
 void report_failures(const batch &b)
 {
-    if (b.failures == 0)
-        return;
-    if (copy_request.skip_failed_files) {
-        std::string text = "\n**** " + std::to_string(b.failures) + " file" + (b.failures > 1 ? "s were" : " was") +
-                           " transferred with errors. ****\nPlease check the output messages or log.\n";
-        qx_message(text.c_str(), nullptr, QX_MSG_ERROR);
-    } else {
-        qx_message("\n**** Batch transfer was canceled.Please check the output messages or log. ****\n"
+    if (b.failures > 0 && !copy_request.skip_failed_files) {
+        qx_message("\n**** Batch transfer was canceled. Please check the output messages or log. ****\n"
                    "If you wish to skip files with errors re-run with the \"-ws\" switch.",
                    nullptr, QX_MSG_ERROR);
+        return;
     }
+    if (b.failures > 0)
+        qx_message(files_text(b.failures, "not transferred").c_str(), nullptr, QX_MSG_ERROR);
+    if (b.written_with_errors > 0)
+        qx_message(files_text(b.written_with_errors, "transferred with errors").c_str(), nullptr, QX_MSG_ERROR);
 }
 
 } // namespace
@@ -353,6 +370,9 @@ int run_batch_transfer(void)
         }
     }
     end_wildcard_run(b.run);
+    /* The where text served the batch; only a text kept until replaced outlives it. */
+    if (program_transfer_settings.field[QXTS_WHERE_LIFETIME] != 2)
+        release_pending_text(&where_text);
     if (result != 0)
         return result;
     report_failures(b);

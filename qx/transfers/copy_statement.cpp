@@ -219,15 +219,20 @@ int parse_transfer_command(char **words, int count, int mode)
     if (words == nullptr || count < 0)
         count = 0;
 
+    /* A statement with any error in it runs nothing: an unknown tag or extension, a bad
+     * switch text or number, an unknown switch letter. Every word is still read, so that all
+     * of its errors are reported at once. */
+    const int errors_before = error_count;
+    options_file_errors = 0;
     parse_state state = INPUT_EXPECTED;
     bool failed = false;
     const int first_switch = read_file_words(words, count, mode, &state, &failed);
     if (failed)
         return transfer_command_error();
     const switch_step switches = read_switch_words(words, first_switch, count);
-    if (switches == SWITCH_REFUSED)
+    if (switches == SWITCH_REFUSED || switches == SWITCH_INVALID ||
+        error_count - options_file_errors != errors_before)
         return transfer_command_error();
-    if (switches == WORD_READ)
-        name_access_output_table();
+    name_access_output_table();
     return check_statement(state, mode);
 }

@@ -21,6 +21,8 @@
 #include "engine/qxengn32.h"
 #include "common/text_nocase.h"
 
+int options_file_errors = 0;
+
 namespace {
 
 const char switch_too_long[] = "Switch text is too long (at most 259 characters): %s";
@@ -91,7 +93,10 @@ void extra_code_switch(const char *word)
  * statement's transfer. A file that cannot be opened ends qx, after its report. */
 void options_file_switch(const char *name)
 {
-    if (run_options_file(name) != 0) {
+    const int errors_before = error_count;
+    const int result = run_options_file(name);
+    options_file_errors += error_count - errors_before;
+    if (result != 0) {
         exit_code = -1;
         shut_down();
     }

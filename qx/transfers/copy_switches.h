@@ -20,16 +20,17 @@
  *   l F      log to F (replaced)
  *   a[N], bX, zX   compare: offset or list limit, tolerance, error limit
  *
- * An unknown letter is reported on standard error ("Invalid Switch %c", neither logged nor
- * counted) and ends the reading of the statement's switches; a bad number is reported and
- * the statement goes on; a switch text longer than 259 characters fails the statement.
+ * An unknown letter is reported on standard error ("Invalid Switch %c") and ends the reading
+ * of the statement's switches; a bad number is reported and the later words are still read.
+ * Either fails the statement (the parser says so), as a switch text longer than 259
+ * characters does.
  */
 #ifndef QX_COPY_SWITCHES_H
 #define QX_COPY_SWITCHES_H
 
 /* What a switch letter's reader did: the word goes on with its next letter, or it is read to
- * its end, or the letter is unknown (the statement's switches end there), or a text was
- * refused (the statement fails). */
+ * its end, or the letter is unknown (the statement's switches end there and it fails), or a
+ * text was refused (the statement fails). */
 enum switch_step { NEXT_LETTER, WORD_READ, SWITCH_INVALID, SWITCH_REFUSED };
 
 /* Reads words[first] to words[count - 1]: each that begins with '-' or '/' holds switches;
@@ -37,5 +38,9 @@ enum switch_step { NEXT_LETTER, WORD_READ, SWITCH_INVALID, SWITCH_REFUSED };
  * SWITCH_INVALID when an unknown letter ended the reading, SWITCH_REFUSED when a switch text
  * was refused (reported). */
 switch_step read_switch_words(char **words, int first, int count);
+
+/* The errors that the statements of options files (-x, -ex) reported while a statement was
+ * parsed: theirs, not the statement's. The parser sets it to 0 before the switches. */
+extern int options_file_errors;
 
 #endif

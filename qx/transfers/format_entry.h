@@ -15,6 +15,8 @@ struct format_entry {
     const char *description; /* the format's name in messages and help */
     int32_t format_code;     /* engine format code */
     uint32_t flags;          /* FMT_* below */
+    uint32_t sas_style = 0;  /* SAS data sets of one platform: its style number (1-9) for
+                              * QX_SetSasStyle; 0 for every other row */
 };
 
 #define FMT_TABLE          0x1u
@@ -27,9 +29,5 @@ struct format_entry {
 #define FMT_AUTO_OPTIMIZE  0x1000u
 #define FMT_HIDDEN         0x2000u
 #define FMT_MEMBERS        0x4000u
-
-/* The rows of SAS data sets for one platform hold its style number (1-9, for QX_SetSasStyle)
- * in the low four bits, over FMT_TABLE and FMT_WORKSHEET. */
-#define FMT_SAS_STYLE(n) static_cast<uint32_t>(n)
 
 #endif

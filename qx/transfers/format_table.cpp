@@ -11,7 +11,8 @@
 
 /* Extensions (';'-separated patterns, lower case), tag, description, engine code, flags.
  * The rows of SAS data files for a platform (QXF_SAS6, and the QXF_SAS7 rows with a platform
- * tag) carry the platform's style number in their flags (FMT_SAS_STYLE). */
+ * tag) carry the platform's style number in a field of its own: kept in the flags, the
+ * numbers would read as FMT_TABLE and FMT_WORKSHEET. */
 const format_entry format_table[FORMAT_TABLE_ROWS] = {
     {"wk*;wr*", "123", "1-2-3", QXF_123, FMT_WORKSHEET}, /* 0 */
     {"mdb", "access", "Access", QXF_ACCESS, FMT_TABLE | FMT_AUTO_OPTIMIZE}, /* 1 */
@@ -51,9 +52,9 @@ const format_entry format_table[FORMAT_TABLE_ROWS] = {
     {"", "splus", "S-Plus", QXF_SPLUS, 0}, /* 35 */
     {"", "splus-hl", "S-Plus - HP,IBM & Sun Unix", QXF_SPLUS, FMT_VARIANT}, /* 36 */
     {"", "splus-lh", "S-Plus for Unix (Dec)", QXF_SPLUS, 0}, /* 37 */
-    {"sd2", "sas2", "SAS Data File - Windows/OS2", QXF_SAS6, FMT_AUTO_OPTIMIZE | FMT_SAS_STYLE(1)}, /* 38 */
-    {"ssd01", "sas1", "SAS Data File- HP,IBM,SGI & SUN Unix", QXF_SAS6, FMT_AUTO_OPTIMIZE | FMT_SAS_STYLE(2)}, /* 39 */
-    {"ssd04", "sas4", "SAS Data File - Dec Unix", QXF_SAS6, FMT_AUTO_OPTIMIZE | FMT_SAS_STYLE(4)}, /* 40 */
+    {"sd2", "sas2", "SAS Data File - Windows/OS2", QXF_SAS6, FMT_AUTO_OPTIMIZE, 1}, /* 38 */
+    {"ssd01", "sas1", "SAS Data File- HP,IBM,SGI & SUN Unix", QXF_SAS6, FMT_AUTO_OPTIMIZE, 2}, /* 39 */
+    {"ssd04", "sas4", "SAS Data File - Dec Unix", QXF_SAS6, FMT_AUTO_OPTIMIZE, 4}, /* 40 */
     {"sd7;sas7bdat", "sas", "SAS Data File- Versions 7-9", QXF_SAS7, FMT_INPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 41 */
     {"sd7;sas7bdat", "sas9", "SAS Data File - Version Nine", QXF_SAS9, FMT_OUTPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 42 */
     {"sd7;sas7bdat", "sas8", "SAS Data File - Versions 7-8", QXF_SAS7, FMT_OUTPUT_ONLY | FMT_AUTO_OPTIMIZE}, /* 43 */
@@ -82,12 +83,12 @@ const format_entry format_table[FORMAT_TABLE_ROWS] = {
     {"sql", "sqlserv", "Microsoft SQL Server", QXF_SQLSERVER, FMT_NO_FILE | FMT_HIDDEN}, /* 66 */
     {"ora", "Oracle", "Oracle", QXF_ORACLE, FMT_NO_FILE | FMT_HIDDEN}, /* 67 */
     {"db2", "DB2", "DB2", QXF_DB2, FMT_NO_FILE | FMT_HIDDEN}, /* 68 */
-    {"sas7bdat", "sas-win64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(5)}, /* 69 */
-    {"sas7bdat", "sas-sun64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(3)}, /* 70 */
-    {"sas7bdat", "sas-os2", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(6)}, /* 71 */
-    {"sas7bdat", "sas-alpha_osf64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(7)}, /* 72 */
-    {"sas7bdat", "sas-alpha_vmsf64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(8)}, /* 73 */
-    {"sas7bdat", "sas-alpha_vms", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_SAS_STYLE(9)}, /* 74 */
+    {"sas7bdat", "sas-win64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN, 5}, /* 69 */
+    {"sas7bdat", "sas-sun64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN, 3}, /* 70 */
+    {"sas7bdat", "sas-os2", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN, 6}, /* 71 */
+    {"sas7bdat", "sas-alpha_osf64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN, 7}, /* 72 */
+    {"sas7bdat", "sas-alpha_vmsf64", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN, 8}, /* 73 */
+    {"sas7bdat", "sas-alpha_vms", "SAS Data File- Versions 7/8", QXF_SAS7, FMT_AUTO_OPTIMIZE | FMT_HIDDEN, 9}, /* 74 */
     {"xml", "sss", "Triple S", QXF_TRIPLE_S, FMT_AUTO_OPTIMIZE | FMT_MEMBERS}, /* 75 */
     {"xml", "xml", "XML Document", QXF_XML, FMT_HIDDEN}, /* 76 */
     {"rat", "rats", "RATS", QXF_RATS, FMT_HIDDEN}, /* 77 */

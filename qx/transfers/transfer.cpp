@@ -14,6 +14,8 @@
 #include <initializer_list>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/clock.h"
 #include "qx/transfers/copy_request.h"
 #include "common/encoding_summary.h"
@@ -158,8 +160,7 @@ int apply_type_pass(int env, int pass_code, bool after)
     return 0;
 }
 
-/* The where text, installed for the transfer. 0, or -1 after an error message (the text then
- * stays stored and meets the next transfer again). */
+/* The where text, installed for the transfer. 0, or -1 after an error message. */
 int apply_where(int env)
 {
     if (where_text == nullptr)
@@ -168,7 +169,6 @@ int apply_where(int env)
         qx_message("Bad where statement: %s", engine_message(env), QX_MSG_ERROR);
         return -1;
     }
-    release_after_transfer(&where_text, program_transfer_settings.field[QXTS_WHERE_LIFETIME]);
     return 0;
 }
 
@@ -192,8 +192,16 @@ int apply_drop_keep(int env, int n)
     const char *report = engine_message(env);
     if (report[0] != '\0')
         qx_message(report, nullptr, 0);
-    release_after_transfer(&drop_keep_text, program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME]);
     return 0;
+}
+
+/* The where and drop/keep texts belong to the transfer that follows them, whatever its
+ * outcome: a missing input or a rejected where must not leave them to a later, unrelated
+ * copy. Only their lifetime modes (kept until replaced, kept through a batch) hold them. */
+void release_selections(void)
+{
+    release_after_transfer(&where_text, program_transfer_settings.field[QXTS_WHERE_LIFETIME]);
+    release_after_transfer(&drop_keep_text, program_transfer_settings.field[QXTS_DROP_KEEP_LIFETIME]);
 }
 
 /* The end of a failed transfer: the encoding summary (unless it was shown), the files closed
@@ -236,7 +244,9 @@ const char *part_word(const format_entry *row, int plural)
 void show_spinner(int step)
 {
     static const char marks[4] = {'|', '/', '-', '\\'};
-    if (quiet_level > 0 || host_mode || output_on_stdout())
+    /* Marks and backspaces are for a person at a terminal; in a pipe or a file they would
+     * pile up by the thousand. */
+    if (quiet_level > 0 || host_mode || output_on_stdout() || !isatty(fileno(stdout)))
         return;
     char mark = ' ';
     if (step == 1) {
@@ -360,7 +370,7 @@ void prepare_output(int env)
         QX_SetOldVersion(env, has_flag(row, FMT_TABLE) ? 0 : 1);
     switch (code) {
     case QXF_SAS6:
-        QX_SetSasStyle(env, row->flags);
+        QX_SetSasStyle(env, row->sas_style);
         break;
     case QXF_SPSS:
     case QXF_SPLUS:
@@ -402,15 +412,12 @@ void announce_output(int env)
     } else if (is_member_format(row) && table[0] != '\0' && table[0] != '*') {
         notice = fill_text("%s: %s, %s: %s", {description, file, part_word(row, 0), table});
     } else if (row->format_code == QXF_STATA || row->format_code == QXF_SPSS) {
-        int version = QXO_OUT_VERSION;
-        QX_GetDatasetInfo(env, QXI_OPTION_VALUE, &version, nullptr, 0);
+        /* The version the writer writes: the one asked for (out-version), else its default. */
+        int version = row->format_code;
+        QX_GetDatasetInfo(env, QXI_OUTPUT_VERSION, &version, nullptr, 0);
         const char *format = "%s (version %s): %s";
-        if (row->format_code == QXF_STATA) {
-            if (has_flag(row, FMT_VARIANT))
-                version ^= QXO_STATA_SE;
-        } else if (version >= 16) {
+        if (row->format_code == QXF_SPSS && version >= 16)
             format = "%s (Unicode, version %s): %s";
-        }
         std::string number = std::to_string(version);
         notice = fill_text(format, {description, number.c_str(), file});
     } else {
@@ -600,13 +607,11 @@ void report_summary(int count, uint32_t start)
 
 } // namespace
 
-int run_transfer(void)
+namespace {
+
+int transfer_steps(void)
 {
     const int env = engine_env;
-    if (copy_request.input_row == nullptr || copy_request.output_row == nullptr) {
-        qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
-        return -1;
-    }
     break_flag = 0;
     overwrite_refused = 0;
     const uint32_t start = tick_count_ms();
@@ -632,4 +637,18 @@ int run_transfer(void)
         return -1;
     report_summary(count, start);
     return 0;
+}
+
+} // namespace
+
+int run_transfer(void)
+{
+    if (copy_request.input_row == nullptr || copy_request.output_row == nullptr) {
+        qx_message("Error in transfer command", nullptr, QX_MSG_ERROR);
+        release_selections();
+        return -1;
+    }
+    const int result = transfer_steps();
+    release_selections();
+    return result;
 }

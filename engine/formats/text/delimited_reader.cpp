@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "engine/formats/text/text_internal.h"
 
@@ -261,24 +263,40 @@ Status DelimitedReader::DictionaryPass::examine() {
 }
 
 // Names come from the first row when asked, or (autosense) when it holds only texts that are no
-// numbers, dates or missing values, and some later row holds a value that is not a string.
+// numbers, dates or missing values, and either some later row holds a value that is not a
+// string, or the whole file is text: then, as pandas and spreadsheet imports take it, a first
+// row of names that are all given and all different (without regard to case) names the
+// columns, provided some row below holds a value.
 bool DelimitedReader::DictionaryPass::first_row_is_names() const {
     if (!have_first) return false;
     if (reader.names_mode_ == 1) return true;
     if (reader.names_mode_ != 0) return false;
-    bool texts = false, values_below = false;
+    bool texts = false, all_given = true, values_below = false, text_below = false;
+    std::set<std::string> seen;
+    bool distinct = true;
     for (const std::string &t : first.text) {
         std::string_view v = trim_blanks(t);
         double x;
-        if (v.empty()) continue;
+        if (v.empty()) {
+            all_given = false;
+            continue;
+        }
         texts = true;
         if (reader.missing_.code_of(v) != kPresent || parse_number(v, reader.numfmt_, x) ||
             reader.dates_.classify(v, x) != kNoDate)
             return false;
+        std::string folded(v);
+        for (char &ch : folded)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (!seen.insert(folded).second) distinct = false;
     }
-    for (const Guess &g : guesses)
-        if (g.any_value && g.kind() != ColumnKind::kString) values_below = true;
-    return texts && values_below;
+    for (const Guess &g : guesses) {
+        if (!g.any_value) continue;
+        if (g.kind() != ColumnKind::kString) values_below = true;
+        else text_below = true;
+    }
+    if (!texts) return false;
+    return values_below || (text_below && all_given && distinct);
 }
 
 void DelimitedReader::DictionaryPass::take_held_rows_as_data() {

@@ -1,6 +1,7 @@
 // QX_SetOption codes, QX_GetDatasetInfo and the two callbacks, through the C interface.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/api/api_test_support.h"
@@ -176,6 +177,17 @@ TEST(SettingsApi, DatasetInformation) {
     v = QXO_OUT_VERSION;
     ASSERT_EQ(QX_GetDatasetInfo(env.h, QXI_OPTION_VALUE, &v, nullptr, 0), 0);
     EXPECT_EQ(v, 13 | QXO_STATA_SE) << "a refused value leaves the old one";
+
+    // 130: the version a writer writes: the code's, else record 0's, else the format's default.
+    v = QXF_STATA;
+    ASSERT_EQ(QX_GetDatasetInfo(env.h, QXI_OUTPUT_VERSION, &v, nullptr, 0), 0);
+    EXPECT_EQ(v, 13);
+    ASSERT_EQ(QX_SetOption(env.h, QXO_OUT_VERSION, 0, nullptr), 0);
+    for (auto [format, version] : {std::pair{QXF_STATA, 12}, {QXF_SPSS, 18}, {QXF_DELIMITED, 0}}) {
+        v = format;
+        ASSERT_EQ(QX_GetDatasetInfo(env.h, QXI_OUTPUT_VERSION, &v, nullptr, 0), 0);
+        EXPECT_EQ(v, version) << format;
+    }
 
     // 129 (Windows only) and unknown codes fail.
     v = 5;

@@ -133,11 +133,12 @@ TEST_F(CompareE2ETest, NumberDifferenceWithAndWithoutTolerance)
     RunResult r = Script("comp a.csv b.csv\n");
     EXPECT_TRUE(Has(r.err, "Case 1: Number not equal var[3:score]  left: 1.5 right: 2 diff: 0.5\n")) << r.err;
     EXPECT_TRUE(Has(r.err, "************ 1 errors in compare\n")) << r.err;
-    EXPECT_EQ(r.status, 0) << "differences are not errors of qx";
+    EXPECT_NE(r.status, 0) << "files that differ end a command file with an error";
 
     r = Script("comp a.csv b.csv -b1\n");
     EXPECT_TRUE(Has(r.err, kOk)) << r.err;
     EXPECT_FALSE(Has(r.err, "Number not equal")) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(CompareE2ETest, DifferentlySizedFiles)
@@ -170,7 +171,32 @@ TEST_F(CompareE2ETest, DifferentlyTypedFilesReportTheFirstMismatchOnly)
     EXPECT_TRUE(Has(r.err, "Type mismatch variable[1][0x2][a.csv]: code\n")) << r.err;
     EXPECT_TRUE(Has(r.err, "Type mismatch variable[1][0x1][b.csv]: code\n")) << r.err;
     EXPECT_EQ(qx_test::count_of(r.err, "Type mismatch"), 2) << r.err;
+    // The files differ: one error, not a verdict of equal files.
+    EXPECT_TRUE(Has(r.err, "************ 1 errors in compare\n")) << r.err;
+    EXPECT_NE(r.status, 0);
+}
+
+// A labelled string (an SPSS file's, written by PSPP) against the same plain string of a text
+// file: both are strings, whatever other flags the engine gives them.
+TEST_F(CompareE2ETest, StringsAreStringsWithOrWithoutLabels)
+{
+    if (std::system("pspp --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pspp is not installed";
+    Put("lab.sps", "DATA LIST LIST /id (F2.0) region (A4) score (F4.1).\nBEGIN DATA\n1 Nord 2.5\n2 Sued 1\nEND DATA.\n"
+                   "VALUE LABELS region 'Nord' 'North' 'Sued' 'South' /score 2.5 'half'.\n"
+                   "SAVE OUTFILE='lab.sav'.\n");
+    ASSERT_EQ(std::system(("cd '" + dir_.path + "' && pspp lab.sps >/dev/null 2>&1").c_str()), 0);
+    Put("same.csv", "id,region,score\n1,Nord,2.5\n2,Sued,1\n");
+    RunResult r = Script("comp lab.sav same.csv\n");
+    EXPECT_FALSE(Has(r.err, "Type mismatch")) << r.err;
     EXPECT_TRUE(Has(r.err, kOk)) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // A value that became system missing in the copy is a difference.
+    Put("lost.csv", "id,region,score\n1,Nord,\n2,Sued,1\n");
+    r = Script("comp lab.sav lost.csv\n");
+    EXPECT_TRUE(Has(r.err, "Case 1: Right missing left not[2.5] - var[3][score]\n")) << r.err;
+    EXPECT_NE(r.status, 0);
 }
 
 // Two numeric types are compared in the smaller of them: an int16 column of a Stata file against
@@ -307,6 +333,7 @@ TEST_F(CompareE2ETest, OpenFailure)
     RunResult r = Script("comp nothere.csv b.csv\n");
     EXPECT_TRUE(Has(r.err, "Error Opening nothere.csv - ")) << r.err;
     EXPECT_TRUE(Has(r.err, "*********** Open Error on nothere.csv\n")) << r.err;
+    EXPECT_NE(r.status, 0) << "a compare that could not be made is an error";
 }
 
 TEST_F(CompareE2ETest, WildcardsMatchWithCaseAndOpenRealNames)

@@ -265,7 +265,8 @@ TEST(HelpProgramTest, HelpStatementsThroughTheProgram)
     ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
     const std::string program = bin + "/qx";
     ASSERT_EQ(qx_test::run_program("/bin/cp", {kQx, program}, root.path, {}).status, 0);
-    const std::string book = bin + "/qx.htb";
+    ASSERT_EQ(mkdir((bin + "/help").c_str(), 0700), 0);
+    const std::string book = bin + "/help/qx.html";
     qx_test::write_file(book, "book");
     const std::string work = root / "work";
     ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
@@ -303,6 +304,72 @@ TEST(HelpProgramTest, HelpStatementsThroughTheProgram)
     r = qx_test::run_program(program, {"run.qxcmd"}, work, env);
     EXPECT_NE(r.err.find("Cannot display the help file: " + book + "\n"), std::string::npos) << r.err;
     EXPECT_EQ(opened_lines(root.path, 3).size(), 3u);
+}
+
+// qx --help, qx -h and qx help [TOPIC] on the command line show the help, whatever the quiet
+// level that two or more arguments set, and end with 0.
+TEST(HelpProgramTest, HelpFromTheCommandLine)
+{
+    qx_test::TempDir dir;
+    std::map<std::string, std::string> env = {{"QX_MACHINE_SETTINGS", dir / "none.ini"}};
+    for (const char *word : {"--help", "-h", "help", "HELP"}) {
+        qx_test::RunResult r = qx_test::run_program(kQx, {word}, dir.path, env);
+        EXPECT_EQ(r.status, 0) << word << r.err;
+        EXPECT_NE(r.err.find("  qx INPUT OUTPUT [SWITCHES]  transfers one data set"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(kHelpHelp), std::string::npos) << word << r.err;
+        // The book the build put beside the program.
+        EXPECT_NE(r.err.find("The help book: "), std::string::npos) << r.err;
+    }
+    qx_test::RunResult r = qx_test::run_program(kQx, {"help", "formats"}, dir.path, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(kFormatsHead), std::string::npos) << r.err;
+    r = qx_test::run_program(kQx, {"help", "set", "date"}, dir.path, env);
+    EXPECT_NE(r.err.find("You can set the following date options:"), std::string::npos) << r.err;
+    r = qx_test::run_program(kQx, {"help", "nosuch"}, dir.path, env);
+    EXPECT_NE(r.err.find("Sorry, no help for nosuch"), std::string::npos) << r.err;
+    EXPECT_FALSE(qx_test::file_exists(dir / "nosuch")) << "no transfer was tried";
+}
+
+// The book the build puts beside the program: the written pages and those made from the
+// program's tables, which document every command word, every option with the values it takes
+// and every format the statements know.
+TEST(HelpBook, BesideTheProgramAndComplete)
+{
+    std::string folder = kQx;
+    folder = folder.substr(0, folder.rfind('/')) + "/help/";
+    const std::string start = qx_test::read_file(folder + "qx.html");
+    for (const char *page : {"qx_commands.html", "qx_copy.html", "qx_formats.html", "qx_format_table.html",
+                             "qx_options.html"}) {
+        EXPECT_NE(start.find(std::string("href=\"") + page + "\""), std::string::npos) << page;
+        EXPECT_TRUE(qx_test::file_exists(folder + page)) << page;
+    }
+    const std::string commands = qx_test::read_file(folder + "qx_commands.html");
+    for (size_t i = 0; i < command_table_size; ++i) {
+        const std::string word = command_table[i].word;
+        if (word == "q()" || word == "#delimit")
+            continue;
+        EXPECT_NE(commands.find("<tt>" + word), std::string::npos) << word;
+    }
+    const std::string options = qx_test::read_file(folder + "qx_options.html");
+    EXPECT_NE(options.find("<tt>var-names-rd</tt></td><td><tt>autosense</tt></td><td>autosense, first-row or make-up</td>"),
+              std::string::npos);
+    for (int i = 0; i < QX_OPTION_COUNT; ++i) {
+        const option_record *record = QX_GetOptionDesc(i);
+        if ((record->flags & OPT_HIDDEN) == 0) {
+            EXPECT_NE(options.find(std::string("<tt>") + record->name + "</tt>"), std::string::npos) << record->name;
+        }
+    }
+    const std::string formats = qx_test::read_file(folder + "qx_format_table.html");
+    for (int i = 0; i < FORMAT_TABLE_FORMATS; ++i) {
+        if ((format_table[i].flags & FMT_HIDDEN) == 0) {
+            EXPECT_NE(formats.find(std::string("<tt>") + format_table[i].tag + "</tt>"), std::string::npos)
+                << format_table[i].tag;
+        }
+    }
+    const std::string copy = qx_test::read_file(folder + "qx_copy.html");
+    for (const char *sw : {"-y", "-o", "-q", "-Q", "-t", "-r", "-ws", "-w", "-p", "-c", "-x", "-l", "-f", "-a", "-b", "-z",
+                           "-m", "-e", "-v", "-s"})
+        EXPECT_NE(copy.find(std::string("<tt>") + sw), std::string::npos) << sw;
 }
 
 } // namespace

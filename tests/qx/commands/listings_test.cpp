@@ -3,6 +3,7 @@
 // drop, and inputs that cannot be listed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,32 @@ TEST_F(ListingsTest, VarlabWritesToStandardOutput)
     EXPECT_EQ(capture_stdout([] { EXPECT_EQ(varlab_command("book.zzz"), -1); }), "");
     EXPECT_EQ(messages.text(), "Invalid extension or file-tag: zzz\n");
     EXPECT_EQ(messages.errors(), 1);
+}
+
+// Labels of strings, of values with decimals and of extended missing values, on files written
+// by PSPP and by R haven: each value is printed as it is, never as a whole number.
+TEST_F(ListingsTest, VarlabPrintsStringDecimalAndMissingValues)
+{
+    if (std::system("pspp --version >/dev/null 2>&1") != 0 || std::system("Rscript -e 'library(haven)' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pspp or R haven is not installed";
+    Put("lab.sps", "DATA LIST LIST /region (A1) score (F4.1).\nBEGIN DATA\nN 2.5\nS 1\nEND DATA.\n"
+                   "VALUE LABELS region 'N' 'Nord' 'S' 'Sued' /score 2.5 'half' 1 'one'.\n"
+                   "SAVE OUTFILE='lab.sav'.\n");
+    Put("lab.R", "library(haven)\n"
+                 "x <- labelled(c(1, tagged_na('a')), c(Yes = 1, Refused = tagged_na('a'), "
+                 "Absent = tagged_na('b'), Skipped = tagged_na('z')))\n"
+                 "write_dta(data.frame(x = x), 'lab.dta', version = 14)\n");
+    ASSERT_EQ(std::system("pspp lab.sps >/dev/null 2>&1"), 0);
+    ASSERT_EQ(std::system("Rscript lab.R >/dev/null 2>&1"), 0);
+
+    const std::string sav = capture_stdout([] { EXPECT_EQ(varlab_command("lab.sav"), 0); });
+    for (const char *line : {"\nregion:\n", "\t N    Nord\n", "\t S    Sued\n", "\nscore:\n", "\t 2.5  half\n",
+                             "\t 1    one\n"})
+        EXPECT_NE(sav.find(line), std::string::npos) << line << "\n" << sav;
+    const std::string dta = capture_stdout([] { EXPECT_EQ(varlab_command("lab.dta"), 0); });
+    for (const char *line : {"\nx:\n", "\t 1    Yes\n", "\t .A   Refused\n", "\t .B   Absent\n", "\t .Z   Skipped\n"})
+        EXPECT_NE(dta.find(line), std::string::npos) << line << "\n" << dta;
+    EXPECT_EQ(dta.find("\t 0 "), std::string::npos) << dta;
 }
 
 TEST_F(ListingsTest, TablesLooksUpTagsThenExtensions)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -136,11 +137,42 @@ TEST_F(OptionCommandsTest, UnknownKeywordKeepsTheRecordAsItWas)
     set_command("user-missing", "none");
     message_capture capture;
     set_command("user-missing", "some");
-    EXPECT_EQ(capture.text(), "Invalid parameter in SET command: some \n");
+    EXPECT_EQ(capture.text(), "Invalid parameter in SET command: some \nuser-missing takes all, first or none\n");
     EXPECT_EQ(capture.errors(), 0);
     EXPECT_EQ(rec(USER_MISSING)->value, 2);
     EXPECT_STREQ(rec(USER_MISSING)->setting, "none");
     EXPECT_TRUE(rec(USER_MISSING)->flags & OPT_USER_SET);
+}
+
+TEST_F(OptionCommandsTest, RefusedValuesNameTheValidWords)
+{
+    const struct {
+        const char *name, *value, *shown;
+    } cases[] = {
+        {"var-names-rd", "yes",
+         "Invalid parameter in SET command: yes \nvar-names-rd takes autosense, first-row or make-up\n"},
+        {"out-version", "99",
+         "Invalid parameter in SET command: 99 \nout-version takes a number from 4 to 18 (Stata 4-14, SPSS "
+         "12-18), 5 or 8 (SAS transport), 97 or 2000 (Access)\n"},
+        {"out-version", "x14", nullptr},
+        {"out-version", "3", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.value);
+        message_capture capture;
+        set_command(c.name, c.value);
+        if (c.shown != nullptr)
+            EXPECT_EQ(capture.text(), c.shown);
+        else
+            EXPECT_EQ(capture.text().rfind("Invalid parameter in SET command: ", 0), 0u) << capture.text();
+    }
+    EXPECT_EQ(rec(QXOR_OUT_VERSION)->setting, nullptr) << "nothing refused was stored";
+    for (const char *good : {"14", "4", "18", "8", "Y", "no", "2000"}) {
+        message_capture capture;
+        set_command("out-version", good);
+        EXPECT_EQ(capture.text(), "") << good;
+        EXPECT_STREQ(rec(QXOR_OUT_VERSION)->text, good);
+    }
 }
 
 TEST_F(OptionCommandsTest, SetListShowsDefaultsOfVisibleOptions)
@@ -290,13 +322,15 @@ TEST_F(OptionCommandsTest, VersionSwitchText)
 {
     struct { const char *text; const char *stored; } cases[] = {
         {"", "y"}, {nullptr, "y"}, {"-", "y"}, {"-x", "y"}, {"+", "n"}, {"+14", "n"}, {"14", "14"},
-        {"q", "q"},
+        {"q", "14"}, {"99", "14"}, // refused: the text stays
     };
     for (const auto &c : cases) {
+        message_capture capture;
         set_out_version_text(c.text);
         ASSERT_NE(rec(0)->text, nullptr);
         EXPECT_STREQ(rec(0)->text, c.stored);
         EXPECT_TRUE(rec(0)->flags & OPT_OWNED_TEXT);
+        EXPECT_EQ(capture.errors(), strcmp(c.stored, "14") == 0 && strcmp(c.text, "14") != 0 ? 1 : 0);
     }
 }
 

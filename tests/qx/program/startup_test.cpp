@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 
 #include <string>
 
@@ -18,7 +19,14 @@ using qx_test::TempDir;
 
 namespace {
 
-const char kVersionLine[] = "Version 12.0.164.0701 - 32 Bit Windows\n";
+// The version line names the system the program runs on, as uname and the build see it.
+std::string VersionLineText()
+{
+    struct utsname system;
+    uname(&system);
+    return "Version 12.0.164.0701 - " + std::to_string(sizeof(void *) * 8) + " Bit " + system.sysname + "\n";
+}
+const std::string kVersionLine = VersionLineText();
 const char kQx[] = QX_BINARY;
 
 TEST(SplitFileName, ExtensionAndBaseNameOfTheFilePart)
@@ -71,7 +79,8 @@ TEST(SearchPath, FirstFolderOfTheListThatHoldsTheFile)
 
 TEST(BitnessText, SystemTexts)
 {
-    EXPECT_STREQ(bitness_text(1, 0), "32 Bit Windows");
+    EXPECT_EQ(std::string("Version 12.0.164.0701 - ") + bitness_text(1, 0) + "\n", kVersionLine);
+    EXPECT_EQ(std::string(bitness_text(1, 0)).find("Windows"), std::string::npos);
     EXPECT_STREQ(bitness_text(1, 1), "(32 Bit) - 64 Bit Windows");
 }
 
@@ -298,6 +307,15 @@ TEST_F(QxProfileTest, FoundInOrder)
     EXPECT_EQ(Ran(), "profiledir");
     SetProfileDir(profiles_ + "/");
     EXPECT_EQ(Ran(), "profiledir");
+}
+
+TEST_F(QxProfileTest, AFolderNamedLikeTheProfileIsNoProfile)
+{
+    Profile(bin_, "profile.qxcmd", "program");
+    ASSERT_EQ(mkdir((work_ + "/profile.qxcmd").c_str(), 0700), 0);
+    EXPECT_EQ(Ran(), "program");
+    Profile(work_, "profile.qxc", "qxc");
+    EXPECT_EQ(Ran(), "qxc") << "the file of the other name is the profile";
 }
 
 TEST_F(QxProfileTest, ProfileDirTakesThePlaceOfBothFolders)

@@ -185,7 +185,7 @@ TEST_F(BatchTest, AFailureCancelsTheRestWithoutWs)
     EXPECT_TRUE(exists(path("out/a.txt")));
     EXPECT_FALSE(exists(path("out/b.txt")));
     EXPECT_FALSE(exists(path("out/c.txt")));
-    EXPECT_NE(messages().find("\n**** Batch transfer was canceled.Please check the output messages or log. ****\n"
+    EXPECT_NE(messages().find("\n**** Batch transfer was canceled. Please check the output messages or log. ****\n"
                               "If you wish to skip files with errors re-run with the \"-ws\" switch.\n"),
               std::string::npos)
         << messages();
@@ -194,8 +194,8 @@ TEST_F(BatchTest, AFailureCancelsTheRestWithoutWs)
 TEST_F(BatchTest, WsTriesEveryFileAndCountsTheFailures)
 {
     struct { int bad_files; const char *summary; } cases[] = {
-        {1, "\n**** 1 file was transferred with errors. ****\nPlease check the output messages or log.\n"},
-        {2, "\n**** 2 files were transferred with errors. ****\nPlease check the output messages or log.\n"},
+        {1, "\n**** 1 file was not transferred. ****\nPlease check the output messages or log.\n"},
+        {2, "\n**** 2 files were not transferred. ****\nPlease check the output messages or log.\n"},
     };
     for (const auto &c : cases) {
         std::filesystem::remove_all(path("in"));
@@ -226,8 +226,8 @@ TEST_F(BatchTest, SelectionsLastTheWholeBatch)
     ASSERT_EQ(copy({"in/*.csv", "out/x.txt"}), 0) << messages();
     for (const char *out : {"out/a.txt", "out/b.txt"})
         EXPECT_EQ(lines_of(read_text(path(out))), (std::vector<std::string>{"\"a\"", "3", "4"})) << out;
-    // At the end the where text stays and the drop/keep text goes.
-    EXPECT_NE(where_text, nullptr);
+    // At the end both go: a later copy must not meet them.
+    EXPECT_EQ(where_text, nullptr);
     EXPECT_EQ(drop_keep_text, nullptr);
     EXPECT_EQ(errors(), 0) << messages();
 }

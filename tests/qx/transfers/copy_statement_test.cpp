@@ -80,9 +80,10 @@ TEST_F(CopyStatementTest, FileWordsAndTags)
         {{"a.sav", "b.dta"}, 0, 0, 22, 14, "a.sav", "b.dta", ""},
         {{"spss", "stata", "a.sav", "b.dta"}, 0, 0, 22, 14, "a.sav", "b.dta", ""},
         {{"SPSS", "a.dat", "[stata]", "b.dat"}, 0, 0, 22, 14, "a.dat", "b.dat", ""},
-        /* a switch before the output is a word without '.': a tag that is not there */
-        {{"a.sav", "-y", "b.dta"}, 0, 0, 22, 14, "a.sav", "b.dta", "Invalid extension or file-tag: -y\n"},
-        {{"a.sav", "nodot", "b.dta"}, 0, 0, 22, 14, "a.sav", "b.dta", "Invalid extension or file-tag: nodot\n"},
+        /* a switch before the output is a word without '.': a tag that is not there, and a
+         * statement with an error runs nothing */
+        {{"a.sav", "-y", "b.dta"}, 0, -1, 22, 14, "a.sav", "b.dta", "Invalid extension or file-tag: -y\nError in transfer command\n"},
+        {{"a.sav", "nodot", "b.dta"}, 0, -1, 22, 14, "a.sav", "b.dta", "Invalid extension or file-tag: nodot\nError in transfer command\n"},
         /* formats without files complete their side */
         {{"odbc", "b.dta"}, 0, 0, 24, 14, "", "b.dta", ""},
         {{"a.sav", "odbc", "ignored.csv"}, 0, 0, 22, 24, "a.sav", "", ""},
@@ -91,14 +92,14 @@ TEST_F(CopyStatementTest, FileWordsAndTags)
         /* a leading output tag is looked up as an input */
         {{"spss", "sas", "a.sav", "b.sd7"}, 0, -1, 22, 38, "a.sav", "b.sd7",
          "SAS Data File- Versions 7-9 files cannot be used for output\n"},
-        {{"spss", "html", "a.sav", "b.htm"}, 0, 0, 22, 31, "a.sav", "b.htm", "Invalid extension or file-tag: html\n"},
+        {{"spss", "html", "a.sav", "b.htm"}, 0, -1, 22, 31, "a.sav", "b.htm", "Invalid extension or file-tag: html\nError in transfer command\n"},
         /* an unknown input extension keeps its name; a later tag gives the row */
-        {{"a.foo", "spss", "b.dta"}, 0, 0, 22, 14, "a.foo", "b.dta", "Invalid extension or file-tag: foo\n"},
+        {{"a.foo", "spss", "b.dta"}, 0, -1, 22, 14, "a.foo", "b.dta", "Invalid extension or file-tag: foo\nError in transfer command\n"},
         {{"a.foo", "html", "b.dta"}, 0, -1, 31, 14, "a.foo", "b.dta",
-         "Invalid extension or file-tag: foo\nHTML Table files cannot be used for input\n"},
+         "Invalid extension or file-tag: foo\nError in transfer command\n"},
         {{"a.htm", "b.dta"}, 0, -1, -1, 14, "a.htm", "b.dta", "Invalid extension or file-tag: htm\nError in transfer command\n"},
         {{"a.dta", "b.dct"}, 0, -1, 14, -1, "a.dta", "b.dct", "Invalid extension or file-tag: dct\nError in transfer command\n"},
-        {{"matlab7", "x.mat", "y.csv"}, 0, 0, 29, 18, "x.mat", "y.csv", "Invalid extension or file-tag: matlab7\n"},
+        {{"matlab7", "x.mat", "y.csv"}, 0, -1, 29, 18, "x.mat", "y.csv", "Invalid extension or file-tag: matlab7\nError in transfer command\n"},
         {{"a.sav", "b.xml"}, 0, -1, 22, -1, "a.sav", "b.xml",
          "\nThe extension, \"xml\", is ambiguous.\nPlease use the tags, \"ddi\", \"sss\" or \"xml\", for "
          "DDI, Triple-S or XML documents.\nFor example: copy ddi my.xml out.dta\n\nError in transfer command\n"},
@@ -254,7 +255,7 @@ TEST_F(CopyStatementTest, SwitchLettersAndTheirTexts)
         {{"-w"}, [](expected_fields &r) { strcpy(r.output_file, "stdout"); }},
         {{"-ws"}, [](expected_fields &) {}},
         {{"-Qo"}, [](expected_fields &r) { r.overwrite = 1; }},
-        {{"-vq"}, [](expected_fields &) {}},
+        {{"-v8"}, [](expected_fields &) {}},
     };
     for (const switch_case &c : cases) {
         std::string text;
@@ -273,7 +274,7 @@ TEST_F(CopyStatementTest, SwitchLettersAndTheirTexts)
     }
 }
 
-TEST_F(CopyStatementTest, BadSwitchTextsAreReportedAndTheStatementGoesOn)
+TEST_F(CopyStatementTest, BadSwitchTextsAreReportedAndFailTheStatement)
 {
     struct {
         const char *word;
@@ -290,9 +291,9 @@ TEST_F(CopyStatementTest, BadSwitchTextsAreReportedAndTheStatementGoesOn)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
         message_capture capture;
-        EXPECT_EQ(parse({"a.sav", "b.dta", c.word, "-y"}), 0);
-        EXPECT_EQ(capture.text(), c.message);
-        EXPECT_EQ(capture.errors(), 1);
+        EXPECT_EQ(parse({"a.sav", "b.dta", c.word, "-y"}), -1);
+        EXPECT_EQ(capture.text(), std::string(c.message) + "Error in transfer command\n");
+        EXPECT_EQ(capture.errors(), 2);
         EXPECT_EQ(overwrite_without_asking, 1) << "the words after it are read";
         EXPECT_EQ(copy_request.compare_list_limit, 10000);
         EXPECT_EQ(copy_request.compare_error_limit, 10);
@@ -301,14 +302,14 @@ TEST_F(CopyStatementTest, BadSwitchTextsAreReportedAndTheStatementGoesOn)
     }
 }
 
-TEST_F(CopyStatementTest, InvalidSwitchStopsReadingButTheStatementStands)
+TEST_F(CopyStatementTest, InvalidSwitchStopsReadingAndFailsTheStatement)
 {
     message_capture capture;
     StreamCapture err(stderr);
-    EXPECT_EQ(parse({"a.sav", "b.mdb", "-t>Results", "-yK", "-q"}), 0);
+    EXPECT_EQ(parse({"a.sav", "b.mdb", "-t>Results", "-yK", "-q"}), -1);
     EXPECT_EQ(err.text(), "Invalid Switch k\n");
-    EXPECT_EQ(capture.text(), "") << "neither logged nor counted";
-    EXPECT_EQ(capture.errors(), 0);
+    EXPECT_EQ(capture.text(), "Error in transfer command\n");
+    EXPECT_EQ(capture.errors(), 1);
     EXPECT_EQ(overwrite_without_asking, 1) << "letters before it count";
     EXPECT_EQ(copy_request.quiet_given, 0) << "words after it are not read";
     EXPECT_EQ(QX_DBGetParm(engine_env, QXS_OUTPUT, QXP_TABLE), nullptr)
@@ -320,8 +321,12 @@ TEST_F(CopyStatementTest, InvalidSwitchStopsReadingButTheStatementStands)
     EXPECT_STREQ(QX_DBGetParm(engine_env, QXS_OUTPUT, QXP_TABLE), "Results");
 
     clear_transfer_spec();
-    EXPECT_EQ(parse({"a.sav", "-k", "b.dta"}), 0) << "before the output it is a tag";
+    EXPECT_EQ(parse({"a.sav", "-k", "b.dta"}), -1) << "before the output it is a tag";
     EXPECT_EQ(err.text(), "Invalid Switch k\n");
+
+    clear_transfer_spec();
+    EXPECT_EQ(parse({"a.sav", "z.dta", "--yes"}), -1);
+    EXPECT_EQ(err.text(), "Invalid Switch k\nInvalid Switch -\n");
 }
 
 TEST_F(CopyStatementTest, ProgramWideSwitchesLastPerStatementOnesDoNot)
@@ -440,7 +445,7 @@ TEST_F(CopyStatementTest, VersionTextGoesToOptionRecordZero)
     struct {
         const char *word;
         const char *text;
-    } cases[] = {{"-vq", "q"}, {"-v12", "12"}, {"-V-", "y"}, {"-v+", "n"}};
+    } cases[] = {{"-vyes", "yes"}, {"-v12", "12"}, {"-V-", "y"}, {"-v+", "n"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
         ASSERT_EQ(parse({"a.sav", "b.dta", c.word}), 0);
@@ -450,6 +455,16 @@ TEST_F(CopyStatementTest, VersionTextGoesToOptionRecordZero)
         EXPECT_EQ(quiet_level, 1) << "-v with a text leaves the quiet level";
         clear_transfer_spec();
     }
+    // A version no format has is refused, as set refuses it, and the statement runs nothing.
+    for (const char *word : {"-vq", "-v99"}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(parse({"a.sav", "b.dta", word}), -1);
+        EXPECT_STREQ(QX_GetOptionDesc(QXOR_OUT_VERSION)->text, "n");
+        clear_transfer_spec();
+    }
+    EXPECT_NE(capture.text().find("Invalid output version in switch: -v99 (out-version takes a number"),
+              std::string::npos)
+        << capture.text();
 }
 
 TEST_F(CopyStatementTest, OptionsFilePreparesTheStatementAndLeavesItsFilesAlone)
@@ -504,9 +519,9 @@ TEST_F(CopyStatementTest, LogSwitchReplacesTheLog)
     EXPECT_NE(read_file(folder.path() + "/run.log").find("Transfer started at"), std::string::npos);
     clear_transfer_spec();
 
-    EXPECT_EQ(parse({"a.sav", "b.dta", "-lno/such/folder/run.log"}), 0);
+    EXPECT_EQ(parse({"a.sav", "b.dta", "-lno/such/folder/run.log"}), -1) << "no transfer without its log";
     EXPECT_EQ(log_file, nullptr);
-    EXPECT_EQ(error_count - errors, 1) << "Cannot open logfile";
+    EXPECT_EQ(error_count - errors, 2) << "Cannot open logfile, Error in transfer command";
 
     quiet_level = saved_quiet;
     log_file = saved;

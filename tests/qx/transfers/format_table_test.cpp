@@ -43,6 +43,24 @@ TEST(FormatTable, EightyTwoFormatsThenFourEmptyRows)
     }
 }
 
+// A SAS platform's style number is no flag: those rows are neither tables nor worksheets
+// (which would make batches list their pages and name them "Sheet"), and only they have one.
+TEST(FormatTable, SasPlatformStylesStayOutOfTheFlags)
+{
+    const struct { int row; uint32_t style; } platform_rows[] = {
+        {38, 1}, {39, 2}, {40, 4}, {69, 5}, {70, 3}, {71, 6}, {72, 7}, {73, 8}, {74, 9}};
+    int with_style = 0;
+    for (const format_entry &row : format_table)
+        with_style += row.sas_style != 0 ? 1 : 0;
+    EXPECT_EQ(with_style, 9);
+    for (const auto &p : platform_rows) {
+        const format_entry &row = format_table[p.row];
+        SCOPED_TRACE(row.tag);
+        EXPECT_EQ(row.sas_style, p.style);
+        EXPECT_EQ(row.flags & (FMT_TABLE | FMT_WORKSHEET | FMT_MEMBERS), 0u);
+    }
+}
+
 TEST(FormatTable, PatternsAreShortLowerCaseAndReachTheirRowFamily)
 {
     for (int i = 0; i < FORMAT_TABLE_FORMATS; ++i) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -351,18 +352,65 @@ TEST_F(TransferE2ETest, FailedSelectionsStopTheTransferAndCountAsErrors)
     }
 }
 
-TEST_F(TransferE2ETest, RejectedWhereStaysUntilReplaced)
+// The where, keep and drop of a transfer that failed (a rejected where, a missing input) do not
+// reach the next copy.
+TEST_F(TransferE2ETest, SelectionsOfAFailedTransferAreReleased)
 {
     RunResult r = Script("where age >\n"
                          "copy in.csv a.csv\n"
                          "copy in.csv b.csv\n"
-                         "where\n"
-                         "copy in.csv c.csv\n");
-    EXPECT_EQ(r.status, status_for_errors(2)) << r.err;
-    EXPECT_EQ(qx_test::count_of(r.err, "Bad where statement: "), 2) << r.err;
+                         "where age > 30\n"
+                         "keep id\n"
+                         "copy nothere.csv c.csv\n"
+                         "copy in.csv d.csv\n");
+    EXPECT_EQ(r.status, status_for_errors(3)) << r.err;
+    EXPECT_EQ(qx_test::count_of(r.err, "Bad where statement: "), 1) << r.err;
     EXPECT_FALSE(Has("a.csv"));
-    EXPECT_FALSE(Has("b.csv"));
-    EXPECT_EQ(Get("c.csv"), kPeopleOut);
+    EXPECT_EQ(Get("b.csv"), kPeopleOut);
+    EXPECT_FALSE(Has("c.csv"));
+    EXPECT_EQ(Get("d.csv"), kPeopleOut);
+}
+
+// A statement with an error runs nothing: an unknown word where a tag or file belongs, an
+// unknown switch letter, a bad number in a switch. The output is left as it was.
+TEST_F(TransferE2ETest, AStatementWithAnErrorRunsNothing)
+{
+    Put("old.csv", "kept\n");
+    const std::vector<std::vector<std::string>> lines = {
+        {"comp", "in.csv", "old.csv"}, {"in.csv", "old.csv", "-z"}, {"in.csv", "old.csv", "--yes"},
+        {"in.csv", "old.csv", "-y", "-k"}};
+    for (const auto &words : lines) {
+        RunResult r = Qx(words);
+        EXPECT_NE(r.status, 0) << words[0] << " " << words[2];
+        EXPECT_NE(r.err.find("Error in transfer command"), std::string::npos) << r.err;
+        EXPECT_EQ(Get("old.csv"), "kept\n") << r.err;
+    }
+    RunResult r = Script("copy in.csv old.csv -y -z\ncopy in.csv new.csv -Y\n");
+    EXPECT_EQ(Get("old.csv"), "kept\n") << r.err;
+    EXPECT_EQ(Get("new.csv"), kPeopleOut) << r.err;
+}
+
+// A delimited file that holds only texts, written by pandas: its first row names the columns,
+// as pandas reads it back. Through SPSS, PSPP finds the same names and the same three cases.
+TEST_F(TransferE2ETest, AllTextDelimitedFileKeepsItsNamesRow)
+{
+    if (std::system("/usr/bin/python3 -c 'import pandas' >/dev/null 2>&1") != 0 ||
+        std::system("pspp --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pandas or pspp is not installed";
+    const std::string cd = "cd '" + dir_.path + "' && ";
+    ASSERT_EQ(std::system((cd + "/usr/bin/python3 -c \"import pandas as pd; pd.DataFrame({'city': ['Oslo', 'Bergen', 'Molde'], "
+                                "'region': ['East', 'West', 'West']}).to_csv('text.csv', index=False)\"")
+                              .c_str()),
+              0);
+    RunResult r = Qx({"text.csv", "text.sav", "-v"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("\n3 cases were transferred"), std::string::npos) << r.err;
+    ASSERT_EQ(std::system((cd + "pspp-convert text.sav back.csv >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(Get("back.csv"), "city,region\nOslo,East\nBergen,West\nMolde,West\n");
+    ASSERT_EQ(std::system((cd + "/usr/bin/python3 -c \"import pandas as pd; a = pd.read_csv('text.csv'); "
+                                "b = pd.read_csv('back.csv'); assert list(a.columns) == list(b.columns); "
+                                "assert a.equals(b)\"").c_str()),
+              0);
 }
 
 TEST_F(TransferE2ETest, BatchOverWildcards)
@@ -407,14 +455,21 @@ TEST_F(TransferE2ETest, BatchFailuresCancelOrAreSkipped)
 
     RunResult r = Script("copy in/*.csv out/x.csv\n", {"host"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("Batch transfer was canceled."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Batch transfer was canceled. Please check"), std::string::npos) << r.err;
     EXPECT_EQ(Listing("out"), std::vector<std::string>{"out/b1.csv"}) << r.err;
 
     r = Script("copy in/*.csv out/x.csv -ws -y\n", {"host"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("**** 1 file was transferred with errors. ****"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("**** 1 file was not transferred. ****"), std::string::npos) << r.err;
     EXPECT_EQ(Listing("out"), (std::vector<std::string>{"out/b1.csv", "out/b3.csv"})) << r.err;
     EXPECT_EQ(Get("out/b3.csv"), "\"x\"\n3\n");
+
+    // Outputs written while errors were reported (a type change refused in both passes) are
+    // "transferred with errors"; the file that was not written is counted apart.
+    r = Script("types inline x number\ncopy in/*.csv out/x.csv -ws -y\n", {"host"});
+    EXPECT_NE(r.err.find("**** 1 file was not transferred. ****"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("**** 2 files were transferred with errors. ****"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Batch transfer was canceled"), std::string::npos) << r.err;
 }
 
 TEST_F(TransferE2ETest, GeneratedDataGoesThereAndBack)
@@ -467,12 +522,11 @@ TEST_F(TransferE2ETest, BadInputFailsCleanly)
         EXPECT_EQ(Listing(), before) << what << r.err;
     }
 
-    // An unknown tag is reported and skipped: the files around it still make the statement,
-    // and the exit code counts the report.
+    // An unknown tag is reported, and the statement with it runs nothing.
     RunResult r = Qx({"frobnicate", "in.csv", "out.csv"});
-    EXPECT_EQ(r.status, status_for_errors(1)) << r.err;
+    EXPECT_EQ(r.status, status_for_errors(2)) << r.err;
     EXPECT_NE(r.err.find("Invalid extension or file-tag: frobnicate"), std::string::npos) << r.err;
-    EXPECT_EQ(Get("out.csv"), kPeopleOut);
+    EXPECT_FALSE(Has("out.csv"));
 }
 
 // A read error in the middle of the data fails the transfer and commits nothing.

@@ -3,11 +3,13 @@
 // lifetimes, and every way a transfer can fail or be stopped.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -152,9 +154,9 @@ TEST_F(TransferTest, FailuresBeforeTheOutputLeaveNoFile)
         int errors;
         bool where_kept;
     } cases[] = {
-        {"missing input", {"none.csv", "out.txt"}, nullptr, nullptr, "Error opening input file: none.csv\n", 2, false},
-        {"no dictionary", {"ragged.csv", "out.txt"}, nullptr, nullptr, "Error reading dictionary information:", 2, false},
-        {"bad where", {"in.csv", "out.txt"}, " age >>> 3", nullptr, "Bad where statement: ", 1, true},
+        {"missing input", {"none.csv", "out.txt"}, " age > 3", "keep id", "Error opening input file: none.csv\n", 2, false},
+        {"no dictionary", {"ragged.csv", "out.txt"}, " a > 1", "drop b", "Error reading dictionary information:", 2, false},
+        {"bad where", {"in.csv", "out.txt"}, " age >>> 3", "keep id", "Bad where statement: ", 1, false},
         {"bad drop/keep", {"in.csv", "out.txt"}, nullptr, "drop nosuch", "Bad drop/keep: ", 1, false},
         {"all dropped", {"in.csv", "out.txt"}, nullptr, "drop id name age", "Error: All variables were dropped\n", 1, false},
     };
@@ -168,7 +170,7 @@ TEST_F(TransferTest, FailuresBeforeTheOutputLeaveNoFile)
         EXPECT_NE(capture.text().find(c.message), std::string::npos) << c.name << ": " << capture.text();
         EXPECT_EQ(capture.errors(), c.errors) << c.name << ": " << capture.text();
         EXPECT_FALSE(exists(path("out.txt"))) << c.name;
-        // A where text the engine rejects stays for the next transfer; a drop/keep text goes.
+        // Failed or not, the transfer releases its selections: the next copy starts clean.
         EXPECT_EQ(where_text != nullptr, c.where_kept) << c.name;
         EXPECT_EQ(drop_keep_text, nullptr) << c.name;
         release_pending_text(&where_text);
@@ -262,9 +264,15 @@ TEST_F(TransferTest, BreakInTheRecordLoopCommitsWhatWasWritten)
     write_text(path("big.csv"), text);
 
     // The spinner's first mark on standard output (after the 32nd record) plays the user's
-    // interrupt: a reader of that output raises the break flag.
+    // interrupt: a reader of that output raises the break flag. The spinner turns only on a
+    // terminal, so standard output becomes one, a pseudo-terminal read on its other side.
     int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
+    pipe_ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pipe_ends[0], 0);
+    ASSERT_EQ(grantpt(pipe_ends[0]), 0);
+    ASSERT_EQ(unlockpt(pipe_ends[0]), 0);
+    pipe_ends[1] = open(ptsname(pipe_ends[0]), O_RDWR | O_NOCTTY);
+    ASSERT_GE(pipe_ends[1], 0);
     fflush(stdout);
     int saved_stdout = dup(fileno(stdout));
     dup2(pipe_ends[1], fileno(stdout));
@@ -293,6 +301,7 @@ TEST_F(TransferTest, BreakInTheRecordLoopCommitsWhatWasWritten)
     fflush(stdout);
     dup2(saved_stdout, fileno(stdout));
     close(saved_stdout);
+    // With the last slave side closed, the master reads an error (EIO) or end: the reader ends.
     reader.join();
     close(pipe_ends[0]);
 
@@ -307,6 +316,39 @@ TEST_F(TransferTest, BreakInTheRecordLoopCommitsWhatWasWritten)
     EXPECT_LT(count, total);
     EXPECT_EQ(lines_of(read_text(path("out.txt"))).size(), static_cast<size_t>(count) + 1);
     EXPECT_EQ(errors(), 0);
+}
+
+// Standard output that is a pipe or a file gets no progress marks, whatever the quiet level.
+TEST_F(TransferTest, NoSpinnerIntoAPipe)
+{
+    std::string text = "a\n";
+    for (int i = 0; i < 200; ++i)
+        text += std::to_string(i) + "\n";
+    write_text(path("in.csv"), text);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    fflush(stdout);
+    int saved_stdout = dup(fileno(stdout));
+    dup2(pipe_ends[1], fileno(stdout));
+    close(pipe_ends[1]);
+    int result;
+    {
+        qx_test::StreamCapture console(stderr);
+        quiet_level = 0;
+        result = copy({"in.csv", "out.txt", "-o", "-m"});
+        quiet_level = 2;
+    }
+    fflush(stdout);
+    dup2(saved_stdout, fileno(stdout));
+    close(saved_stdout);
+    std::string piped;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+        piped.append(buffer, static_cast<size_t>(n));
+    close(pipe_ends[0]);
+    EXPECT_EQ(result, 0) << messages();
+    EXPECT_EQ(piped, "");
 }
 
 TEST_F(TransferTest, UnsupportedFormatsFailWithTheEngineText)
@@ -336,6 +378,24 @@ TEST_F(TransferTest, StataSeOutputIsAnnouncedWithItsPlainVersion)
     EXPECT_EQ(copy({"in.csv", "stata/se", "out.dta"}), 0) << messages();
     EXPECT_NE(messages().find("Transferring to Stata/SE (version 12): out.dta\n"), std::string::npos) << messages();
     EXPECT_TRUE(exists(path("out.dta")));
+}
+
+// The notice names the version the writer writes: its default, or the one set.
+TEST_F(TransferTest, StataAndSpssOutputsAreAnnouncedWithTheVersionWritten)
+{
+    option_table_snapshot options;
+    write_text(path("in.csv"), people_csv());
+    ASSERT_EQ(copy({"in.csv", "out.dta", "-y"}), 0) << messages();
+    EXPECT_NE(messages().find("Transferring to Stata (version 12): out.dta\n"), std::string::npos) << messages();
+    EXPECT_EQ(read_text(path("out.dta")).substr(0, 2), std::string("\x73\x02", 2)) << "release 115";
+    ASSERT_EQ(copy({"in.csv", "out.sav", "-y"}), 0) << messages();
+    EXPECT_NE(messages().find("Transferring to SPSS Data File (Unicode, version 18): out.sav\n"), std::string::npos)
+        << messages();
+
+    set_command("out-version", "14");
+    ASSERT_EQ(copy({"in.csv", "out.dta", "-y"}), 0) << messages();
+    EXPECT_NE(messages().find("Transferring to Stata (version 14): out.dta\n"), std::string::npos) << messages();
+    EXPECT_EQ(read_text(path("out.dta")).rfind("<stata_dta><header><release>118</release>", 0), 0u);
 }
 
 TEST_F(TransferTest, OpenOutputOnlyStopsAfterTheOpen)

@@ -36,11 +36,16 @@ std::vector<ReadCase> read_cases() {
         {"space runs combined", "  x   y\n  1   2  \n 3 4\n", {}, {}, {"x", "y"}, "NN", {{"1", "2"}, {"3", "4"}}},
         {"every space separates", "x  y\n1  2\n", {{15, 3}, {47, 0}}, {}, {"x", "V2", "y"}, "NNN",
          {{"1", ".", "2"}}},
-        {"custom delimiter, no quote character", "a#b\n\"x#y\n", {{15, '#'}, {18, 0}}, {}, {"V1", "V2"}, "SS",
+        {"custom delimiter, no quote character", "a#b\n\"x#y\n", {{15, '#'}, {18, 0}, {16, 2}}, {}, {"V1", "V2"}, "SS",
          {{"a", "b"}, {"\"x", "y"}}},
         {"byte-order mark before the names", kBom + "id,name\n1,Zo\xC3\xAB\n", {}, {}, {"id", "name"}, "NS",
          {{"1", "Zo\xC3\xAB"}}},
-        {"all rows text: no names", "x,y\nz,w\n", {}, {}, {"V1", "V2"}, "SS", {{"x", "y"}, {"z", "w"}}},
+        // A file of texts only: its first row names the columns, as pandas and spreadsheet imports
+        // take it, when the names are all given and all different; otherwise it is data.
+        {"all rows text: the first row names the columns", "x,y\nz,w\n", {}, {}, {"x", "y"}, "SS", {{"z", "w"}}},
+        {"all rows text, a name repeated: no names", "x,X\nz,w\n", {}, {}, {"V1", "V2"}, "SS", {{"x", "X"}, {"z", "w"}}},
+        {"all rows text, a name empty: no names", "x,\nz,w\n", {}, {}, {"V1", "V2"}, "SS", {{"x", "<na>"}, {"z", "w"}}},
+        {"a single row of text is data", "x,y\n", {}, {}, {"V1", "V2"}, "SS", {{"x", "y"}}},
         {"names made up", "1,2\n3,4\n", {{16, 2}}, {}, {"V1", "V2"}, "NN", {{"1", "2"}, {"3", "4"}}},
         {"first row forced as names", "x,y\nz,w\n", {{16, 1}}, {}, {"x", "y"}, "SS", {{"z", "w"}}},
         {"empty and repeated names", "a,,a,A\n1,2,3,4\n", {}, {}, {"a", "V2", "a_2", "A_3"}, "NNNN",
@@ -80,8 +85,8 @@ std::vector<ReadCase> read_cases() {
          {{"1", "2"}}},
         {"short rows padded, empty extra fields ignored, blank lines skipped", "a,b,c\n1,2\n\n3,4,5,,\n6,7,8\n", {}, {},
          {"a", "b", "c"}, "NNN", {{"1", "2", "."}, {"3", "4", "5"}, {"6", "7", "8"}}},
-        {"text after a closing quote is kept", "a,b\n\"x\"y,z\n", {}, {}, {"V1", "V2"}, "SS", {{"a", "b"}, {"xy", "z"}}},
-        {"blanks before an opening quote", "a, \"b,c\"\nx, \"y\"\n", {}, {}, {"V1", "V2"}, "SS",
+        {"text after a closing quote is kept", "a,b\n\"x\"y,z\n", {{16, 2}}, {}, {"V1", "V2"}, "SS", {{"a", "b"}, {"xy", "z"}}},
+        {"blanks before an opening quote", "a, \"b,c\"\nx, \"y\"\n", {{16, 2}}, {}, {"V1", "V2"}, "SS",
          {{"a", "b,c"}, {"x", "y"}}},
     };
 }
