@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/day_values.h"
 #include "engine/core/driver.h"
 #include "engine/core/format_registry.h"
 #include "tests/engine/formats/text/text_test_fakes.h"
@@ -136,7 +137,9 @@ Expected classify_cell(const std::string &s) {
     } else if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%lf%n", &y, &mo, &d, &h, &mi, &sec, &n) == 6 &&
                n == static_cast<int>(s.size()) && s.size() >= 19 && s[4] == '-') {
         e.kind = Expected::DateTime;
-        e.value = static_cast<double>(days_from_civil(y, mo, d) + 25569) + (h * 3600 + mi * 60 + sec) / 86400.0;
+        // A day value: before 30 December 1899 the time of day still counts forward.
+        e.value = day_value_from_linear(static_cast<double>(days_from_civil(y, mo, d) + 25569) +
+                                        (h * 3600 + mi * 60 + sec) / 86400.0);
     } else if (std::sscanf(s.c_str(), "%d-%d-%d%n", &y, &mo, &d, &n) == 3 && n == static_cast<int>(s.size()) &&
                s.size() == 10 && s[4] == '-') {
         e.kind = Expected::Date;
@@ -388,10 +391,10 @@ bool declared_missing(const UserMissing &um, std::string_view text) {
     return false;
 }
 
-// Read with the default settings, every value an SPSS file declares missing is system missing (a
-// blank string) and every other value is as stored; the declarations and the stored values come
-// from reading the file with user-missing values as ordinary values.
-TEST(CorpusSpss, DeclaredMissingValuesAreMissingByDefault) {
+// Read with the default settings, every value of an SPSS file is delivered as stored, the values it
+// declares missing too (the output decides what becomes of them): the same as reading it with
+// user-missing values as ordinary values.
+TEST(CorpusSpss, DeclaredMissingValuesAreDeliveredAsStored) {
     int declared_cells = 0;
     for (const std::string &file : corpus_files({"spss"})) {
         SCOPED_TRACE(file);
@@ -417,16 +420,14 @@ TEST(CorpusSpss, DeclaredMissingValuesAreMissingByDefault) {
                                                         : declared_missing(v.user_missing, sc.number));
                     declared_cells += declared;
                     bool same;
-                    if (declared) {
-                        same = text ? pc.missing != kPresent || rtrim(p.string(pc)).empty() : pc.missing == kSysMissing;
-                    } else if (text) {
+                    if (text) {
                         same = pc.missing == sc.missing && (sc.missing != kPresent || s.string(sc) == p.string(pc));
                     } else {
                         same = pc.missing == sc.missing && (sc.missing != kPresent || sc.number == pc.number);
                     }
                     if (!same && ++differences <= 5)
                         ADD_FAILURE() << "batch " << bi << ", record " << row << ", " << v.input_name
-                                      << (declared ? ": a declared missing value was delivered"
+                                      << (declared ? ": a declared missing value was changed"
                                                    : ": a value changed by the default reading");
                 }
             }

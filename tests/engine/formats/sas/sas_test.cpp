@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/core/day_values.h"
 #include "tests/engine/api/api_test_support.h"
 #include "engine/formats/sas/sas_internal.h"
 #include "engine/qxengn32.h"
@@ -602,7 +603,8 @@ bool parse_stamp(const std::string &s, double &value) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0;
     double sec = 0;
     if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%lf", &y, &mo, &d, &h, &mi, &sec) == 6) {
-        value = day_value(y, mo, d) + (h * 3600 + mi * 60 + sec) / 86400.0;
+        // A day value: before 30 December 1899 the time of day still counts forward.
+        value = day_value_from_linear(day_value(y, mo, d) + (h * 3600 + mi * 60 + sec) / 86400.0);
         return true;
     }
     if (s.size() == 10 && std::sscanf(s.c_str(), "%d-%d-%d", &y, &mo, &d) == 3) {
