@@ -519,6 +519,7 @@ Status ReadstatSource::set_legacy_text(const std::string &charset, EncodingCount
     stop();  // the data pass reads these settings
     legacy_.close();
     legacy_charset_.clear();
+    legacy_only_ = false;
     legacy_counters_ = counters;
     utf8_seen_ = utf8_noticed_ = false;
     if (charset.empty()) return Status::ok();
@@ -539,10 +540,32 @@ Status ReadstatSource::legacy_dictionary(Dictionary &dict) {
     auto counter = [&](int EncodingCounters::*field) -> int & {
         return legacy_counters_ != nullptr ? legacy_counters_->*field : none;
     };
+    // The bytes as the file holds them; a text beyond ASCII that is not UTF-8 shows that the file
+    // was written in its legacy set: then every text is read in that set, also one that happens
+    // to form UTF-8 (such as "Ã©").
+    std::vector<std::string *> texts;
+    texts.push_back(&dict.label);
+    for (Variable &v : dict.vars) {
+        texts.push_back(&v.input_name);
+        texts.push_back(&v.label);
+        for (std::string &t : v.user_missing.strings) texts.push_back(&t);
+    }
+    for (LabelSet &set : dict.label_sets) {
+        texts.push_back(&set.name);
+        for (ValueLabel &vl : set.labels) {
+            texts.push_back(&vl.label);
+            if (vl.is_string) texts.push_back(&vl.string_value);
+        }
+    }
+    legacy_only_ = false;
+    for (std::string *t : texts) {
+        if (!has_high_byte(*t)) continue;
+        *t = file_bytes(*t);
+        legacy_only_ = legacy_only_ || find_invalid_utf8(*t) != std::string_view::npos;
+    }
     auto fix = [&](std::string &text, int &count, const std::string &what) {
         if (!st || !has_high_byte(text)) return;
-        text = file_bytes(text);
-        if (find_invalid_utf8(text) == std::string_view::npos) {
+        if (!legacy_only_ && find_invalid_utf8(text) == std::string_view::npos) {
             utf8_seen_ = true;
             return;
         }
@@ -734,7 +757,8 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
                     batch.set_missing(row, c, cell.missing);
                 } else if (kinds_[c] == ColumnKind::String) {
                     const std::string_view s = src.string(cell);
-                    if (!check_text_ || find_invalid_utf8(s) == std::string_view::npos) {
+                    if (!check_text_ || ((!legacy_only_ || !has_high_byte(s)) &&
+                                         find_invalid_utf8(s) == std::string_view::npos)) {
                         if (check_text_ && !legacy_charset_.empty() && !utf8_seen_ && has_high_byte(s)) utf8_seen_ = true;
                         batch.set_string(row, c, s);
                     } else if (!legacy_charset_.empty() ? legacy_text(s, text, c, error) : valid_text(s, text, c, error)) {
@@ -769,6 +793,7 @@ bool ReadstatSource::texts_valid(const RecordBatch &src) {
             const Cell &cell = src.cell(r, c);
             if (cell.missing != kPresent) continue;
             const std::string_view s = src.string(cell);
+            if (legacy_only_ && has_high_byte(s)) return false;
             if (find_invalid_utf8(s) != std::string_view::npos) return false;
             if (legacy && !utf8_seen_ && has_high_byte(s)) utf8_seen_ = true;
         }

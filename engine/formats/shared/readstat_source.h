@@ -118,7 +118,8 @@ public:
     // The file's texts are in a legacy character set (one it declares, or the input's when it
     // declares none) that may in fact hold UTF-8, as some writers put it there: readstat hands the
     // bytes over unconverted, and every text that is valid UTF-8 is taken as UTF-8, any other is
-    // converted from `charset`. A byte the set lacks is substituted under the text policy and
+    // converted from `charset` (every text, when one of the dictionary's is text of the set and not
+    // UTF-8: the file was written in the set). A byte the set lacks is substituted under the text policy and
     // counted (dictionary texts in the counters by kind, values in the policy's counter); when the
     // policy stops, the message names the variable (and the record). Fails when iconv does not know
     // the set; "" turns the mode off.
@@ -179,6 +180,7 @@ private:
     std::string legacy_charset_;  // set_legacy_text: the file's set; "" when off
     Transcoder legacy_;           // legacy_charset_ to UTF-8
     EncodingCounters *legacy_counters_ = nullptr;
+    bool legacy_only_ = false;    // the dictionary shows text of the legacy set: no text is taken as UTF-8
     bool utf8_seen_ = false, utf8_noticed_ = false;
     std::vector<std::string> names_;  // of the columns, for messages
     std::vector<bool> raw_text_;  // by column: converted from raw_charset_ (set_raw_text)

@@ -511,6 +511,31 @@ TEST(Stata, Utf8InReleasesBefore118) {
     }
 }
 
+// A label in Windows-1252 that is not UTF-8 shows the file's set: then a value that happens to
+// form UTF-8 ("\xC3\xA9", Windows-1252 for "Ã©") is read in that set too.
+TEST(Stata, LegacyTextInTheDictionaryDecidesForTheWholeFile) {
+    TempDir dir;
+    Fixture f;
+    f.options.set_code(77, 12).set(70, 1);
+    Dictionary d;
+    d.vars.push_back(var("city", kTString, 10));
+    d.vars[0].label = "Ort \xFC";
+    const std::string path = dir.path("l.dta");
+    auto w = stata::make_stata_writer();
+    ASSERT_TRUE(w->open(path, d, f.ctx));
+    RecordBatch b(1, 2);
+    b.set_string(b.add_row(), 0, "\xC3\xA9");
+    b.set_string(b.add_row(), 0, "K\xF6ln");
+    ASSERT_TRUE(w->write(b, {0}, f.ctx));
+    ASSERT_TRUE(w->finish(f.ctx));
+    f.files.close_all();
+    ReadResult in = read_all(path);
+    ASSERT_TRUE(in.status) << in.status.message;
+    EXPECT_EQ(in.dict.vars[0].label, "Ort \xC3\xBC");
+    EXPECT_EQ(in.batches[0].string(0, 0), "\xC3\x83\xC2\xA9");
+    EXPECT_EQ(in.batches[0].string(1, 0), "K\xC3\xB6ln");
+}
+
 // Values beyond what a release or a declared type holds: long strings become strL where the
 // release has it and are cut (with a warning) where it has not; integers out of a declared
 // type's range widen the stored type instead of wrapping.
