@@ -169,6 +169,7 @@ void Environment::reset_output() {
     files_.reset();
     out_dict_.clear();
     out_source_cols_.clear();
+    out_missing_.clear();
     out_batch_ = RecordBatch{};
     out_code_ = -1;
     out_path_.clear();

@@ -17,6 +17,7 @@
 #include "engine/core/output_files.h"
 #include "engine/core/record_batch.h"
 #include "engine/core/driver.h"
+#include "engine/core/user_missing.h"
 #include "engine/qxengn32.h"
 
 namespace qxe {
@@ -188,6 +189,7 @@ private:
     std::unique_ptr<TransactionalOutputFiles> files_;
     Dictionary out_dict_;
     std::vector<int> out_source_cols_;  // input column of each output variable
+    std::vector<ColumnMissing> out_missing_;  // by output variable: user-missing values made missing
     RecordBatch out_batch_;
     std::vector<int> identity_cols_;
     bool output_failed_ = false;

@@ -1,5 +1,6 @@
 // Target-type optimisation, type changes and the where expression of an environment.
 #include <algorithm>
+#include <string_view>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -174,7 +175,15 @@ void Environment::apply_optimised_types() {
         if (v.type_forced) continue;
         if (v.source_type & kVString) {
             v.target_type = kTString;
-            v.width = static_cast<int>(std::max<size_t>(1, s.max_length));
+            // A declared missing value must fit the width as much as the data do: an output that
+            // declares it would otherwise get it cut.
+            size_t widest = s.max_length;
+            for (int k = 0; k < v.user_missing.n_values && k < 3; ++k) {
+                std::string_view m = v.user_missing.strings[k];
+                while (!m.empty() && m.back() == ' ') m.remove_suffix(1);
+                widest = std::max(widest, m.size());
+            }
+            v.width = static_cast<int>(std::max<size_t>(1, widest));
             continue;
         }
         if (is_date_kind(v.target_type)) continue;

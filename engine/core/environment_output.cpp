@@ -83,6 +83,13 @@ int Environment::open_output(int format_code, const char *path) {
     identity_cols_.resize(out_dict_.vars.size());
     for (size_t i = 0; i < identity_cols_.size(); ++i) identity_cols_[i] = static_cast<int>(i);
 
+    // An output that cannot declare user-missing values gets them as records 7, 55 and 88 say;
+    // each variable that declared some is reported once the output is open.
+    out_missing_.clear();
+    std::vector<std::string> missing_reports;
+    if (!format->declares_user_missing)
+        out_missing_ = plan_user_missing(out_dict_, MissingPolicy::from_options(&options()), missing_reports);
+
     files_ = std::make_unique<TransactionalOutputFiles>();
     if (!in_path_.empty()) files_->protect(in_path_);
     counters.output_general = counters.output_names = counters.output_labels = 0;
@@ -96,6 +103,7 @@ int Environment::open_output(int format_code, const char *path) {
         files_.reset();
         return fail(st.code, st.message);
     }
+    for (const std::string &report : missing_reports) warn(report);
     out_code_ = format_code;
     out_path_ = p;
     out_batch_.reset(out_dict_.vars.size(), batch_rows_for(out_dict_.vars.size(), kOutputBatchRows));
@@ -120,6 +128,16 @@ int Environment::copy_row_to_output(const RecordBatch &src, size_t row) {
         const Variable &in_var = d.vars[c];
         const Variable &out_var = out_dict_.vars[j];
         const Cell &cell = src.cell(row, c);
+        if (cell.missing == kPresent && j < out_missing_.size() && out_missing_[j].active()) {
+            const ColumnMissing &cm = out_missing_[j];
+            const bool in_string = (in_var.source_type & kVString) != 0;
+            uint8_t code = kPresent;
+            if (in_string == cm.is_string) code = in_string ? cm.code_for(src.string(cell)) : cm.code_for(cell.number);
+            if (code != kPresent) {
+                out_batch_.set_missing(r, j, code);
+                continue;
+            }
+        }
         if (cell.missing != kPresent) {
             out_batch_.set_missing(r, j, cell.missing);
             continue;

@@ -30,6 +30,9 @@ struct FormatEntry {
     // driver, which fails at open with "<name> is not supported".
     ReaderFactory open_reader = nullptr;
     WriterFactory make_writer = nullptr;
+    // An output of the format declares user-missing values itself: it gets the values and their
+    // declarations as they came (core/user_missing.h).
+    bool declares_user_missing = false;
 };
 
 // The row of a format code; NULL for a code the engine does not know.
@@ -42,6 +45,12 @@ std::span<const FormatEntry> format_table();
 inline TypeCaps output_type_caps(int code) {
     const FormatEntry *f = find_format(code);
     return f != nullptr ? f->output_types : TypeCaps{};
+}
+
+// True for outputs that declare user-missing values themselves.
+inline bool output_declares_user_missing(int code) {
+    const FormatEntry *f = find_format(code);
+    return f != nullptr && f->declares_user_missing;
 }
 
 // True for inputs whose variables may change kind: delimited text and worksheets.

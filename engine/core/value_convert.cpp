@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/day_number.h"
+#include "engine/core/day_values.h"
 #include "engine/core/text_numbers.h"
 #include "engine/options/option_ids.h"
 
@@ -122,8 +123,8 @@ std::string format_number_text(double v, int digits) {
 }
 
 std::string format_iso_day_value(double v, int target_type) {
-    double whole = std::floor(v);
-    double frac = v - whole;
+    double whole = day_of(v);
+    double frac = time_of_day(v);
     long long ms = std::llround(frac * 86400000.0);
     if (ms >= 86400000LL) {
         ms -= 86400000LL;

@@ -12,6 +12,7 @@
 
 int quiet_level = 0;
 int error_count = 0;
+int warning_count = 0;
 int host_mode = 0;
 volatile sig_atomic_t break_flag = 0;
 FILE *log_file = NULL;
@@ -88,8 +89,9 @@ void on_break_signal(int signal_number)
 
 int on_engine_info(int kind, const char *text, int flags, void *context)
 {
-    (void)flags;
     (void)context;
-    if (kind == QXN_USER && text != NULL && text[0] != '\0') qx_message(text, NULL, 0);
+    if (kind != QXN_USER || text == NULL || text[0] == '\0') return 0;
+    if ((static_cast<unsigned>(flags) & QXN_CLASS_WARNING) != 0) warning_count++;
+    qx_message(text, NULL, 0);
     return 0;
 }

@@ -27,6 +27,9 @@ extern int quiet_level;
 /* Messages given QX_MSG_COUNT so far; the exit code of command-file and transfer runs. */
 extern int error_count;
 
+/* Warnings the engine has reported so far (a transfer compares the count before and after). */
+extern int warning_count;
+
 /* 1 when qx runs a command file for the windowed program ("host" as second argument). */
 extern int host_mode;
 

@@ -95,8 +95,9 @@ void show_encoding_summary(int env)
     int allowed = record != nullptr ? record->value : 0;
     char text[ENCODING_SUMMARY_MAX];
     text[0] = '\0';
+    /* Text that did not arrive as it was is a loss: said at every quiet level below 2. */
     if (format_encoding_error_summary(env, text, 4, allowed) > 0)
-        qx_message(text, nullptr, 0);
+        qx_message(text, nullptr, QX_MSG_SHOW);
 }
 
 /* The optimiser: a pass over the input that sets the smallest target types. 0, or -1 after an
@@ -572,14 +573,17 @@ int run_records(int env, bool *read_failed)
     return count;
 }
 
-/* The encoding summary, then the files closed and the output committed; the per-transfer
+/* The files closed and the output committed, then the encoding summary; the per-transfer
  * dictionary options reset. 0, or -1 after the error message. After a read error the engine
- * commits nothing of the partial output and says so in its close result. */
+ * commits nothing of the partial output and says so in its close result. The summary follows
+ * the close: writers that spool their records (Stata, SAS, SPSS) convert text while the output
+ * is completed, and what they substitute then belongs in it. */
 int close_transfer(int env)
 {
     show_spinner(0);
+    const int closed = QX_CloseFiles(env);
     show_encoding_summary(env);
-    if (QX_CloseFiles(env) != 0) {
+    if (closed != 0) {
         const char *text = engine_message(env);
         if (text[0] != '\0')
             qx_message("%s", text, QX_MSG_ERROR);
@@ -605,6 +609,21 @@ void report_summary(int count, uint32_t start)
     qx_message("\n%s\n", summary, 0);
 }
 
+/* After the summary line of a transfer that gave warnings, one line that says so at every quiet
+ * level below 2: something was not carried over as it was, and the warnings tell what. */
+void report_warnings(int warnings)
+{
+    if (warnings <= 0)
+        return;
+    std::string count = warnings == 1 ? "1 warning" : std::to_string(warnings) + " warnings";
+    if (quiet_level == 0)
+        qx_message("The transfer gave %s (above): not everything was carried over as it was.", count.c_str(),
+                   QX_MSG_SHOW);
+    else
+        qx_message("The transfer gave %s: not everything was carried over as it was (-v shows them).",
+                   count.c_str(), QX_MSG_SHOW);
+}
+
 } // namespace
 
 namespace {
@@ -615,6 +634,7 @@ int transfer_steps(void)
     break_flag = 0;
     overwrite_refused = 0;
     const uint32_t start = tick_count_ms();
+    const int warnings_before = warning_count;
 
     if (!open_input(env))
         return fail_transfer(env, false);
@@ -636,6 +656,7 @@ int transfer_steps(void)
     if (close_transfer(env) != 0 || read_failed)
         return -1;
     report_summary(count, start);
+    report_warnings(warning_count - warnings_before);
     return 0;
 }
 

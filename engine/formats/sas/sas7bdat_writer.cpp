@@ -237,7 +237,7 @@ private:
         switch (v.target_type) {
             case kTDate: return rstat::from_engine_value(rstat::ColumnKind::Days1960, x);
             case kTDateTime: return rstat::from_engine_value(rstat::ColumnKind::Seconds1960, x);
-            case kTTime: return rstat::from_engine_value(rstat::ColumnKind::TimeSeconds, x - std::floor(x));
+            case kTTime: return rstat::from_engine_value(rstat::ColumnKind::TimeSeconds, time_of_day(x));
             default: return x;
         }
     }

@@ -3,7 +3,6 @@
 #include "engine/formats/sas/xport_library.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,16 +250,6 @@ bool may_end_at(const File &file, const XportMember &m, int64_t at) {
     return pad == 0 || (file.read_at(at - pad, buf, static_cast<size_t>(pad)) && is_padding(buf, static_cast<size_t>(pad), true));
 }
 
-// True when `n` bytes of `text` convert from `charset` to UTF-8.
-bool converts(iconv_t cd, const char *text, size_t n) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char out[4 * 40 + 8];
-    char *in = const_cast<char *>(text);
-    char *to = out;
-    size_t left = n, room = sizeof out;
-    return iconv(cd, &in, &left, &to, &room) != static_cast<size_t>(-1);
-}
-
 }  // namespace
 
 bool looks_like_xport(const unsigned char *head, size_t n) {
@@ -345,34 +334,6 @@ Status scan_xport_library(const std::string &path, XportLibrary &library) {
     if (!count_rows(file, member, file.size())) return read_failure(Error::kRead, path);
     library.members.push_back(std::move(member));
     return Status::ok();
-}
-
-Status check_variable_texts(const std::string &path, const XportMember &m, int version, const std::string &charset) {
-    if (charset.empty()) return Status::ok();
-    iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return Status::error(Error::kBadSetting, "Unknown character set " + charset + " for " + path);
-    Status st = Status::ok();
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    const int64_t namestrs_at = m.offset + 5 * kRecordLength;
-    if (f == nullptr || fseeko(f, namestrs_at, SEEK_SET) != 0) st = read_failure(Error::kRead, path);
-    unsigned char ns[kNamestrLength];
-    for (size_t i = 0; st && i < m.columns.size(); ++i) {
-        if (std::fread(ns, 1, sizeof ns, f) != sizeof ns) {
-            st = read_failure(Error::kRead, path);
-            break;
-        }
-        const char *text = reinterpret_cast<const char *>(ns);
-        // The name (8 bytes at 8), the label (40 at 16) and, in version 8, the long name (32 at 88).
-        if (!converts(cd, text + 8, 8) || !converts(cd, text + 16, 40) || (version == 8 && !converts(cd, text + 88, 32)))
-            st = read_failure(Error::kBadInput, path,
-                              FilePosition::offset(namestrs_at + static_cast<int64_t>(i * kNamestrLength)),
-                              "the name or label of variable " + std::to_string(i + 1) + " of member " + m.name +
-                                  " is not text in " + charset + " (name the input's character set)");
-    }
-    if (f != nullptr) std::fclose(f);
-    iconv_close(cd);
-    return st;
 }
 
 std::string xport_charset(const std::string &side_charset) {

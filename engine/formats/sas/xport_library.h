@@ -67,12 +67,6 @@ bool looks_like_xport(const unsigned char *head, size_t n);
 // short).
 Status scan_xport_library(const std::string &path, XportLibrary &library);
 
-// Checks that the names and labels of the member's variable records are text in `charset` ("" =
-// no conversion): readstat fails on such a record too, but loses memory on the way, and this
-// names the variable.
-Status check_variable_texts(const std::string &path, const XportMember &member, int version,
-                            const std::string &charset);
-
 // An IBM hexadecimal floating-point number of `width` bytes (2 to 8; missing bytes are zero)
 // as a double.
 double ibm_to_double(const unsigned char *bytes, int width);

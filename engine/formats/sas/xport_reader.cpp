@@ -78,14 +78,18 @@ public:
         source_.reset();
         if (library_.members.empty()) return read_failure(Error::kBadInput, path_, "the SAS transport library has no members");
         const XportMember &m = library_.members[static_cast<size_t>(member_)];
-        // The file names no character set: the input's set, else Windows Latin 1.
+        // The file names no character set: the input's set, else Windows Latin 1. Some writers put
+        // UTF-8 there: the source takes each text that is UTF-8 as such and converts the others.
         const bool skip = ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0;
         const std::string charset = skip ? "" : xport_charset(ctx.input_charset);
-        Status st = check_variable_texts(path_, m, library_.version, charset);
-        if (!st) return st;
         source_ = std::make_unique<rstat::ReadstatSource>(path_, readstat_parse_xport);
         source_->set_segments({{0, kLibraryHeaderLength}, {m.offset, m.length()}});
-        source_->set_file_encoding(charset);
+        apply_text_policy(ctx, !skip);
+        Status st = source_->set_legacy_text(charset, ctx.counters);
+        if (!st) {
+            source_.reset();
+            return st;
+        }
         rstat::SourceLayout layout;
         st = source_->read_layout(layout);
         if (!st) {
@@ -113,6 +117,7 @@ public:
                                      ? rstat::to_engine_value(kinds_[i], ibm_to_double(reinterpret_cast<const unsigned char *>(blanks.data()), m.columns[i].width))
                                      : 0.0);
         }
+        note_utf8(ctx);
         return start();
     }
 
@@ -123,7 +128,6 @@ public:
     }
 
     int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override {
-        (void)ctx;
         if (!source_) {
             error = Status::error(Error::kInternal, "The dictionary has not been read");
             return kReadFailed;
@@ -134,7 +138,9 @@ public:
         }
         int64_t n = 0;
         if (!source_done_) {
+            apply_text_policy(ctx, ctx.options == nullptr || ctx.options->value(kOptSkipEncoding) == 0);
             n = source_->read(batch, error);
+            note_utf8(ctx);
             if (n < 0) return n;
             if (n > 0) {
                 delivered_ += n;
@@ -160,6 +166,26 @@ public:
     int64_t case_count() const override { return source_ ? rows_ : -1; }
 
 private:
+    // Text that is not text of the file's set is replaced under the encoding options (records
+    // 93-95) and counted; `check` false (option 70) passes the bytes unchanged.
+    void apply_text_policy(DriverContext &ctx, bool check) {
+        SubstitutionPolicy policy;
+        if (ctx.options != nullptr) {
+            policy.substitute = ctx.options->value(kOptOnEncError) == 1;
+            const int c = ctx.options->value(kOptSubstChar);
+            if (c > 0 && c < 0x80) policy.replacement = static_cast<char>(c);
+        }
+        if (ctx.counters != nullptr) policy.allowance = &ctx.counters->substitutions_left;
+        source_->set_text_policy(check, policy, ctx.counters != nullptr ? &ctx.counters->input_data : nullptr);
+    }
+
+    // Says once that the library holds UTF-8 and was read so.
+    void note_utf8(DriverContext &ctx) {
+        if (source_ && source_->take_utf8_notice() && ctx.info)
+            ctx.info(path_ + ": a SAS transport library names no character set, and its texts are UTF-8: they were "
+                             "read as UTF-8");
+    }
+
     Status start() {
         delivered_ = 0;
         source_done_ = false;

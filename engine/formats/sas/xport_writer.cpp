@@ -111,7 +111,7 @@ class XportWriter : public rstat::SpoolingWriter<XportWriter> {
     // A present engine value as SAS stores it: dates as days since 1960, datetimes as seconds
     // since 1960, times as seconds since midnight.
     static double to_sas(const Column &c, double x) {
-        if (c.kind == rstat::ColumnKind::TimeSeconds) return rstat::from_engine_value(c.kind, x - std::floor(x));
+        if (c.kind == rstat::ColumnKind::TimeSeconds) return rstat::from_engine_value(c.kind, time_of_day(x));
         return rstat::from_engine_value(c.kind, x);
     }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "engine/core/day_values.h"
 #include "engine/core/transcoder.h"
 
 namespace qxe::rstat {
@@ -25,10 +26,10 @@ Status readstat_status(int error, const std::string &path, const std::string &de
 
 double to_engine_value(ColumnKind kind, double v) {
     switch (kind) {
-        case ColumnKind::Days1960: return v + kDay1960;
-        case ColumnKind::Millis1960: return v / kMillisPerDay + kDay1960;
-        case ColumnKind::Seconds1960: return v / kSecondsPerDay + kDay1960;
-        case ColumnKind::Seconds1582: return v / kSecondsPerDay + kDay1582;
+        case ColumnKind::Days1960: return day_value_from_linear(v + kDay1960);
+        case ColumnKind::Millis1960: return day_value_from_linear(v / kMillisPerDay + kDay1960);
+        case ColumnKind::Seconds1960: return day_value_from_linear(v / kSecondsPerDay + kDay1960);
+        case ColumnKind::Seconds1582: return day_value_from_linear(v / kSecondsPerDay + kDay1582);
         case ColumnKind::TimeSeconds: return v / kSecondsPerDay;
         case ColumnKind::TimeMillis: return v / kMillisPerDay;
         default: return v;
@@ -37,13 +38,14 @@ double to_engine_value(ColumnKind kind, double v) {
 
 double from_engine_value(ColumnKind kind, double v) {
     // Dates are whole days; the rest is rounded to the millisecond (files that count seconds hold
-    // them as doubles, so the fraction is kept; a day value carries no finer time reliably).
+    // them as doubles, so the fraction is kept; a day value carries no finer time reliably). The
+    // files count along one line: a day value before 30 December 1899 is turned onto it first.
     const auto to_millis = [](double x) { return std::round(x * 1000.0) / 1000.0; };
     switch (kind) {
-        case ColumnKind::Days1960: return std::floor(v) - kDay1960;
-        case ColumnKind::Millis1960: return std::round((v - kDay1960) * kMillisPerDay);
-        case ColumnKind::Seconds1960: return to_millis((v - kDay1960) * kSecondsPerDay);
-        case ColumnKind::Seconds1582: return to_millis((v - kDay1582) * kSecondsPerDay);
+        case ColumnKind::Days1960: return day_of(v) - kDay1960;
+        case ColumnKind::Millis1960: return std::round((linear_from_day_value(v) - kDay1960) * kMillisPerDay);
+        case ColumnKind::Seconds1960: return to_millis((linear_from_day_value(v) - kDay1960) * kSecondsPerDay);
+        case ColumnKind::Seconds1582: return to_millis((linear_from_day_value(v) - kDay1582) * kSecondsPerDay);
         case ColumnKind::TimeSeconds: return to_millis(v * kSecondsPerDay);
         case ColumnKind::TimeMillis: return std::round(v * kMillisPerDay);
         default: return v;
@@ -231,6 +233,31 @@ uint8_t missing_code(readstat_value_t value) {
 }
 
 const char *safe(const char *s) { return s != nullptr ? s : ""; }
+
+// The file's encoding given to readstat when the source converts the texts itself. readstat
+// converts every text (also from UTF-8 to UTF-8, failing on bytes that are not UTF-8), so it is
+// told ISO-8859-1, which maps each byte to one character, and file_bytes takes the bytes back.
+const std::string kPassBytes = "ISO-8859-1";
+
+// The bytes of a text as the file holds them, from readstat's reading of them as ISO-8859-1.
+std::string file_bytes(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < s.size()) {
+            out.push_back(static_cast<char>(((c & 0x03u) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu)));
+            ++i;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+bool has_high_byte(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char ch) { return (ch & 0x80) != 0; });
+}
 
 struct LayoutPass {
     SourceLayout *layout = nullptr;
@@ -431,7 +458,13 @@ struct ReadstatSource::Producer {
                     b.set_string(row, c, p->text_of(c, p->cell));
                 } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
                     const char *s = readstat_string_value(value);
-                    b.set_string(row, c, p->text_of(c, s != nullptr ? std::string_view(s) : std::string_view()));
+                    const std::string_view text = s != nullptr ? std::string_view(s) : std::string_view();
+                    if (!p->self->legacy_charset_.empty() && has_high_byte(text)) {
+                        p->converted = file_bytes(text);
+                        b.set_string(row, c, p->converted);
+                    } else {
+                        b.set_string(row, c, p->text_of(c, text));
+                    }
                 }
                 break;
             }
@@ -482,6 +515,111 @@ Status ReadstatSource::set_raw_text(const std::vector<size_t> &columns, const st
     return Status::ok();
 }
 
+Status ReadstatSource::set_legacy_text(const std::string &charset, EncodingCounters *counters) {
+    stop();  // the data pass reads these settings
+    legacy_.close();
+    legacy_charset_.clear();
+    legacy_only_ = false;
+    legacy_counters_ = counters;
+    utf8_seen_ = utf8_noticed_ = false;
+    if (charset.empty()) return Status::ok();
+    std::string error;
+    if (!legacy_.open(charset, "", error)) return read_failure(Error::kBadSetting, path_, error);
+    legacy_charset_ = legacy_.from();
+    return Status::ok();
+}
+
+std::string ReadstatSource::column_name(size_t column) const {
+    return column < names_.size() && !names_[column].empty() ? names_[column] : std::to_string(column + 1);
+}
+
+// Every text of the dictionary as UTF-8: kept when it is UTF-8, else converted from the legacy set.
+Status ReadstatSource::legacy_dictionary(Dictionary &dict) {
+    Status st = Status::ok();
+    int none = 0;
+    auto counter = [&](int EncodingCounters::*field) -> int & {
+        return legacy_counters_ != nullptr ? legacy_counters_->*field : none;
+    };
+    // The bytes as the file holds them; a text beyond ASCII that is not UTF-8 shows that the file
+    // was written in its legacy set: then every text is read in that set, also one that happens
+    // to form UTF-8 (such as "Ã©").
+    std::vector<std::string *> texts;
+    texts.push_back(&dict.label);
+    for (Variable &v : dict.vars) {
+        texts.push_back(&v.input_name);
+        texts.push_back(&v.label);
+        for (std::string &t : v.user_missing.strings) texts.push_back(&t);
+    }
+    for (LabelSet &set : dict.label_sets) {
+        texts.push_back(&set.name);
+        for (ValueLabel &vl : set.labels) {
+            texts.push_back(&vl.label);
+            if (vl.is_string) texts.push_back(&vl.string_value);
+        }
+    }
+    legacy_only_ = false;
+    for (std::string *t : texts) {
+        if (!has_high_byte(*t)) continue;
+        *t = file_bytes(*t);
+        legacy_only_ = legacy_only_ || find_invalid_utf8(*t) != std::string_view::npos;
+    }
+    auto fix = [&](std::string &text, int &count, const std::string &what) {
+        if (!st || !has_high_byte(text)) return;
+        if (!legacy_only_ && find_invalid_utf8(text) == std::string_view::npos) {
+            utf8_seen_ = true;
+            return;
+        }
+        std::string out, error;
+        int problems = 0;
+        const bool ok = legacy_.convert(text, out, text_policy_, &problems, error);
+        count += problems;
+        if (ok) {
+            text = std::move(out);
+            return;
+        }
+        st = read_failure(Error::kBadInput, path_,
+                          what + " is not text in " + legacy_charset_ +
+                              (text_policy_.substitute ? " and the substitution limit is spent"
+                                                       : " (the encoding option says stop)"));
+    };
+    fix(dict.label, counter(&EncodingCounters::input_labels), "the data set label");
+    for (size_t i = 0; i < dict.vars.size(); ++i) {
+        Variable &v = dict.vars[i];
+        fix(v.input_name, counter(&EncodingCounters::input_names), "the name of variable " + std::to_string(i + 1));
+        v.name = v.input_name;
+        if (i < names_.size()) names_[i] = v.input_name;
+        fix(v.label, counter(&EncodingCounters::input_labels), "the label of variable " + v.input_name);
+        for (std::string &t : v.user_missing.strings)
+            fix(t, counter(&EncodingCounters::input_label_values), "a missing value of variable " + v.input_name);
+    }
+    for (LabelSet &set : dict.label_sets) {
+        fix(set.name, counter(&EncodingCounters::input_value_labels), "the name of a value-label set");
+        for (ValueLabel &vl : set.labels) {
+            fix(vl.label, counter(&EncodingCounters::input_value_labels), "a label of value-label set " + set.name);
+            if (vl.is_string)
+                fix(vl.string_value, counter(&EncodingCounters::input_label_values),
+                    "a value of value-label set " + set.name);
+        }
+    }
+    return st;
+}
+
+// A value that is not UTF-8 in a legacy file: converted from the file's set, bytes it lacks
+// substituted as the policy allows.
+bool ReadstatSource::legacy_text(std::string_view s, std::string &out, size_t column, Status &error) {
+    out.clear();
+    std::string why;
+    int problems = 0;
+    const bool ok = legacy_.convert(s, out, text_policy_, &problems, why);
+    if (text_counter_ != nullptr) *text_counter_ += problems;
+    if (ok) return true;
+    error = read_failure(Error::kBadInput, path_, FilePosition::record(delivered_ + 1),
+                         "the text of variable " + column_name(column) + " is not text in " + legacy_charset_ +
+                             (text_policy_.substitute ? " and the substitution limit is spent"
+                                                      : " (the encoding option says stop)"));
+    return false;
+}
+
 Status ReadstatSource::read_layout(SourceLayout &layout) {
     layout = SourceLayout{};
     LayoutPass pass;
@@ -495,10 +633,15 @@ Status ReadstatSource::read_layout(SourceLayout &layout) {
     readstat_set_variable_handler(parser, on_variable);
     if (value_labels_) readstat_set_value_label_handler(parser, on_value_label);
     readstat_set_error_handler(parser, on_layout_error);
-    if (!encoding_.empty()) readstat_set_file_character_encoding(parser, encoding_.c_str());
+    // A legacy set is converted here, text by text: readstat passes the bytes on as they are.
+    const std::string &encoding = legacy_charset_.empty() ? encoding_ : kPassBytes;
+    if (!encoding.empty()) readstat_set_file_character_encoding(parser, encoding.c_str());
     const readstat_error_t rc = parse_(parser, path_.c_str(), &pass);
     readstat_parser_free(parser);
     if (rc != READSTAT_OK) return readstat_status(rc, path_, pass.error);
+    names_.clear();
+    for (const Variable &v : layout.dict.vars) names_.push_back(v.input_name);
+    if (!legacy_charset_.empty()) return legacy_dictionary(layout.dict);
     return Status::ok();
 }
 
@@ -551,7 +694,8 @@ void ReadstatSource::run() {
         readstat_set_value_handler(parser, &Producer::on_value);
         readstat_set_progress_handler(parser, &Producer::on_progress);
         readstat_set_error_handler(parser, &Producer::on_error);
-        if (!encoding_.empty()) readstat_set_file_character_encoding(parser, encoding_.c_str());
+        const std::string &encoding = legacy_charset_.empty() ? encoding_ : kPassBytes;
+        if (!encoding.empty()) readstat_set_file_character_encoding(parser, encoding.c_str());
         rc = parse_(parser, path_.c_str(), &p);
         readstat_parser_free(parser);
     }
@@ -613,9 +757,11 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
                     batch.set_missing(row, c, cell.missing);
                 } else if (kinds_[c] == ColumnKind::String) {
                     const std::string_view s = src.string(cell);
-                    if (!check_text_ || find_invalid_utf8(s) == std::string_view::npos) {
+                    if (!check_text_ || ((!legacy_only_ || !has_high_byte(s)) &&
+                                         find_invalid_utf8(s) == std::string_view::npos)) {
+                        if (check_text_ && !legacy_charset_.empty() && !utf8_seen_ && has_high_byte(s)) utf8_seen_ = true;
                         batch.set_string(row, c, s);
-                    } else if (valid_text(s, text, c, error)) {
+                    } else if (!legacy_charset_.empty() ? legacy_text(s, text, c, error) : valid_text(s, text, c, error)) {
                         batch.set_string(row, c, text);
                     } else {
                         batch.pop_row();
@@ -635,15 +781,21 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
     return added;
 }
 
-// Whether every text of the batch can be handed over as it is.
-bool ReadstatSource::texts_valid(const RecordBatch &src) const {
+// Whether every text of the batch can be handed over as it is (and, in a legacy file, whether
+// one of them is UTF-8 beyond ASCII).
+bool ReadstatSource::texts_valid(const RecordBatch &src) {
     if (!check_text_) return true;
+    const bool legacy = !legacy_charset_.empty();
     const size_t width = std::min(src.width(), kinds_.size());
     for (size_t c = 0; c < width; ++c) {
         if (kinds_[c] != ColumnKind::String) continue;
         for (size_t r = 0; r < src.rows(); ++r) {
             const Cell &cell = src.cell(r, c);
-            if (cell.missing == kPresent && find_invalid_utf8(src.string(cell)) != std::string_view::npos) return false;
+            if (cell.missing != kPresent) continue;
+            const std::string_view s = src.string(cell);
+            if (legacy_only_ && has_high_byte(s)) return false;
+            if (find_invalid_utf8(s) != std::string_view::npos) return false;
+            if (legacy && !utf8_seen_ && has_high_byte(s)) utf8_seen_ = true;
         }
     }
     return true;
@@ -661,7 +813,7 @@ bool ReadstatSource::valid_text(std::string_view s, std::string &out, size_t col
         out.append(s.substr(0, bad));
         if (text_counter_ != nullptr) ++*text_counter_;
         const FilePosition at = FilePosition::record(delivered_ + 1);
-        const std::string what = "the text in column " + std::to_string(column + 1) + " is not valid UTF-8";
+        const std::string what = "the text of variable " + column_name(column) + " is not valid UTF-8";
         if (!text_policy_.substitute) {
             error = read_failure(Error::kBadInput, path_, at, what + " (the encoding option says stop)");
             return false;

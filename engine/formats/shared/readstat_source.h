@@ -19,6 +19,7 @@
 
 #include <readstat.h>
 
+#include "engine/core/day_values.h"
 #include "engine/core/transcoder.h"
 #include "engine/core/driver.h"
 
@@ -114,6 +115,22 @@ public:
         text_policy_ = policy;
         text_counter_ = counter;
     }
+    // The file's texts are in a legacy character set (one it declares, or the input's when it
+    // declares none) that may in fact hold UTF-8, as some writers put it there: readstat hands the
+    // bytes over unconverted, and every text that is valid UTF-8 is taken as UTF-8, any other is
+    // converted from `charset` (every text, when one of the dictionary's is text of the set and not
+    // UTF-8: the file was written in the set). A byte the set lacks is substituted under the text policy and
+    // counted (dictionary texts in the counters by kind, values in the policy's counter); when the
+    // policy stops, the message names the variable (and the record). Fails when iconv does not know
+    // the set; "" turns the mode off.
+    Status set_legacy_text(const std::string &charset, EncodingCounters *counters);
+    // True once after texts were first found in UTF-8 in a legacy file (for an information message).
+    bool take_utf8_notice() {
+        const bool notice = utf8_seen_ && !utf8_noticed_;
+        utf8_noticed_ = utf8_noticed_ || utf8_seen_;
+        return notice;
+    }
+
     // Whether the metadata pass reads the value labels (on by default); off, the file's label
     // section is not parsed at all.
     void set_value_labels(bool on) { value_labels_ = on; }
@@ -140,7 +157,10 @@ private:
     void run();
     size_t batch_rows() const;
     bool valid_text(std::string_view s, std::string &out, size_t column, Status &error);
-    bool texts_valid(const RecordBatch &src) const;
+    bool legacy_text(std::string_view s, std::string &out, size_t column, Status &error);
+    Status legacy_dictionary(Dictionary &dict);
+    std::string column_name(size_t column) const;
+    bool texts_valid(const RecordBatch &src);
 
     std::string path_;
     ParseFunction parse_;
@@ -157,6 +177,12 @@ private:
     std::vector<bool> cell_text_columns_;
     CellText cell_text_;
     std::vector<ColumnKind> kinds_;
+    std::string legacy_charset_;  // set_legacy_text: the file's set; "" when off
+    Transcoder legacy_;           // legacy_charset_ to UTF-8
+    EncodingCounters *legacy_counters_ = nullptr;
+    bool legacy_only_ = false;    // the dictionary shows text of the legacy set: no text is taken as UTF-8
+    bool utf8_seen_ = false, utf8_noticed_ = false;
+    std::vector<std::string> names_;  // of the columns, for messages
     std::vector<bool> raw_text_;  // by column: converted from raw_charset_ (set_raw_text)
     std::string raw_charset_;
 

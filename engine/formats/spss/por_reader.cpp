@@ -13,7 +13,6 @@
 #include "engine/formats/shared/readstat_reader.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/spss/spss_formats.h"
-#include "engine/formats/spss/spss_missing.h"
 
 namespace qxe::por {
 namespace {
@@ -102,7 +101,6 @@ public:
             }
             ++added;
         }
-        spss::apply_user_missing(batch, first_row, plan_);
         return added;
     }
 
@@ -126,12 +124,11 @@ private:
     // Ends reading at damage: the records before it are delivered, the error comes with them
     // when there are none, else with the next read.
     int64_t fail(RecordBatch &batch, size_t first_row, Status &error, const std::string &what, int64_t added) {
+        (void)batch;
+        (void)first_row;
         failure_ = read_failure(Error::kBadInput, path_, FilePosition::offset(input_->offset()), what);
         close();
-        if (added > 0) {
-            spss::apply_user_missing(batch, first_row, plan_);
-            return added;
-        }
+        if (added > 0) return added;
         error = failure_;
         return kReadFailed;
     }
@@ -358,9 +355,10 @@ private:
         return Status::ok();
     }
 
-    // The declarations in engine units, then what the user-missing settings (records 7, 55, 88)
-    // make of them.
+    // The declarations in engine units; the values stay as stored (the output decides what
+    // becomes of them).
     void apply_missing(DriverContext &ctx, Dictionary &d, const std::vector<std::vector<MissingRule>> &declared) {
+        (void)ctx;
         for (size_t i = 0; i < d.vars.size(); ++i) {
             if (vars_[i].is_string) continue;
             UserMissing &um = d.vars[i].user_missing;
@@ -376,7 +374,6 @@ private:
                 }
             }
         }
-        plan_ = spss::plan_user_missing(d, spss::MissingPolicy::from_options(ctx.options));
     }
 
     std::string path_;
@@ -387,7 +384,6 @@ private:
     int64_t size_ = 0;
     std::vector<Column> vars_;
     std::vector<ColumnKind> set_kinds_;  // of each label set: the kind of its first variable
-    std::vector<spss::ColumnMissing> plan_;  // user-missing values to turn into missing codes
     Status failure_;
     std::string charset_;
     EncodingCounters *counters_ = nullptr;

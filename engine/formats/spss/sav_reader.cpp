@@ -1,5 +1,5 @@
 // SPSS system file reader: the dictionary from readstat's metadata pass, records from its data
-// pass, with the user-missing values applied as the options say.
+// pass; the user-missing values and their declarations are kept as the file holds them.
 #include <cstdint>
 #include <cstdio>
 #include <cctype>
@@ -14,7 +14,6 @@
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/spss/spss_internal.h"
 #include "engine/formats/spss/spss_formats.h"
-#include "engine/formats/spss/spss_missing.h"
 
 namespace qxe::spss {
 namespace {
@@ -147,20 +146,9 @@ public:
                 if (!vl.is_string && vl.missing == kPresent) vl.number = rstat::to_engine_value(kind, vl.number);
         }
         rstat::prune_empty_label_sets(layout.dict);
-        plan_ = plan_user_missing(layout.dict, MissingPolicy::from_options(ctx.options));
         return begin_records(layout, dict);
     }
 
-    int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override {
-        (void)ctx;
-        const size_t first = batch.rows();
-        const int64_t n = read_records(batch, error);
-        if (batch.rows() > first) apply_user_missing(batch, first, plan_);
-        return n;
-    }
-
-private:
-    std::vector<ColumnMissing> plan_;
 };
 
 }  // namespace

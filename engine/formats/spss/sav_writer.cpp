@@ -243,6 +243,8 @@ class SpssWriter : public rstat::SpoolingWriter<SpssWriter> {
         if (rv != nullptr) {
             readstat_variable_set_format(rv, print_format_for(v, static_cast<int>(width)).c_str());
             readstat_variable_set_measure(rv, READSTAT_MEASURE_NOMINAL);
+            // The display width SPSS and PSPP give a string by default: its width, at most 32.
+            readstat_variable_set_display_width(rv, static_cast<int>(std::min<size_t>(width, 32)));
         }
         return rv;
     }

@@ -155,7 +155,9 @@ std::string print_format_for(const Variable &v, int string_width) {
     const bool whole = v.target_type == kTByte || v.target_type == kTInt || v.target_type == kTLong;
     int width = std::clamp(v.width, 1, 40);
     int decimals = whole ? 0 : std::clamp(v.decimals, 0, 16);
-    if (!whole && decimals == 0) decimals = 2;  // a number that need not be whole shows two places
+    // A number that need not be whole shows two places, unless its decimals were measured from
+    // the data (a text input's column of whole numbers shows none).
+    if (!whole && decimals == 0 && !v.width_from_data) decimals = 2;
     if (decimals > 0) width = std::max(width, decimals + 2);
     if (width > 40) width = 40;
     if (decimals >= width) decimals = width - 1;

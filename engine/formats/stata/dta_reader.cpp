@@ -65,11 +65,17 @@ public:
         // bytes after it say.
         int release = stata_file_release(head, n);
         if (release == 0 && n > 0 && head[0] != '<') release = head[0];
+        // Releases before 118 hold their texts in a legacy set, yet some writers put UTF-8 there:
+        // the source takes each text that is UTF-8 as such and converts the others.
+        apply_text_policy(ctx);
+        const bool legacy = release > 0 && release < 118;
         const std::string charset = stata_legacy_charset(ctx.input_charset);
-        if (release > 0 && release < 118) source_.set_file_encoding(charset);
+        if (legacy && skip_encoding(ctx)) source_.set_file_encoding(charset);
+        Status st = source_.set_legacy_text(legacy && !skip_encoding(ctx) ? charset : "", ctx.counters);
+        if (!st) return st;
         source_.set_label_name_limit(stata_label_name_limit);
         // The long strings are read from the file cell by cell, not by readstat.
-        Status st = strls_.open(path_);
+        st = strls_.open(path_);
         if (!st) return st;
         source_.set_patches(strls_.hidden_section());
         if (strls_.active())
@@ -94,36 +100,44 @@ public:
         if (!st) return st;
         for (size_t i = 0; i < layout.kinds.size() && i < layout.dict.vars.size(); ++i)
             classify(layout.dict.vars[i], layout.kinds[i]);
-        // Release 117 holds long strings (strL) in the file's character set like its other texts,
-        // but readstat hands their bytes over unconverted.
-        std::vector<size_t> strls;
-        if (release == 117) {
-            for (size_t i = 0; i < layout.kinds.size() && i < layout.dict.vars.size(); ++i)
-                if (layout.kinds[i] == rstat::ColumnKind::String && layout.dict.vars[i].width_from_data)
-                    strls.push_back(i);  // only a strL has no declared width
-        }
-        st = source_.set_raw_text(strls, charset);
-        if (!st) return st;
+        // The long strings (strL) of release 117 are texts of the file like the others: the source
+        // converts them with the rest.
+        note_utf8(ctx);
         return begin_records(layout, dict);
     }
 
     int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override {
-        // Text that is not UTF-8 (release 118 on declares it) is replaced under the encoding
-        // options and counted; option 70 passes the bytes unchanged.
+        apply_text_policy(ctx);
+        const int64_t n = read_records(batch, error);
+        note_utf8(ctx);
+        return n;
+    }
+
+private:
+    static bool skip_encoding(const DriverContext &ctx) {
+        return ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0;
+    }
+
+    // Text that is not UTF-8 where it should be is replaced under the encoding options (records
+    // 93-95) and counted; option 70 passes the bytes unchanged.
+    void apply_text_policy(DriverContext &ctx) {
         SubstitutionPolicy policy;
-        bool check = true;
         if (ctx.options != nullptr) {
-            check = ctx.options->value(kOptSkipEncoding) == 0;
             policy.substitute = ctx.options->value(kOptOnEncError) == 1;
             const int c = ctx.options->value(kOptSubstChar);
             if (c > 0 && c < 0x80) policy.replacement = static_cast<char>(c);
         }
         if (ctx.counters != nullptr) policy.allowance = &ctx.counters->substitutions_left;
-        source_.set_text_policy(check, policy, ctx.counters != nullptr ? &ctx.counters->input_data : nullptr);
-        return read_records(batch, error);
+        source_.set_text_policy(!skip_encoding(ctx), policy, ctx.counters != nullptr ? &ctx.counters->input_data : nullptr);
     }
 
-private:
+    // Says once that a file of a legacy set holds UTF-8 and was read so.
+    void note_utf8(DriverContext &ctx) {
+        if (source_.take_utf8_notice() && ctx.info)
+            ctx.info(path_ + ": this Stata release names no character set, and its texts are UTF-8: they were read "
+                             "as UTF-8");
+    }
+
     StrlReader strls_;
 };
 

@@ -64,7 +64,9 @@ class StataWriter : public rstat::SpoolingWriter<StataWriter> {
         // Releases before 118 hold text in a character set the file does not name: the output's
         // set, else Windows Latin 1 (what readers assume); 118 and later hold UTF-8.
         const bool convert = release_ < 118 && !(ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0);
-        Status text_st = text_.open(convert ? stata_legacy_charset(ctx.output_charset) : "", ctx);
+        text_charset_ = convert ? stata_legacy_charset(ctx.output_charset) : "";
+        text_problems_before_ = ctx.counters != nullptr ? ctx.counters->output_total() : 0;
+        Status text_st = text_.open(text_charset_, ctx);
         if (!text_st) return text_st;
 
         std::set<std::string> used;
@@ -115,7 +117,7 @@ class StataWriter : public rstat::SpoolingWriter<StataWriter> {
         switch (v.target_type) {
             case kTDate: return rstat::from_engine_value(rstat::ColumnKind::Days1960, x);
             case kTDateTime: return rstat::from_engine_value(rstat::ColumnKind::Millis1960, x);
-            case kTTime: return rstat::from_engine_value(rstat::ColumnKind::TimeMillis, x - std::floor(x));
+            case kTTime: return rstat::from_engine_value(rstat::ColumnKind::TimeMillis, time_of_day(x));
             default: return x;
         }
     }
@@ -149,7 +151,20 @@ class StataWriter : public rstat::SpoolingWriter<StataWriter> {
         if (!st) return st;
         warn_losses(ctx, losses);
         if (rows_ > 2147483647) return Status::error(Error::kNotSupported, "Too many records for a Stata file");
-        return write_data(w, ctx);
+        st = write_data(w, ctx);
+        if (st) warn_lost_text(ctx);
+        return st;
+    }
+
+    // Text that a release before 118 could not hold in its character set was substituted (and
+    // counted in the encoding summary): say which release keeps it.
+    void warn_lost_text(DriverContext &ctx) const {
+        if (release_ >= 118 || ctx.counters == nullptr || !ctx.warn) return;
+        const int lost = ctx.counters->output_total() - text_problems_before_;
+        if (lost <= 0) return;
+        ctx.warn(std::to_string(lost) + (lost == 1 ? " character" : " characters") + " of text could not be written in " +
+                 text_charset_ + ", the character set of Stata release " + std::to_string(release_) +
+                 ", and " + (lost == 1 ? "was" : "were") + " substituted; release 118 (set out-version 14) keeps all text");
     }
 
     // The release and the data set label.
@@ -467,6 +482,8 @@ class StataWriter : public rstat::SpoolingWriter<StataWriter> {
     bool preserve_sets_ = false;  // record 63: value-label set names, sharing and tags kept
     int version_ = 12;
     int release_ = 115;
+    std::string text_charset_;       // releases before 118: the set text is written in
+    int text_problems_before_ = 0;   // the output's encoding problems counted before this file
     int strl_limit_ = 32;
     std::string strl_error_;    // what stopped the strL section
 };

@@ -329,6 +329,7 @@ Variable DelimitedReader::DictionaryPass::make_variable(size_t j, const std::str
     case ColumnKind::kNumber:
         v.source_type = kVNumber, v.target_type = kTDouble;
         v.decimals = std::min(g.decimals, 16);
+        v.width_from_data = true;  // width and decimals as the values showed them
         v.width = static_cast<int>(std::clamp<uint32_t>(
             g.num_width + (v.decimals > 0 ? static_cast<uint32_t>(v.decimals) + 1u : 0u), 1, 40));
         break;

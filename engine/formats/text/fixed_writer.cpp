@@ -11,11 +11,14 @@
 // Nothing is cut: a number, a date or a missing-value text that does not fit its field is an
 // error; so is a string longer than its declared width. A string whose width was measured from
 // the data (Variable::width_from_data) widens its field instead: the records are then spooled to
-// a temporary file and laid out when the widest value is known.
+// a temporary file and laid out when the widest value is known. Fixed records that come with a
+// schema do the same for every number: each is written exactly (never rounded to the
+// dictionary's decimals), and the schema gets the widths and decimals the values needed.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -44,7 +47,9 @@ struct Column {
     int target = kTDouble;
     int64_t width = 1;
     int decimals = 0;
-    bool grows = false;          // string width measured from the data: widen instead of failing
+    bool grows = false;          // width measured from the data: widen instead of failing
+    bool exact = false;          // numbers: written exactly, whatever the decimals
+    int written_decimals = 0;    // exact numbers: the most decimals a value was written with
     int64_t widest = 0;          // longest text written (bytes)
     std::string pattern;         // dates: the writing pattern ("" ISO 8601)
     std::string read_pattern;    // dates: the pattern the schema gives for reading them back
@@ -57,6 +62,25 @@ std::string shown_number(double v) {
     char buf[kNumberTextSize];
     size_t n = format_number_digits(v, 15, buf, sizeof buf);
     return n > 0 ? std::string(buf, n) : std::string(std::isnan(v) ? "NaN" : "an infinite value");
+}
+
+// The shortest text of v that reads back as v exactly: fixed notation when that needs at most the
+// schema's decimals and a sensible length, else scientific. `written` gets the decimals of a fixed
+// text (0 for a scientific one).
+size_t exact_number_text(double v, char *buf, size_t size, int &written) {
+    written = 0;
+    std::to_chars_result r = std::to_chars(buf, buf + size, v, std::chars_format::fixed);
+    if (r.ec == std::errc()) {
+        const std::string_view t(buf, static_cast<size_t>(r.ptr - buf));
+        const size_t point = t.find('.');
+        const int places = point == std::string_view::npos ? 0 : static_cast<int>(t.size() - point - 1);
+        if (places <= Schema::kMaxDecimals && t.size() <= 40) {
+            written = places;
+            return t.size();
+        }
+    }
+    r = std::to_chars(buf, buf + size, v, std::chars_format::scientific);
+    return r.ec == std::errc() ? static_cast<size_t>(r.ptr - buf) : 0;
 }
 
 std::string absolute_path(const std::string &path) {
@@ -179,7 +203,10 @@ Status SchemaTextWriter::setup_columns(const Dictionary &dict) {
                 return fail(Error::kUnsuitable, "Variable " + v.name + " has no width (" + std::to_string(v.width) +
                                              "); a fixed-format field needs one");
             c.width = v.width < 1 ? 1 : v.width;
-            if (fixed_ && c.decimals > 0 && c.width < c.decimals + 2)
+            // Fixed records with a schema hold every number exactly: the field widens to the
+            // widest value and the schema gets the decimals written.
+            c.exact = c.grows = fixed_ && with_schema_;
+            if (fixed_ && !c.exact && c.decimals > 0 && c.width < c.decimals + 2)
                 return fail(Error::kUnsuitable, "Variable " + v.name + ": a width of " + std::to_string(c.width) +
                                              " cannot hold " + std::to_string(c.decimals) + " decimals");
         }
@@ -347,14 +374,17 @@ bool SchemaTextWriter::cell_text(const RecordBatch &batch, const Cell &cell, siz
         return convert_text(batch.string(cell), row_, ctx.counters ? &ctx.counters->output_data : nullptr, ctx, st, c);
     case SchemaType::kNumber: {
         double v = cell.number;
+        int places = 0;
         size_t n = !std::isfinite(v) ? 0
+                   : col.exact       ? exact_number_text(v, buf, sizeof buf, places)
                    : fixed_          ? format_number_decimals(v, col.decimals, buf, sizeof buf)
                                      : format_number_digits(v, precision_, buf, sizeof buf);
         if (n == 0) {
             st = fail_value(Error::kBadValue, c, shown_number(v) + " cannot be written as a number");
             return false;
         }
-        if (fixed_ && !col.warned && rounding_loses_digits(v, col.decimals)) {
+        col.written_decimals = std::max(col.written_decimals, places);
+        if (fixed_ && !col.exact && !col.warned && rounding_loses_digits(v, col.decimals)) {
             col.warned = true;
             if (ctx.warn)
                 ctx.warn("Variable " + col.name + " is written with " + std::to_string(col.decimals) +
@@ -553,7 +583,8 @@ Status SchemaTextWriter::write_schema_file(DriverContext &ctx) {
         if (v.name.empty()) v.name = "V" + std::to_string(i + 1);
         v.label = clean(c.label, ctx.counters ? &ctx.counters->output_labels : nullptr);
         v.type = c.type;
-        v.decimals = c.decimals;
+        v.decimals = c.exact ? std::max(c.decimals, c.written_decimals) : c.decimals;
+        if (fixed_ && v.decimals >= c.width) v.decimals = static_cast<int>(std::max<int64_t>(c.width - 1, 0));
         v.pattern = c.read_pattern;
         if (fixed_) {
             v.start = pos;

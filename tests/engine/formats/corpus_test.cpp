@@ -18,6 +18,7 @@
 
 #include "engine/core/driver.h"
 #include "engine/core/format_registry.h"
+#include "engine/core/text_dates.h"
 #include "tests/engine/formats/text/text_test_fakes.h"
 #include "tests/support/civil_days.h"
 
@@ -190,8 +191,22 @@ std::string compare_cell(const Variable &var, const RecordBatch &b, size_t row, 
                 msg << got.number << " (not a date, time or datetime variable) where " << want << " was expected";
                 return msg.str();
             }
-            if (std::fabs(got.number - e.value) * 86400.0 < 1.0) return {};
-            break;
+            if (std::fabs(got.number - e.value) * 86400.0 >= 1.0) break;
+            // The value written as text reads as the peer wrote it (to the second): a date-time
+            // before 1900 keeps its day and its time of day.
+            if (e.kind != Expected::Time) {
+                static const qxe::TextDates iso;
+                char text[64];
+                const int target = e.kind == Expected::Date ? qxe::kTDate : qxe::kTDateTime;
+                const int n = iso.format(got.number, target, "", text, sizeof text);
+                const size_t shown = e.kind == Expected::Date ? 10 : 19;
+                if (n < 0 || std::string(text, static_cast<size_t>(n)).substr(0, shown) != want.substr(0, shown)) {
+                    msg << got.number << " written as \"" << (n < 0 ? "" : std::string(text, static_cast<size_t>(n)))
+                        << "\" where " << want << " was expected";
+                    return msg.str();
+                }
+            }
+            return {};
         default:
             msg << "a number where \"" << want << "\" was expected";
             return msg.str();
@@ -379,10 +394,10 @@ bool declared_missing(const UserMissing &um, std::string_view text) {
     return false;
 }
 
-// Read with the default settings, every value an SPSS file declares missing is system missing (a
-// blank string) and every other value is as stored; the declarations and the stored values come
-// from reading the file with user-missing values as ordinary values.
-TEST(CorpusSpss, DeclaredMissingValuesAreMissingByDefault) {
+// Read with the default settings, every value of an SPSS file is delivered as stored, the values it
+// declares missing too (the output decides what becomes of them): the same as reading it with
+// user-missing values as ordinary values.
+TEST(CorpusSpss, DeclaredMissingValuesAreDeliveredAsStored) {
     int declared_cells = 0;
     for (const std::string &file : corpus_files({"spss"})) {
         SCOPED_TRACE(file);
@@ -408,16 +423,14 @@ TEST(CorpusSpss, DeclaredMissingValuesAreMissingByDefault) {
                                                         : declared_missing(v.user_missing, sc.number));
                     declared_cells += declared;
                     bool same;
-                    if (declared) {
-                        same = text ? pc.missing != kPresent || rtrim(p.string(pc)).empty() : pc.missing == kSysMissing;
-                    } else if (text) {
+                    if (text) {
                         same = pc.missing == sc.missing && (sc.missing != kPresent || s.string(sc) == p.string(pc));
                     } else {
                         same = pc.missing == sc.missing && (sc.missing != kPresent || sc.number == pc.number);
                     }
                     if (!same && ++differences <= 5)
                         ADD_FAILURE() << "batch " << bi << ", record " << row << ", " << v.input_name
-                                      << (declared ? ": a declared missing value was delivered"
+                                      << (declared ? ": a declared missing value was changed"
                                                    : ": a value changed by the default reading");
                 }
             }

@@ -19,6 +19,7 @@
 #include "tests/engine/formats/format_holds.h"
 #include "engine/core/driver.h"
 #include "engine/core/format_registry.h"
+#include "engine/qxcodes.h"
 #include "tests/engine/formats/text/text_test_fakes.h"
 #include "tests/support/civil_days.h"
 
@@ -429,8 +430,13 @@ void check_stage(const FormatHolds &f, const std::vector<std::string> &names_in,
     EXPECT_TRUE(!loss.seconds || mentions(said, {"second"})) << "fractions of seconds lost quietly";
     EXPECT_TRUE(!loss.numbers || mentions(said, {"range", "large", "small"})) << "numbers lost quietly";
     EXPECT_TRUE(!loss.characters || writer.counters.output_total() > 0) << "characters replaced without a count";
+    // A Stata release before 118 also says which release keeps the text it had to substitute.
+    const bool stata_legacy = f.code == QXF_STATA && f.charset != Charset::kUtf8;
+    EXPECT_TRUE(!loss.characters || !stata_legacy || mentions(said, {"release 118"})) << "no word of release 118";
     if (!loss.any() && !renamed) {
-        EXPECT_TRUE(said.empty()) << "nothing was lost, yet: " << said.front();
+        for (const std::string &w : said)
+            EXPECT_TRUE(loss.characters && stata_legacy && w.find("release 118") != std::string::npos)
+                << "nothing was lost, yet: " << w;
     }
     EXPECT_TRUE(reader.warnings.empty()) << "reading: " << reader.warnings.front();
 }

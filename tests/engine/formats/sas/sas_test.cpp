@@ -596,7 +596,7 @@ bool parse_stamp(const std::string &s, double &value) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0;
     double sec = 0;
     if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%lf", &y, &mo, &d, &h, &mi, &sec) == 6) {
-        value = day_value(y, mo, d) + (h * 3600 + mi * 60 + sec) / 86400.0;
+        value = test_days::day_value(y, mo, d, h, mi, sec);
         return true;
     }
     if (s.size() == 10 && std::sscanf(s.c_str(), "%d-%d-%d", &y, &mo, &d) == 3) {

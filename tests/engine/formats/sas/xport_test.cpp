@@ -67,8 +67,9 @@ struct ReadResult : stat_file_test::ReadResult {
     std::vector<std::string> members;
 };
 
-ReadResult read_all(const std::string &path, const std::string &member = "") {
+ReadResult read_all(const std::string &path, const std::string &member = "", int substitutions = 0) {
     Fixture f;
+    f.counters.substitutions_left = substitutions;
     ReadResult out;
     auto reader = xport::open_xport_reader(path, f.ctx, out.status);
     if (!reader) return out;
@@ -554,11 +555,17 @@ TEST(Xport, TruncatedAndCorruptFilesFailCleanly) {
         }
     }
     EXPECT_GT(errors, 0);
-    // A label byte that is no Windows Latin 1 character (0x90): the variable is named.
+    // A label byte that is no Windows Latin 1 character (0x90): substituted within the allowance
+    // and the read goes on; without any allowance the variable is named.
     std::string odd = good;
     odd[240 + 5 * 80 + 16] = '\x90';
     ReadResult label = read_all(dir.file("label.xpt", odd));
-    EXPECT_NE(label.status.message.find("variable 1 of member A"), std::string::npos) << label.status.message;
+    EXPECT_NE(label.status.message.find("the label of variable n is not text in WINDOWS-1252"), std::string::npos)
+        << label.status.message;
+    label = read_all(dir.file("label.xpt", odd), "", 10);
+    EXPECT_TRUE(label.status) << label.status.message;
+    ASSERT_FALSE(label.dict.vars.empty());
+    EXPECT_EQ(label.dict.vars[0].label.substr(0, 1), "?") << label.dict.vars[0].label;
     ReadResult header = read_all(dir.file("header.xpt", good.substr(0, 240)));
     EXPECT_NE(header.status.message.find("no members"), std::string::npos) << header.status.message;
     ReadResult other = read_all(dir.file("other.xpt", "**COMPRESSED** **COMPRESSED** and then some more bytes........"));

@@ -105,7 +105,7 @@ const Cell &cell_at(const ReadResult &in, int64_t r, size_t c, std::string_view 
 TEST(Por, RoundTripKeepsValuesMissingLabelsAndDates) {
     TempDir dir;
     Fixture f;
-    f.options.set(55, 1);  // user-missing values come back as .A, .B, ... as they were written
+    f.options.set(55, 1);  // no effect on reading: values and declarations come back as stored
     const std::string path = dir.path("out.por");
     const int64_t rows = 20500;
     ASSERT_EQ(write_sample(f, path, rows), "");
@@ -127,16 +127,15 @@ TEST(Por, RoundTripKeepsValuesMissingLabelsAndDates) {
     EXPECT_TRUE(in.dict.vars[5].user_missing.has_range);
     EXPECT_EQ(in.dict.vars[5].user_missing.low, -99);
 
-    // One label set shared by q1 and q2, its missing-value label back on .A.
+    // One label set shared by q1 and q2; the label of .A was written on 9, the value it stands for.
     ASSERT_GE(in.dict.vars[2].label_set, 0);
     EXPECT_EQ(in.dict.vars[2].label_set, in.dict.vars[3].label_set);
     const LabelSet *ls = in.dict.labels_of(in.dict.vars[2]);
     ASSERT_NE(ls, nullptr);
-    ASSERT_EQ(ls->labels.size(), 4u);  // 9 keeps its label, and .A that stands for it has it too
+    ASSERT_EQ(ls->labels.size(), 3u);
     EXPECT_EQ(ls->labels[1].label, "Yes \xC3\xBC");
     EXPECT_EQ(ls->labels[2].number, 9.0);
-    EXPECT_EQ(ls->labels[3].missing, kMissingA);
-    EXPECT_EQ(ls->labels[3].label, "Refused");
+    EXPECT_EQ(ls->labels[2].label, "Refused");
     const LabelSet *days = in.dict.labels_of(in.dict.vars[6]);
     ASSERT_NE(days, nullptr);
     ASSERT_EQ(days->labels.size(), 1u);
@@ -152,8 +151,10 @@ TEST(Por, RoundTripKeepsValuesMissingLabelsAndDates) {
             std::string_view text;
             const Cell &got = cell_at(in, r, c, &text);
             Cell want = expect.cell(0, c);
-            if ((c == 2 || c == 3) && want.missing == kPresent && want.number == 9) want.missing = kMissingA;
-            if (c == 5 && want.missing == kPresent && want.number == -95) want.missing = kMissingA;
+            if (c == 2 && want.missing == kMissingA) {  // .A was written as 9, the value it stands for
+                want.missing = kPresent;
+                want.number = 9.0;
+            }
             ASSERT_EQ(got.missing, want.missing) << "row " << r << " col " << c;
             if (want.missing != kPresent) continue;
             if (c == 8 || c == 9) {
@@ -461,17 +462,11 @@ TEST(Por, WeReadPsppExport) {
         "EXPORT /OUTFILE='" + path + "'.\n");
     ASSERT_EQ(run("pspp " + sps + " >/dev/null", dir).rfind("FAILED", 0), std::string::npos);
 
-    // Records 7 (all, first, none), 55 (extended codes) and 88 (one code a label).
+    // Whatever records 7 (all, first, none), 55 (extended codes) and 88 (one code a label) say,
+    // the reader gives the values as stored and keeps every declaration: the output decides.
     const struct {
         int use, extended, by_label;
-        uint8_t x99, x98, x97, id0;
-        size_t labels;
-        int declared;  // user-missing values the dictionary keeps
-    } cases[] = {{0, 0, 0, kSysMissing, kSysMissing, kSysMissing, kSysMissing, 3, 0},
-                 {0, 1, 0, kMissingA, kMissingA + 1, kMissingA + 2, kMissingA, 5, 3},
-                 {0, 1, 1, kMissingA, kMissingA + 1, kMissingA, kMissingA, 4, 3},
-                 {1, 0, 0, kSysMissing, kPresent, kPresent, kSysMissing, 3, 0},
-                 {2, 1, 0, kPresent, kPresent, kPresent, kPresent, 3, 3}};
+    } cases[] = {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {1, 0, 0}, {2, 1, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.use * 100 + c.extended * 10 + c.by_label);
         Fixture f;
@@ -491,10 +486,11 @@ TEST(Por, WeReadPsppExport) {
         EXPECT_EQ(s, "caf\xC3\xA9");
         EXPECT_EQ(cell_at(in, 0, 1).number, 1.5);
         EXPECT_EQ(cell_at(in, 1, 1).number, -0.1);
-        EXPECT_EQ(cell_at(in, 2, 1).missing, c.x99);
-        EXPECT_EQ(cell_at(in, 3, 1).missing, c.x98);
-        EXPECT_EQ(cell_at(in, 4, 1).missing, c.x97);
-        EXPECT_EQ(cell_at(in, 3, 0).missing, c.id0);
+        EXPECT_EQ(cell_at(in, 2, 1).number, 99.0);
+        EXPECT_EQ(cell_at(in, 3, 1).number, -98.0);
+        EXPECT_EQ(cell_at(in, 4, 1).number, -97.0);
+        EXPECT_EQ(cell_at(in, 3, 0).missing, kPresent);
+        EXPECT_EQ(cell_at(in, 3, 0).number, 0.0);
         EXPECT_EQ(cell_at(in, 0, 3).number, rstat::kDay1582 + 1);  // 15 October 1582
         EXPECT_EQ(cell_at(in, 1, 3).number, 0.0);           // 30 December 1899
         EXPECT_EQ(cell_at(in, 2, 3).number, 21916.0);
@@ -502,8 +498,9 @@ TEST(Por, WeReadPsppExport) {
         EXPECT_NEAR(cell_at(in, 1, 5).number, (23 * 3600 + 59 * 60 + 59) / 86400.0, 1e-12);
         const LabelSet *ls = in.dict.labels_of(in.dict.vars[1]);
         ASSERT_NE(ls, nullptr);
-        EXPECT_EQ(ls->labels.size(), c.labels);
-        EXPECT_EQ(in.dict.vars[1].user_missing.n_values, c.declared);
+        EXPECT_EQ(ls->labels.size(), 3u);
+        EXPECT_EQ(in.dict.vars[1].user_missing.n_values, 3);
+        EXPECT_TRUE(in.dict.vars[0].user_missing.has_range);
     }
 }
 

@@ -308,24 +308,17 @@ TEST(Spss, WeReadPsppFiles) {
 }
 
 // The user-missing settings on the PSPP-made file: q declares 8 and 9 (both labelled "Refused"),
-// inc the range LOWEST thru -90 and 0, city the string "NA".
-TEST(Spss, UserMissingSettings) {
+// inc the range LOWEST thru -90 and 0, city the string "NA". Whatever the settings say, the reader
+// delivers the values as stored and keeps every declaration and label: the output decides.
+TEST(Spss, UserMissingSettingsLeaveTheValuesAsStored) {
     if (!have_pspp()) GTEST_SKIP() << "pspp is not installed";
     TempDir dir;
     ASSERT_EQ(run_pspp(std::string(kPsppSyntax) + "SAVE OUTFILE='pspp.sav'.\n", dir).rfind("FAILED", 0), std::string::npos);
-    const uint8_t P = kPresent, S = kSysMissing, A = kMissingA, B = kMissingA + 1;
+    const ReadResult plain = read_all(dir.path("pspp.sav"), Options{}, 2);
+    ASSERT_TRUE(plain.status) << plain.status.message;
     const struct {
         int mode, extended, by_label;
-        uint8_t q8, q9, inc_range, inc_zero, city_na;
-        bool keeps_declarations;
-    } cases[] = {
-        {0, 0, 0, S, S, S, S, S, false},  // all
-        {1, 0, 0, S, P, S, P, S, false},  // first: the first value, or the range
-        {2, 0, 0, P, P, P, P, P, true},   // none
-        {0, 1, 0, A, B, A, B, S, true},   // all, to .a .b .c in order (the range first)
-        {0, 1, 1, A, A, A, B, S, true},   // and values that share a label share a code
-        {1, 1, 0, A, P, A, P, S, true},   // first, to .a
-    };
+    } cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " extended " << c.extended << " by label " << c.by_label);
         Options o;
@@ -333,64 +326,25 @@ TEST(Spss, UserMissingSettings) {
         ReadResult in = read_all(dir.path("pspp.sav"), o, c.mode);
         ASSERT_TRUE(in.status) << in.status.message;
         ASSERT_EQ(in.rows, 4);
-        EXPECT_EQ(in.cell(0, 1).missing, P);
-        EXPECT_EQ(in.cell(1, 1).missing, c.q8);
-        EXPECT_EQ(in.cell(2, 1).missing, c.q9);
-        EXPECT_EQ(in.cell(1, 2).missing, c.inc_range);
-        EXPECT_EQ(in.cell(2, 2).missing, c.inc_zero);
-        EXPECT_EQ(in.cell(3, 2).missing, P);
-        EXPECT_EQ(in.cell(1, 6).missing, c.city_na);
-        EXPECT_EQ(in.cell(0, 6).missing, P);
-        if (c.q9 == P) {
-            EXPECT_EQ(in.cell(2, 1).number, 9.0);
-        }
-        EXPECT_EQ(!in.dict.vars[1].user_missing.empty(), c.keeps_declarations);
-        if (c.extended) {
-            // The code of 8 carries its label.
-            const LabelSet *ls = in.dict.labels_of(in.dict.vars[1]);
-            ASSERT_NE(ls, nullptr);
-            bool coded = false;
-            for (const ValueLabel &vl : ls->labels) coded = coded || (vl.missing == A && vl.label == "Refused");
-            EXPECT_TRUE(coded);
-        }
+        EXPECT_EQ(in.cell(1, 1).number, 8.0);
+        EXPECT_EQ(in.cell(2, 1).number, 9.0);
+        EXPECT_EQ(in.cell(2, 2).number, 0.0);
+        EXPECT_EQ(in.batches[0].string(1, 6), plain.batches[0].string(1, 6));
+        for (int r = 0; r < 4; ++r)
+            for (size_t col = 0; col < in.dict.vars.size(); ++col) EXPECT_EQ(in.cell(r, col).missing, plain.cell(r, col).missing);
+        EXPECT_EQ(in.dict.vars[1].user_missing.n_values, 2);
+        EXPECT_TRUE(in.dict.vars[2].user_missing.has_range);
+        EXPECT_EQ(in.dict.vars[6].user_missing.n_values, 1);
+        const LabelSet *ls = in.dict.labels_of(in.dict.vars[1]);
+        ASSERT_NE(ls, nullptr);
+        EXPECT_EQ(ls->labels.size(), plain.dict.labels_of(plain.dict.vars[1])->labels.size());
     }
 }
 
-// SPSS to SPSS through the extended codes: the file written holds the values and declarations
-// that were read; codes no declaration stands for become system missing with one warning.
-TEST(Spss, ExtendedCodesMapBackOnOutput) {
-    if (!have_pspp()) GTEST_SKIP() << "pspp is not installed";
+// Extended codes reach an SPSS output only from other formats: without declarations they become
+// system missing, with one warning.
+TEST(Spss, ExtendedCodesWithoutDeclarationsBecomeSystemMissing) {
     TempDir dir;
-    ASSERT_EQ(run_pspp(std::string(kPsppSyntax) + "SAVE OUTFILE='pspp.sav'.\n", dir).rfind("FAILED", 0), std::string::npos);
-    for (int by_label : {0, 1}) {
-        SCOPED_TRACE(by_label);
-        Options o;
-        o.set(kMapExtended, 1).set(kMapByLabel, by_label);
-        ReadResult in = read_all(dir.path("pspp.sav"), o, 0);
-        ASSERT_TRUE(in.status) << in.status.message;
-        Fixture f;
-        f.options = o;
-        const std::string out = dir.path("again.sav");
-        auto w = spss::make_spss_writer();
-        ASSERT_TRUE(w->open(out, in.dict, f.ctx));
-        std::vector<int> cols;
-        for (size_t i = 0; i < in.dict.vars.size(); ++i) cols.push_back(static_cast<int>(i));
-        for (const RecordBatch &b : in.batches) ASSERT_TRUE(w->write(b, cols, f.ctx));
-        ASSERT_TRUE(w->finish(f.ctx));
-        f.files.close_all();
-        EXPECT_TRUE(f.warnings.empty());
-
-        ReadResult again = read_all(out);
-        ASSERT_TRUE(again.status) << again.status.message;
-        EXPECT_EQ(again.cell(1, 1).number, 8.0);
-        EXPECT_EQ(again.cell(2, 1).number, by_label ? 8.0 : 9.0);  // a shared code stands for its first value
-        EXPECT_EQ(again.cell(2, 2).number, 0.0);
-        EXPECT_EQ(again.cell(1, 2).number, -90.0);  // the range's code: its finite end
-        EXPECT_EQ(again.dict.vars[1].user_missing.n_values, 2);
-        EXPECT_TRUE(again.dict.vars[2].user_missing.has_range);
-        EXPECT_EQ(label_of(again.dict, again.dict.vars[1], 9), "Refused");
-    }
-
     // .a to .z without declarations (from another format): system missing and one warning.
     Fixture f;
     Dictionary d;
@@ -703,50 +657,32 @@ TEST(Spss, DateLabelsAndMissingValuesInFileUnits) {
         for (const char *want : {"01-JAN-2000[a],New year", "DATE11,DATE11,13166064000", "TIME8.0,82800 THRU 86399"})
             EXPECT_NE(shown.find(want), std::string::npos) << want << "\n" << shown;
     }
-    for (int mode : {2, 0}) {  // none, all
+    for (int mode : {2, 0}) {  // none, all: the values come as stored either way
         SCOPED_TRACE(mode);
         ReadResult in = read_all(path, Options{}, mode);
         ASSERT_TRUE(in.status) << in.status.message;
         EXPECT_EQ(label_of(in.dict, in.dict.vars[0], 36526), "New year");
-        EXPECT_EQ(in.cell(0, 0).missing, mode == 2 ? kPresent : kSysMissing);
-        EXPECT_EQ(in.cell(0, 1).missing, mode == 2 ? kPresent : kSysMissing);
+        EXPECT_EQ(in.cell(0, 0).number, 36526.0);
+        EXPECT_NEAR(in.cell(0, 1).number, 23.5 / 24, 1e-12);
         EXPECT_EQ(in.cell(1, 0).number, 36527.0);
         EXPECT_EQ(in.cell(1, 1).number, 0.5);
-        if (mode == 2) {
-            EXPECT_EQ(in.dict.vars[0].user_missing.values[0], 36526.0);
-            EXPECT_NEAR(in.dict.vars[1].user_missing.low, 23 / 24.0, 1e-12);
-        }
+        EXPECT_EQ(in.dict.vars[0].user_missing.values[0], 36526.0);
+        EXPECT_NEAR(in.dict.vars[1].user_missing.low, 23 / 24.0, 1e-12);
     }
 }
 
-// Rewinding starts the data again with the user-missing values applied as before.
-TEST(Spss, RewindAppliesUserMissingAgain) {
+// Rewinding starts the data again from the first record.
+TEST(Spss, RewindReadsEveryRecordAgain) {
     TempDir dir;
     Fixture f;
     const std::string path = dir.path("big.sav");
     ASSERT_EQ(write_sample(f, path, 9000), "");
     Fixture r;
-    r.options.set(kUserMissing, 0).set(kMapExtended, 1);
     Status st;
     auto reader = spss::open_spss_reader(path, r.ctx, st);
     ASSERT_TRUE(reader);
-    Dictionary d;
-    ASSERT_TRUE(reader->read_dictionary(d, r.ctx));
-    RecordBatch b(d.vars.size(), 100);
-    ASSERT_EQ(reader->read(b, r.ctx, st), 100);
-    ASSERT_TRUE(reader->rewind(r.ctx));
-    int64_t total = 0, coded = 0;
-    for (int64_t n; (n = (b.clear(), reader->read(b, r.ctx, st))) > 0; total += n) {
-        for (size_t row = 0; row < b.rows(); ++row) {
-            const int64_t rec = total + static_cast<int64_t>(row);
-            const uint8_t want = rec % 10 == 7 ? kMissingA : rec % 10 == 8 ? kMissingA + 1 : kPresent;  // 8 and 9
-            ASSERT_EQ(b.cell(row, 2).missing, want) << rec;
-            coded += want != kPresent;
-        }
-    }
-    EXPECT_TRUE(st) << st.message;
-    EXPECT_EQ(total, 9000);
-    EXPECT_EQ(coded, 1800);
+    RecordBatch b;
+    expect_rewind_reads_all_again(*reader, r.ctx, 9000, b);
     reader.reset();
 }
 

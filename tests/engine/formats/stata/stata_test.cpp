@@ -450,6 +450,92 @@ TEST(Stata, CharacterSets) {
     }
 }
 
+// Releases before 118 name no character set, yet some writers put UTF-8 there: texts that are
+// UTF-8 are read as UTF-8 (said once, as information), the others in the legacy set, and a byte
+// that set lacks (0x81 in Windows-1252) is substituted and counted; "stop" names the variable
+// and the record. The file is written with record 70 on, which copies the bytes as they are.
+TEST(Stata, Utf8InReleasesBefore118) {
+    for (int version : {12, 13}) {
+        SCOPED_TRACE(version);
+        TempDir dir;
+        Fixture f;
+        f.options.set_code(77, version).set(70, 1);
+        Dictionary d;
+        d.vars.push_back(var("city", kTString, 10));
+        d.vars.push_back(var("long", kTString, 100));  // a strL in release 117
+        d.vars[0].label = "Ort \xC3\xBC";
+        const std::string path = dir.path("u.dta");
+        auto w = stata::make_stata_writer();
+        ASSERT_TRUE(w->open(path, d, f.ctx));
+        RecordBatch b(2, 3);
+        const char *const cities[] = {"Z\xC3\xBCrich", "\xE6\x9D\xB1\xE4\xBA\xAC", "K\x81\xF6ln"};
+        for (const char *city : cities) {
+            const size_t row = b.add_row();
+            b.set_string(row, 0, city);
+            b.set_string(row, 1, std::string(city) + std::string(40, 'x'));
+        }
+        ASSERT_TRUE(w->write(b, {0, 1}, f.ctx));
+        ASSERT_TRUE(w->finish(f.ctx));
+        f.files.close_all();
+
+        Fixture r;
+        r.counters.substitutions_left = 10;
+        std::vector<std::string> info;
+        r.ctx.info = [&](const std::string &t) { info.push_back(t); };
+        ReadResult in;
+        Status st;
+        auto reader = stata::open_stata_reader(path, r.ctx, st);
+        ASSERT_TRUE(reader) << st.message;
+        read_records(*reader, r.ctx, in);
+        ASSERT_TRUE(in.status) << in.status.message;
+        ASSERT_EQ(in.rows, 3);
+        EXPECT_EQ(in.dict.vars[0].label, "Ort \xC3\xBC");
+        EXPECT_EQ(in.batches[0].string(0, 0), "Z\xC3\xBCrich");
+        EXPECT_EQ(in.batches[0].string(1, 0), "\xE6\x9D\xB1\xE4\xBA\xAC");
+        EXPECT_EQ(in.batches[0].string(2, 0), "K?\xC3\xB6ln");
+        EXPECT_EQ(in.batches[0].string(2, 1), "K?\xC3\xB6ln" + std::string(40, 'x'));
+        EXPECT_EQ(r.counters.input_data, 2);
+        EXPECT_EQ(r.counters.substitutions_left, 8);
+        ASSERT_EQ(info.size(), 1u);
+        EXPECT_NE(info[0].find("read as UTF-8"), std::string::npos) << info[0];
+
+        Fixture stop;
+        stop.options.set(93, 0);
+        ReadResult failed;
+        reader = stata::open_stata_reader(path, stop.ctx, st);
+        ASSERT_TRUE(reader);
+        read_records(*reader, stop.ctx, failed);
+        EXPECT_FALSE(failed.status);
+        EXPECT_NE(failed.status.message.find("record 3"), std::string::npos) << failed.status.message;
+        EXPECT_NE(failed.status.message.find("variable city"), std::string::npos) << failed.status.message;
+    }
+}
+
+// A label in Windows-1252 that is not UTF-8 shows the file's set: then a value that happens to
+// form UTF-8 ("\xC3\xA9", Windows-1252 for "Ã©") is read in that set too.
+TEST(Stata, LegacyTextInTheDictionaryDecidesForTheWholeFile) {
+    TempDir dir;
+    Fixture f;
+    f.options.set_code(77, 12).set(70, 1);
+    Dictionary d;
+    d.vars.push_back(var("city", kTString, 10));
+    d.vars[0].label = "Ort \xFC";
+    const std::string path = dir.path("l.dta");
+    auto w = stata::make_stata_writer();
+    ASSERT_TRUE(w->open(path, d, f.ctx));
+    RecordBatch b(1, 2);
+    b.set_string(b.add_row(), 0, "\xC3\xA9");
+    b.set_string(b.add_row(), 0, "K\xF6ln");
+    ASSERT_TRUE(w->write(b, {0}, f.ctx));
+    ASSERT_TRUE(w->finish(f.ctx));
+    f.files.close_all();
+    ReadResult in = read_all(path);
+    ASSERT_TRUE(in.status) << in.status.message;
+    EXPECT_EQ(in.dict.vars[0].label, "Ort \xC3\xBC");
+    EXPECT_EQ(in.batches[0].string(0, 0), "\xC3\x83\xC2\xA9");
+    EXPECT_EQ(in.batches[0].string(1, 0), "K\xC3\xB6ln");
+}
+
 // Values beyond what a release or a declared type holds: long strings become strL where the
 // release has it and are cut (with a warning) where it has not; integers out of a declared
 // type's range widen the stored type instead of wrapping.

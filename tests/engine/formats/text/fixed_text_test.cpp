@@ -492,19 +492,21 @@ TEST(FixedTextRoundTripTest, OutputCharacterSetCountsBytesAndSubstitutes) {
 // ---- Values that do not fit -------------------------------------------------------------------
 
 TEST(FixedTextWriteTest, RefusesValuesThatDoNotFitTheirFields) {
+    // Numbers are refused only by fixed text without a schema (19): with a schema they widen.
     struct Case {
+        int code;
         Variable v;
         Value bad;
         std::string expected;
     } cases[] = {
-        {var("n", kTLong, 3), Value::num(1234), "o.dat, record 2: variable n: the value 1234 does not fit its width of 3"},
-        {var("n", kTDouble, 4, 1), Value::num(-99.5), "o.dat, record 2: variable n: the value -99.5 does not fit its width of 4"},
-        {var("s", kTString, 3), Value::str("abcd"), "o.dat, record 2: variable s: a value of 4 bytes does not fit its width of 3"},
-        {var("s", kTString, 4), Value::str("\xC3\xA9\xC3\xA9\xC3\xA9"), "a value of 6 bytes does not fit its width of 4"},
-        {var("s", kTString, 9), Value::str("two\nlines"), "o.dat, record 2: variable s: the value holds a line break"},
-        {var("n", kTDouble, 2), Value::miss(), "o.dat, record 2: variable n: the missing-value text \"N/A\" does not fit its width of 2"},
-        {var("n", kTDouble, 8), Value::num(INFINITY), "o.dat, record 2: variable n: inf cannot be written as a number"},
-        {var("d", kTDate, 10), Value::num(-1000000.0), "o.dat, record 2: variable d: -1000000 is not a valid date value"},
+        {19, var("n", kTLong, 3), Value::num(1234), "o.dat, record 2: variable n: the value 1234 does not fit its width of 3"},
+        {19, var("n", kTDouble, 4, 1), Value::num(-99.5), "o.dat, record 2: variable n: the value -99.5 does not fit its width of 4"},
+        {46, var("s", kTString, 3), Value::str("abcd"), "o.dat, record 2: variable s: a value of 4 bytes does not fit its width of 3"},
+        {46, var("s", kTString, 4), Value::str("\xC3\xA9\xC3\xA9\xC3\xA9"), "a value of 6 bytes does not fit its width of 4"},
+        {46, var("s", kTString, 9), Value::str("two\nlines"), "o.dat, record 2: variable s: the value holds a line break"},
+        {19, var("n", kTDouble, 2), Value::miss(), "o.dat, record 2: variable n: the missing-value text \"N/A\" does not fit its width of 2"},
+        {46, var("n", kTDouble, 8), Value::num(INFINITY), "o.dat, record 2: variable n: inf cannot be written as a number"},
+        {46, var("d", kTDate, 10), Value::num(-1000000.0), "o.dat, record 2: variable d: -1000000 is not a valid date value"},
     };
     for (const Case &c : cases) {
         Dictionary dict;
@@ -513,7 +515,7 @@ TEST(FixedTextWriteTest, RefusesValuesThatDoNotFitTheirFields) {
         TempDir dir;
         Context w;
         w.options.set(27, std::string("N/A"));
-        Status st = write_all(46, dir.path("o.qxs"), dict, {{good}, {c.bad}}, w);
+        Status st = write_all(c.code, dir.path(c.code == 46 ? "o.qxs" : "o.dat"), dict, {{good}, {c.bad}}, w);
         EXPECT_FALSE(st) << c.expected;
         EXPECT_TRUE(has(st.message, c.expected)) << st.message;
     }
@@ -522,7 +524,7 @@ TEST(FixedTextWriteTest, RefusesValuesThatDoNotFitTheirFields) {
         std::vector<Variable> vars;
         std::string charset, path, expected;
     } open_cases[] = {
-        {{var("n", kTDouble, 4, 3)}, "", "o.qxs", "Variable n: a width of 4 cannot hold 3 decimals"},
+        {{var("n", kTDouble, 4, 3)}, "", "o.dat", "Variable n: a width of 4 cannot hold 3 decimals"},
         {{var("n", kTDouble, 0)}, "", "o.qxs", "Variable n has no width"},
         {{var("a", kTLong, 3), var("a", kTString, 3)}, "", "o.qxs", "Two output variables are named a"},
         {{var("a", kTLong, 3)}, "UTF-16", "o.qxs", "choose a character set that contains ASCII"},
@@ -534,9 +536,35 @@ TEST(FixedTextWriteTest, RefusesValuesThatDoNotFitTheirFields) {
         TempDir dir;
         Context w;
         w.output_charset = c.charset;
-        Status st = write_all(46, c.path == "stdout" ? c.path : dir.path(c.path), dict, {}, w);
+        const int code = c.path == "o.dat" ? 19 : 46;
+        Status st = write_all(code, c.path == "stdout" ? c.path : dir.path(c.path), dict, {}, w);
         EXPECT_TRUE(has(st.message, c.expected)) << st.message;
     }
+}
+
+// With a schema every number is written exactly and its field widens to the widest value; the
+// schema's decimals are the most a value needed (the dictionary's at least).
+TEST(FixedTextWriteTest, SchemaOutputHoldsEveryNumberExactly) {
+    Dictionary dict;
+    dict.vars = {var("n", kTLong, 3), var("x", kTDouble, 4, 1), var("m", kTDouble, 2)};
+    Rows rows = {{Value::num(1234), Value::num(1798.898741592), Value::miss()},
+                 {Value::num(-7), Value::num(0.1 + 0.2), Value::num(1e300)},
+                 {Value::num(0), Value::num(-99.5), Value::num(-1e-7)}};
+    TempDir dir;
+    Context w;
+    w.options.set(27, std::string("N/A"));
+    ASSERT_TRUE(write_all(46, dir.path("e.qxs"), dict, rows, w).message.empty());
+    EXPECT_TRUE(w.warnings.empty()) << w.warnings.front();
+    EXPECT_EQ(slurp(dir.path("e.dat")), "1234      1798.898741592        N/A\n"
+                                        "  -7 0.30000000000000004     1e+300\n"
+                                        "   0               -99.5 -0.0000001\n");
+    EXPECT_TRUE(has(slurp(dir.path("e.qxs")), "variable n 1 4 number 0\nvariable x 6 19 number 17\n"
+                                              "variable m 26 10 number 7\n"))
+        << slurp(dir.path("e.qxs"));
+    Context r;
+    Table t = read_all(46, dir.path("e.qxs"), r);
+    ASSERT_TRUE(t.status) << t.status.message;
+    EXPECT_EQ(t.rows, rows);
 }
 
 TEST(FixedTextWriteTest, WidensStringsWhoseWidthWasMeasured) {
@@ -565,16 +593,17 @@ TEST(FixedTextWriteTest, WarnsWhereTheLayoutDropsDigitsAndFallsBackToIso) {
     Context w;
     w.options.set(12, std::string("%d/%m/%y"));  // two-digit years cannot be read back
     ASSERT_TRUE(write_all(46, dir.path("f.qxs"), dict, rows, w).message.empty());
-    ASSERT_EQ(w.warnings.size(), 3u);
+    // x keeps 2.25 whole: a schema output holds every number exactly.
+    ASSERT_EQ(w.warnings.size(), 2u);
     EXPECT_TRUE(has(w.warnings[0], "Variable d: values written with the pattern \"%d/%m/%y\" could not be read back"));
-    EXPECT_TRUE(has(w.warnings[1], "Variable x is written with 1 decimals; values with more are rounded (the first in record 2)"));
-    EXPECT_TRUE(has(w.warnings[2], "Variable t: the pattern \"%0H:%0M:%0S\" does not show all of some values (the first in record 2)"));
+    EXPECT_TRUE(has(w.warnings[1], "Variable t: the pattern \"%0H:%0M:%0S\" does not show all of some values (the first in record 2)"));
     EXPECT_TRUE(has(slurp(dir.path("f.qxs")), "variable d 10 10 date 0 pattern \"%Y-%m-%d\"\n"));
     EXPECT_TRUE(has(slurp(dir.path("f.dat")), "1850-07-04"));
     Context r;
     Table t = read_all(46, dir.path("f.qxs"), r);
     ASSERT_TRUE(t.status) << t.status.message;
     EXPECT_EQ(t.rows[0], rows[0]);
+    EXPECT_EQ(t.rows[1][0], rows[1][0]);
     EXPECT_EQ(t.rows[1][1], rows[1][1]);
 }
 
