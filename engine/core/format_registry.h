@@ -30,6 +30,9 @@ struct FormatEntry {
     // driver, which fails at open with "<name> is not supported".
     ReaderFactory open_reader = nullptr;
     WriterFactory make_writer = nullptr;
+    // The most variables an output of the format may have and still be read back; 0: no limit
+    // below the engine's own.
+    int max_variables = 0;
 };
 
 // The row of a format code; NULL for a code the engine does not know.
