@@ -457,7 +457,8 @@ int read_dictionary(int env)
         const char *text = engine_message(env);
         if (text[0] != '\0') {
             qx_message("Error reading dictionary information:", nullptr, QX_MSG_COUNT | QX_MSG_NO_NEWLINE);
-            qx_message("\t%s", text[0] == '\n' ? text + 1 : text, QX_MSG_ERROR);
+            /* The text belongs to the error just counted: one failed read is one error. */
+            qx_message("\t%s", text[0] == '\n' ? text + 1 : text, QX_MSG_SHOW);
         } else {
             qx_message("Error reading dictionary information:", "Transfer will be canceled.", QX_MSG_ERROR);
         }

@@ -126,6 +126,25 @@ TEST_F(DamagedInputTest, MemberBatchesWriteEveryMemberOnce)
     EXPECT_NE(Get("repeat/" + names[0]), Get("repeat/" + names[1])) << "each member once, not the first twice";
 }
 
+TEST_F(DamagedInputTest, CutShortFileSaysSoAndCountsOneError)
+{
+    std::string csv = "id,name\n";
+    for (int i = 0; i < 20000; i++) csv += std::to_string(i) + ",name" + std::to_string(i) + "\n";
+    qx_test::write_file(dir_ / "in.csv", csv);
+    RunResult made = Qx({"in.csv", "whole.sas7bdat", "-y"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string whole = Get("whole.sas7bdat");
+    for (size_t keep : {whole.size() / 2, size_t{70000}}) {
+        ASSERT_LT(keep, whole.size());
+        qx_test::write_file(dir_ / "cut.sas7bdat", whole.substr(0, keep));
+        RunResult r = Qx({"cut.sas7bdat", "out.csv", "-y"});
+        EXPECT_EQ(r.status, 255) << "one error\n" << r.err;
+        EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("No such file"), std::string::npos) << r.err;
+        EXPECT_FALSE(qx_test::file_exists(dir_ / "out.csv"));
+    }
+}
+
 TEST_F(DamagedInputTest, PasswordsInConnectionStringsNeverShow)
 {
     qx_test::write_file(dir_ / "machine-settings.ini", "[SOFTWARE\\Orlenby\\Dravonel12]\nDbParmKey = 9 8 7 6 5 4 3 2\n");
