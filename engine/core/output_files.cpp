@@ -218,8 +218,10 @@ std::FILE *TransactionalOutputFiles::create(const std::string &requested, std::s
             return nullptr;
         }
         slot = remember_temporary(temp_path);
-        (void)::flock(fd, LOCK_EX | LOCK_NB);
     }
+    // Held until the file is closed, also by an unnamed file once it gets its name at commit: a
+    // temporary whose lock can be taken belongs to no living writer.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     // The temporary is private while it is written; the finished file gets the usual permissions,
     // or those of the file it replaces.
     (void)::fchmod(fd, mode);

@@ -137,6 +137,35 @@ TEST(OutputFilesTest, TemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
     EXPECT_EQ(get(folder / "data.csv"), "new\n");
 }
 
+// A schema and its data land together: the moves into place wait for the folder's lock, so that
+// another writer of the same pair cannot put its file between them.
+TEST(OutputFilesTest, CommitWaitsForTheFolderLock) {
+    Folder folder;
+    int dir = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    ASSERT_EQ(::flock(dir, LOCK_EX), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        qxe::TransactionalOutputFiles files;
+        std::string error;
+        std::FILE *schema = files.create(folder / "ex.qxs", error);
+        std::FILE *data = files.create(folder / "ex.dat", error);
+        if (schema == nullptr || data == nullptr) ::_exit(2);
+        std::fputs("schema", schema);
+        std::fputs("data", data);
+        ::_exit(files.commit(error) ? 0 : 3);
+    }
+    ::usleep(300000);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{}) << "nothing lands while another holds the folder";
+    ASSERT_EQ(::flock(dir, LOCK_UN), 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(dir);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"ex.dat", "ex.qxs"}));
+}
+
 TEST(OutputFilesTest, TemporaryNamesAreNoLongerThanTheTarget) {
     Folder folder;
     for (bool named : {false, true}) {
