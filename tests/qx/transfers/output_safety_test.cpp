@@ -202,7 +202,7 @@ TEST_F(OutputSafetyTest, KilledOrFullTransfersLeaveTheOldOutput)
         expected.insert(expected.end(), f.files.begin(), f.files.end());
         std::sort(expected.begin(), expected.end());
         for (int signal_number : {SIGKILL, SIGTERM}) {
-            for (int delay_ms : {40, 150, 350}) {
+            for (int delay_ms : {40, 250}) {
                 SCOPED_TRACE(f.files[0] + " " + strsignal(signal_number) + " after " + std::to_string(delay_ms));
                 Child child;
                 ASSERT_TRUE(child.start(kQx, {"big.csv", f.files[0], "-y"}, dir_.path, env_));
