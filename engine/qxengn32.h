@@ -228,6 +228,10 @@ QX_API const char *QX_GetQualifiedTname(int env, const char *member_name);
  * Returns 0, non-zero for an unknown name. */
 QX_API int QX_SetMember(int env, const char *name);
 
+/* Chooses the member at index (from 0, as QX_GetMemberName lists them), which tells apart
+ * members of the same name. Returns 0, non-zero for an index out of range. */
+QX_API int QX_SetMemberAt(int env, int index);
+
 /* Chooses member 0. Returns 0, non-zero when the input has no members. */
 QX_API int QX_SetFirstMember(int env);
 

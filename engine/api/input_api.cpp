@@ -94,6 +94,15 @@ QX_API int QX_SetMember(int env, const char *name) {
     return st ? 0 : e->fail(Error::kFailed, st.message);
 }
 
+QX_API int QX_SetMemberAt(int env, int index) {
+    Environment *e = env_of(env);
+    if (e == nullptr) return QXR_FAILED;
+    e->clear_message();
+    if (!e->input_open()) return e->fail(Error::kNotReady, "No input file is open");
+    Status st = e->reader()->select_member_at(index);
+    return st ? 0 : e->fail(Error::kFailed, st.message);
+}
+
 QX_API int QX_SetFirstMember(int env) {
     Environment *e = env_of(env);
     if (e == nullptr) return QXR_FAILED;

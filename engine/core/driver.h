@@ -92,6 +92,12 @@ public:
     virtual Status select_member(const std::string &name) {
         return name.empty() ? Status::ok() : Status::error(Error::kNotFound, "This input has no members");
     }
+    // Chooses a member by its position in the list, which tells apart members of one name.
+    virtual Status select_member_at(int index) {
+        if (index < 0 || index >= member_count())
+            return Status::error(Error::kNotFound, "This input has no member number " + std::to_string(index + 1));
+        return select_member(member_name(index));
+    }
     virtual int page_count() const { return 0; }
     virtual std::string page_name(int index) const { (void)index; return {}; }
     virtual Status select_page(int index) {

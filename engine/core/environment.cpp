@@ -1,3 +1,4 @@
+#include "engine/core/damaged_text.h"
 #include "engine/core/environment.h"
 
 #include <sys/stat.h>
@@ -235,6 +236,10 @@ int Environment::read_dictionary() {
         if (v.input_name.empty()) v.input_name = v.name;
         v.selected = true;
     }
+    if (int repaired = repair_dictionary_texts(d); repaired > 0)
+        warn(std::to_string(repaired) + (repaired == 1 ? " name or label" : " names or labels") +
+             " held bytes that are not valid characters; each such byte was replaced by '" +
+             std::string(1, kDamagedByteSubstitute) + "'");
     dict_ = std::move(d);
     dict_read_ = true;
     user_mode_ = false;

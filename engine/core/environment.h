@@ -193,6 +193,7 @@ private:
     RecordBatch out_batch_;
     std::vector<int> identity_cols_;
     bool output_failed_ = false;
+    int64_t damaged_values_ = 0;   // string values of this output whose damaged bytes were replaced
     bool open_only_ = false;
     bool transfer_started_ = false;
 

@@ -1,5 +1,6 @@
 // The output side of an environment: opening the output, moving records, the user dictionary.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -7,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/damaged_text.h"
+#include "engine/core/transcoder.h"
 #include "engine/core/environment.h"
 #include "engine/core/environment_support.h"
 #include "engine/core/format_registry.h"
@@ -45,6 +48,13 @@ int Environment::open_output(int format_code, const char *path) {
             return fail(Error::kNotFound, "The output folder " + folder + " does not exist");
         if (::stat(p.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) return fail(Error::kBadArgument, "Cannot write " + p + ": it is a folder");
+            // Standard output is named "stdout"; a device or a pipe named as output would be
+            // replaced by a plain file.
+            if (!S_ISREG(st.st_mode))
+                return fail(Error::kBadArgument, "Cannot write " + p + ": it is not a regular file");
+            // A read-only file stays as it is (for everybody's read-only also against the superuser).
+            if (::access(p.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)
+                return fail(Error::kWrite, file_failure(FileAccess::kWrite, p, {}, std::strerror(EACCES)));
             // An existing file: ask; without a question callback the answer is yes.
             if (ask(QXQ_OUTPUT_EXISTS, p, QXQ_WHAT_FILE, 1) == 0)
                 return fail(Error::kDeclined, "The file " + p + " exists and was not overwritten");
@@ -80,6 +90,11 @@ int Environment::open_output(int format_code, const char *path) {
             v.source_type = kVString;
     }
     if (out_dict_.vars.empty()) return fail(Error::kNotReady, "No variables are selected for the output");
+    // A file the format cannot hold is refused before anything is written.
+    if (format->max_variables > 0 && out_dict_.vars.size() > static_cast<size_t>(format->max_variables))
+        return fail(Error::kBadArgument, std::string(format->name) + " holds at most " +
+                                             std::to_string(format->max_variables) + " variables; the output would have " +
+                                             std::to_string(out_dict_.vars.size()) + " (select fewer with keep or drop)");
     identity_cols_.resize(out_dict_.vars.size());
     for (size_t i = 0; i < identity_cols_.size(); ++i) identity_cols_[i] = static_cast<int>(i);
 
@@ -108,6 +123,7 @@ int Environment::open_output(int format_code, const char *path) {
     out_path_ = p;
     out_batch_.reset(out_dict_.vars.size(), batch_rows_for(out_dict_.vars.size(), kOutputBatchRows));
     output_failed_ = false;
+    damaged_values_ = 0;
     open_only_ = codes_value(codes(), QXO_OPEN_OUTPUT_ONLY) == 1;
     // The transfer starts from the first record, whatever was read before.
     if (!user_mode_) {
@@ -145,8 +161,22 @@ int Environment::copy_row_to_output(const RecordBatch &src, size_t row) {
         bool in_string = (in_var.source_type & kVString) != 0;
         bool out_string = is_string_type(out_var.target_type);
         if (in_string == out_string) {
-            if (out_string) out_batch_.set_string(r, j, src.string(cell));
-            else out_batch_.set_number(r, j, cell.number);
+            if (out_string) {
+                std::string_view text = src.string(cell);
+                if (find_invalid_utf8(text) == std::string_view::npos) {
+                    out_batch_.set_string(r, j, text);
+                } else {
+                    // Damaged bytes would make an output that its own reader refuses.
+                    std::string repaired(text);
+                    repair_utf8(repaired);
+                    out_batch_.set_string(r, j, repaired);
+                    if (damaged_values_++ == 0)
+                        warn("Variable " + out_var.name + " holds bytes that are not valid characters; each such "
+                             "byte is replaced by '" + std::string(1, kDamagedByteSubstitute) + "'");
+                }
+            } else {
+                out_batch_.set_number(r, j, cell.number);
+            }
             continue;
         }
         std::string error;

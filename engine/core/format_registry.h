@@ -33,6 +33,9 @@ struct FormatEntry {
     // An output of the format declares user-missing values itself: it gets the values and their
     // declarations as they came (core/user_missing.h).
     bool declares_user_missing = false;
+    // The most variables an output of the format may have and still be read back; 0: no limit
+    // below the engine's own.
+    int max_variables = 0;
 };
 
 // The row of a format code; NULL for a code the engine does not know.

@@ -1,6 +1,12 @@
 // Output files of one transfer: each is written to a private temporary file beside its target and
-// renamed into place on commit, or removed on rollback, so that a failed transfer leaves every
+// moved into place on commit, or removed on rollback, so that a failed transfer leaves every
 // existing file as it was.
+//
+// The temporary is an unnamed file where the file system can make one (it vanishes with the
+// process whatever ends it) and is given a name only at commit. Elsewhere it has a name no longer
+// than its target's, is locked while it is written, and is removed by a signal handler or, after
+// a kill, at the next write of the same output. A target that is a symbolic link is written
+// through the link; one that is not a regular file, or that may not be written, is refused.
 #pragma once
 
 #include <cstdio>
@@ -31,20 +37,36 @@ public:
     // A file that no output may replace (the input being read).
     void protect(const std::string &path) { protected_.push_back(path); }
 
+    // Writes under a temporary name even where an unnamed file could be made (the road of file
+    // systems without unnamed files; tests take it on purpose).
+    void use_named_temporaries() { named_only_ = true; }
+
     bool empty() const { return files_.empty(); }
     const std::vector<std::string> &targets() const { return targets_; }
 
 private:
     struct Pending {
         std::FILE *stream = nullptr;
-        std::string temp_path;
-        std::string final_path;
+        std::string temp_path;   // the named temporary; empty while an unnamed file has no name
+        std::string final_path;  // the file that is replaced (a link's target)
         bool is_stdout = false;
+        int cleanup_slot = -1;   // its entry for the signal handler
         std::unique_ptr<char[]> buffer;  // the stream's buffer, freed after the stream is closed
     };
+    bool name_unnamed(Pending &p, std::string &error);
+    void forget_name(Pending &p);
     std::vector<Pending> files_;
     std::vector<std::string> targets_;
     std::vector<std::string> protected_;
+    bool named_only_ = false;
 };
+
+// The file a write to `path` replaces: `path` with its symbolic links followed (the last one may
+// point at a file that does not exist yet). Empty after a loop of links.
+std::string resolve_output_target(const std::string &path);
+
+// Whether `name` (a file name without folder) is a temporary made for an output named `target`
+// (ditto): the current form and the form of earlier versions.
+bool is_temporary_name_of(const std::string &name, const std::string &target);
 
 }  // namespace qxe

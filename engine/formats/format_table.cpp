@@ -21,6 +21,14 @@ constexpr TypeCaps kStataTypes{.byte_min = -127, .byte_max = 100,
                                .int16_min = -32767, .int16_max = 32740,
                                .int32_min = -2147483647.0, .int32_max = 2147483620.0};
 
+// Variable limits of the files our writers make. A transport library counts its variables in a
+// field of four digits. Stata files above 32,767 variables need format 119, which is not
+// written. A SAS data set of 4,096 variables or more is written so that no reader takes it (its
+// column descriptions outgrow the subheader that holds them).
+constexpr int kXportMaxVariables = 9999;
+constexpr int kStataMaxVariables = 32767;
+constexpr int kSas7bdatMaxVariables = 4095;
+
 // In the order of the codes (find_format searches by halves).
 constexpr FormatEntry kFormats[] = {
     {.code = QXF_123, .name = "1-2-3", .free_kind = true},
@@ -31,12 +39,14 @@ constexpr FormatEntry kFormats[] = {
     {.code = QXF_PARADOX, .name = "Paradox"},
     {.code = QXF_QUATTRO, .name = "Quattro Pro", .free_kind = true},
     {.code = QXF_SAS_XPORT, .name = "SAS Transport File (XPORT engine)", .output_types = kDoublesOnly,
-     .sniff = sniff_xport, .open_reader = open_xport_reader, .make_writer = make_xport_writer},
+     .sniff = sniff_xport, .open_reader = open_xport_reader, .make_writer = make_xport_writer,
+     .max_variables = kXportMaxVariables},
     {.code = QXF_SPSS_PORTABLE, .name = "SPSS Portable File", .output_types = kDoublesOnly,
      .sniff = sniff_por, .open_reader = open_por_reader, .make_writer = make_por_writer,
      .declares_user_missing = true},
     {.code = QXF_STATA, .name = "Stata", .output_types = kStataTypes,
-     .sniff = sniff_dta, .open_reader = open_dta_reader, .make_writer = make_dta_writer},
+     .sniff = sniff_dta, .open_reader = open_dta_reader, .make_writer = make_dta_writer,
+     .max_variables = kStataMaxVariables},
     {.code = QXF_SYSTAT, .name = "Systat"},
     {.code = QXF_SPLUS, .name = "S-Plus"},
     {.code = QXF_DELIMITED, .name = "ASCII/Text File - Delimited", .free_kind = true,
@@ -65,7 +75,8 @@ constexpr FormatEntry kFormats[] = {
     {.code = QXF_OSIRIS, .name = "OSIRIS"},
     {.code = QXF_MINITAB, .name = "Minitab"},
     {.code = QXF_SAS7, .name = "SAS Data File - Versions 7-9", .output_types = kDoublesOnly,
-     .sniff = sniff_sas7bdat, .open_reader = open_sas7_reader, .make_writer = make_sas8_writer},
+     .sniff = sniff_sas7bdat, .open_reader = open_sas7_reader, .make_writer = make_sas8_writer,
+     .max_variables = kSas7bdatMaxVariables},
     {.code = QXF_SPSS_PROGRAM_DATA, .name = "SPSS Program + ASCII Data"},
     {.code = QXF_SAS_PROGRAM_DATA, .name = "SAS Program & Data File"},
     {.code = QXF_STATA_PROGRAM_DATA, .name = "Stata Program & Data File"},
@@ -93,7 +104,7 @@ constexpr FormatEntry kFormats[] = {
     {.code = QXF_JMP6, .name = "JMP Version 6+"},
     {.code = QXF_STATISTICA7, .name = "Statistica Version 7+"},
     {.code = QXF_SAS9, .name = "SAS Data File - Version Nine", .output_types = kDoublesOnly,
-     .make_writer = make_sas9_writer},
+     .make_writer = make_sas9_writer, .max_variables = kSas7bdatMaxVariables},
     {.code = QXF_RATS, .name = "RATS"},
     {.code = QXF_MPLUS, .name = "Mplus"},
     {.code = QXF_ODS, .name = "Open Document SS", .free_kind = true},

@@ -2,6 +2,9 @@
 #include "qx/commands/db_commands.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include "common/utf8_file.h"
 #include "common/text_nocase.h"
 #include "qx/language/command_handlers.h"
+#include "qx/language/password_mask.h"
 
 int encrypted_read = 0;
 
@@ -102,7 +106,9 @@ void show_value(const char *name, int side, int code)
         value = password_set[side - 1] ? QX_DB_PASSWORD_MASK : nullptr;
     else
         value = QX_DBGetParm(engine_env, side, code);
-    fprintf(stderr, "Value of %s is %s\n", name, value != nullptr ? value : "blank");
+    /* Any parameter may hold a whole connection string, and with it a password. */
+    std::string shown = value != nullptr ? mask_passwords(value) : std::string("blank");
+    fprintf(stderr, "Value of %s is %s\n", name, shown.c_str());
     fflush(stderr);
 }
 
@@ -163,7 +169,15 @@ int write_parameter_file(int environment, int side, int code, const char *file, 
     }
     if (scrambled && reset_scrambler() != 0)
         return -1;
-    FILE *out = utf8_fopen(file, "wb");
+    /* A scrambled file only hides its value from a glance: it is readable by its owner alone. */
+    FILE *out = nullptr;
+    if (scrambled) {
+        int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0 && (fchmod(fd, 0600) != 0 || (out = fdopen(fd, "wb")) == nullptr))
+            close(fd);
+    } else {
+        out = utf8_fopen(file, "wb");
+    }
     if (out == nullptr) {
         qx_message("Error in DB command - cannot open %s for writing\n", file, 0);
         return -1;

@@ -13,10 +13,11 @@
 #include "qx/language/statement_reader.h"
 #include "qx/program/qx_globals.h"
 #include "common/text_nocase.h"
+#include "qx/language/password_mask.h"
 
 /* Stands in the log for the value of a password statement and for the password of a
  * connection string. */
-static const char password_mask[] = "********";
+static const char password_mask[] = QX_PASSWORD_MASK;
 
 /* Writes the statement to the log as "QX> %s\n". The value of a dbr or dbw statement that sets
  * the password, and the password inside a connection string, are replaced by the mask. */
@@ -37,42 +38,10 @@ static void echo_to_log(const char *statement, int length)
 
     if (sets_value && text_equal_nocase(words[1], "password")) {
         fprintf(log_file, "QX> %s %s %s\n", words[0], words[1], password_mask);
-    } else if (sets_value && text_equal_nocase(words[1], "connstr")) {
-        fputs("QX> ", log_file);
-        /* Each PWD= or PASSWORD= key of the connection string loses its value, which runs to
-         * the next ';', or to the closing brace when it starts with one. */
-        const char *s = statement;
-        while (*s) {
-            const char *key = NULL;
-            size_t key_length = 0;
-            if ((s == statement || s[-1] == ';' || is_word_separator((unsigned char)s[-1]) ||
-                 s[-1] == '"' || s[-1] == '\'')) {
-                if (text_starts_nocase(s, "pwd=")) {
-                    key = s;
-                    key_length = 4;
-                } else if (text_starts_nocase(s, "password=")) {
-                    key = s;
-                    key_length = 9;
-                }
-            }
-            if (!key) {
-                fputc(*s++, log_file);
-                continue;
-            }
-            fwrite(key, 1, key_length, log_file);
-            fputs(password_mask, log_file);
-            s += key_length;
-            if (*s == '{') {
-                const char *close = strchr(s, '}');
-                s = close ? close + 1 : s + strlen(s);
-            } else {
-                while (*s && *s != ';' && *s != '"' && *s != '\'')
-                    s++;
-            }
-        }
-        fputc('\n', log_file);
     } else {
-        fprintf(log_file, "QX> %s\n", statement);
+        /* A password inside a connection string may come with any statement that names one
+         * (connstr, datasource, a copy from a connection): its value never reaches the log. */
+        fprintf(log_file, "QX> %s\n", mask_passwords(statement).c_str());
     }
     free(copy);
 }

@@ -109,6 +109,9 @@ void start_up(int argc, char **argv)
 {
     if (argc > 2 && !text_equal_nocase(argv[2], "host")) quiet_level = 1;
     signal(SIGINT, on_break_signal);
+    /* An output that reaches the file-size limit fails with its reason ("File too large"), like
+     * one that fills the disk, instead of ending the program half-way. */
+    signal(SIGXFSZ, SIG_IGN);
     init_input_stack();
 
     memset(&program_transfer_settings, 0, sizeof program_transfer_settings);

@@ -3,6 +3,7 @@
 #include "qx/transfers/path_parts.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,27 @@ std::string printable(const std::string &name)
     return out;
 }
 
+/* A base name that no earlier output of the batch took: base itself, or base with "_2", "_3"
+ * and so on, after a warning. Names made safe for a file (A/B and A_B both become A_B) and
+ * members that share a name would otherwise write one output over another. */
+std::string unused_output_base(const std::string &base, std::set<std::string> &taken)
+{
+    std::string name = base;
+    for (int n = 2; taken.count(name) != 0; ++n)
+        name = base + "_" + std::to_string(n);
+    if (name != base) {
+        std::string text = "Warning: the output name " + base + " was taken by an earlier output of this batch; this one is written as " + name;
+        qx_message("%s", text.c_str(), 0);
+    }
+    taken.insert(name);
+    return name;
+}
+
 /* The output name of one transfer of the batch: folder + safe base + extension, into
- * copy_request.output_file; the safe base goes to safe_base. false after an error message. */
+ * copy_request.output_file; the safe base goes to safe_base. Bases already taken by the
+ * batch's earlier outputs are made distinct. false after an error message. */
 bool build_output_name(const std::string &folder, const std::string &base, const std::string &extension,
-                       bool to_stdout, std::string &safe_base)
+                       bool to_stdout, std::string &safe_base, std::set<std::string> &taken)
 {
     char safe[SAFE_NAME_MAX + 1];
     int made = make_safe_output_name(base.c_str(), safe, sizeof safe);
@@ -56,6 +74,7 @@ bool build_output_name(const std::string &folder, const std::string &base, const
         qx_message("Output name made safe as a file name: %s", safe, 0);
     if (to_stdout)
         return true; /* every transfer of the batch writes to standard output */
+    safe_base = unused_output_base(safe_base, taken);
     std::string path = folder + safe_base;
     if (!extension.empty())
         path += "." + extension;
@@ -253,6 +272,7 @@ struct batch {
     int failures = 0;          /* outputs not written */
     int written_with_errors = 0; /* outputs written while errors were reported */
     bool stop = false;
+    std::set<std::string> taken_outputs; /* output base names written so far */
 
     /* A failed transfer counts once; under -ws the batch goes on after a blank error line. */
     void failed()
@@ -280,7 +300,7 @@ void run_counted(batch &b)
 void transfer_one(batch &b, const std::string &out_base)
 {
     std::string safe_base;
-    if (!build_output_name(b.run.out_folder, out_base, b.out_extension, b.to_stdout, safe_base)) {
+    if (!build_output_name(b.run.out_folder, out_base, b.out_extension, b.to_stdout, safe_base, b.taken_outputs)) {
         b.failed();
         return;
     }
@@ -302,7 +322,7 @@ int transfer_parts(batch &b, const std::string &base)
             continue;
         std::string safe_base;
         if (!build_output_name(b.run.out_folder, part_output_base(b.run, base, part), b.out_extension,
-                               b.to_stdout, safe_base)) {
+                               b.to_stdout, safe_base, b.taken_outputs)) {
             b.failed();
             continue;
         }
@@ -313,7 +333,10 @@ int transfer_parts(batch &b, const std::string &base)
             continue;
         }
         name_output_table(safe_base);
+        /* By its position: members may share a name, and each is transferred once. */
+        copy_request.input_member_index = b.run.worksheet ? -1 : part.index;
         run_counted(b);
+        copy_request.input_member_index = -1;
     }
     return 0;
 }

@@ -38,6 +38,9 @@ struct copy_request_record {
     int optimize_given = 0;
     int open_output_only = 0;
     int compare_offset = 0;
+    /* the position of input_table among the input's members when a batch chose it (members
+     * may share a name), else -1 */
+    int input_member_index = -1;
 
     uint32_t optimizer_flags = QXZ_USE_DOUBLES; /* QXZ_*: -of, -od, -oc; the transfer adds one */
     int32_t program_code_mask = 0;  /* 1 SAS, 2 SPSS, 4 Stata */

@@ -355,7 +355,8 @@ int select_input_part(int env, int quiet)
     if (row->format_code == QXF_ACCESS)
         QX_DBSetParm(env, QXS_INPUT, QXP_TABLE, table);
     const char *invalid = invalid_member_message(row);
-    if (invalid != nullptr && QX_SetMember(env, table) != 0) {
+    const int at = copy_request.input_member_index;
+    if (invalid != nullptr && (at >= 0 ? QX_SetMemberAt(env, at) : QX_SetMember(env, table)) != 0) {
         qx_message(invalid, table, QX_MSG_ERROR);
         return -1;
     }
@@ -464,7 +465,8 @@ int read_dictionary(int env)
         const char *text = engine_message(env);
         if (text[0] != '\0') {
             qx_message("Error reading dictionary information:", nullptr, QX_MSG_COUNT | QX_MSG_NO_NEWLINE);
-            qx_message("\t%s", text[0] == '\n' ? text + 1 : text, QX_MSG_ERROR);
+            /* The text belongs to the error just counted: one failed read is one error. */
+            qx_message("\t%s", text[0] == '\n' ? text + 1 : text, QX_MSG_SHOW);
         } else {
             qx_message("Error reading dictionary information:", "Transfer will be canceled.", QX_MSG_ERROR);
         }
@@ -542,12 +544,13 @@ bool open_output(int env)
 /* Records read and written until the end of the input or an interrupt. The count written;
  * -1 after a write error (reported). A read error (reported) ends the loop and sets
  * *read_failed. */
-int run_records(int env, bool *read_failed)
+int run_records(int env, bool *read_failed, bool *stopped)
 {
     int count = 0;
     for (;;) {
         if (break_flag) {
             break_flag = 0;
+            *stopped = true;
             break;
         }
         int r = QX_ReadRecord(env);
@@ -594,6 +597,16 @@ int close_transfer(int env)
     }
     QX_SetDictOption(env, QXD_RESET, 0, nullptr, 0);
     return 0;
+}
+
+/* A transfer that the break key stopped keeps the records written so far: the output is
+ * complete as a file but not as a copy of the input, which is said also at quiet level 1. */
+void report_stopped_output(int count)
+{
+    std::string text = "The transfer was stopped: " + std::string(copy_request.output_file) + " holds the first " +
+                       std::to_string(count) + (count == 1 ? " record" : " records") +
+                       " and is incomplete";
+    qx_message("%s", text.c_str(), QX_MSG_SHOW);
 }
 
 /* "N cases were transferred", with the seconds since start unless -m asked for no timing. */
@@ -648,13 +661,15 @@ int transfer_steps(void)
         return 0;
 
     set_rdata_frame_name(env);
-    bool read_failed = false;
-    const int count = run_records(env, &read_failed);
+    bool read_failed = false, stopped = false;
+    const int count = run_records(env, &read_failed, &stopped);
     if (count < 0)
         return fail_transfer(env, false);
     /* A read error leaves a partial output: the transfer has failed whatever the close says. */
     if (close_transfer(env) != 0 || read_failed)
         return -1;
+    if (stopped)
+        report_stopped_output(count);
     report_summary(count, start);
     report_warnings(warning_count - warnings_before);
     return 0;

@@ -51,6 +51,14 @@ public:
         return index >= 0 && index < member_count() ? library_.members[static_cast<size_t>(index)].name : std::string();
     }
 
+    Status select_member_at(int index) override {
+        if (index < 0 || static_cast<size_t>(index) >= library_.members.size())
+            return Status::error(Error::kNotFound, "SAS transport library " + path_ + " has no member number " +
+                                                  std::to_string(index + 1));
+        member_ = index;
+        return Status::ok();
+    }
+
     Status select_member(const std::string &name) override {
         if (name.empty()) {
             member_ = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -17,7 +18,10 @@ namespace qxe::rstat {
 
 Status readstat_status(int error, const std::string &path, const std::string &detail) {
     std::string what = readstat_error_message(static_cast<readstat_error_t>(error));
-    if (!detail.empty()) what += " (" + detail + ")";
+    if (error == READSTAT_ERROR_READ && detail.find("(errno = 0)") != std::string::npos)
+        what = "the file is cut short: it ends before the data it describes";
+    else if (!detail.empty())
+        what += " (" + detail + ")";
     const Error code = error == READSTAT_ERROR_OPEN   ? Error::kNoAccess
                        : error == READSTAT_ERROR_READ ? Error::kRead
                                                       : Error::kBadInput;
@@ -192,6 +196,9 @@ struct SegmentReader {
             r->buffer_start = from;
             r->buffer_length = static_cast<size_t>(got);
         }
+        // A read that meets the end of the file is no system failure: the library words the
+        // errno left by some earlier call into its message, which the status replaces.
+        if (done < nbyte) errno = 0;
         return static_cast<ssize_t>(done);
     }
     static readstat_error_t update(long, readstat_progress_handler progress, void *user_ctx, void *io) {

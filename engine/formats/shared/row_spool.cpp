@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
@@ -25,10 +26,17 @@ Status RowSpool::open(const std::string &output_path) {
     const char *tmp = std::getenv("TMPDIR");
     dirs.push_back(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
     for (const std::string &d : dirs) {
-        std::string tmpl = d + "/.qxspool-XXXXXX";
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) continue;
-        ::unlink(tmpl.c_str());
+        // An unnamed file where the file system makes one: nothing is left if the process dies.
+        int fd = -1;
+#ifdef O_TMPFILE
+        fd = ::open(d.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+        if (fd < 0) {
+            std::string tmpl = d + "/.qxspool-XXXXXX";
+            fd = ::mkstemp(tmpl.data());
+            if (fd < 0) continue;
+            ::unlink(tmpl.c_str());
+        }
         file_ = ::fdopen(fd, "w+b");
         if (file_ == nullptr) {
             ::close(fd);
@@ -106,7 +114,8 @@ Status open_spooled_output(const std::string &path, DriverContext &ctx, RowSpool
 }
 
 Status RowSpool::failure(const std::string &path) {
-    return Status::error(Error::kWrite, "Cannot write the temporary file for " + path);
+    const int why = errno != 0 ? errno : EIO;
+    return Status::error(Error::kWrite, "Cannot write the temporary file for " + path + ": " + std::strerror(why));
 }
 
 }  // namespace qxe::rstat

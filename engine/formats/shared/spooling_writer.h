@@ -12,9 +12,11 @@
 #include <readstat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -103,15 +105,20 @@ protected:
         if (w == nullptr) return Status::error(Error::kOutOfMemory);
         st = write(w);
         readstat_writer_free(w);
-        if (st && (std::fflush(out) != 0 || std::ferror(out))) st = write_failure(Error::kWrite, path_);
+        errno = 0;
+        if (st && (std::fflush(out) != 0 || std::ferror(out)))
+            st = write_failure(Error::kWrite, path_, std::strerror(errno != 0 ? errno : EIO));
         return st;
     }
 
     // A failure readstat reports while it writes the output; `what` names the part ("header",
     // "variable x").
     Status readstat_failure(readstat_error_t rc, const std::string &what) const {
-        return write_failure(rc == READSTAT_ERROR_WRITE ? Error::kWrite : Error::kBadValue, path_,
-                             what + ": " + readstat_error_message(rc));
+        // A failed write says the system's reason (disk full, file too large), which the output
+        // callback left in errno.
+        std::string why = readstat_error_message(rc);
+        if (rc == READSTAT_ERROR_WRITE && errno != 0) why += std::string(" (") + std::strerror(errno) + ")";
+        return write_failure(rc == READSTAT_ERROR_WRITE ? Error::kWrite : Error::kBadValue, path_, what + ": " + why);
     }
     // A character the output's set cannot take, where no substitution is allowed.
     Status text_failure() const { return write_failure(Error::kWrite, path_, text_.error()); }

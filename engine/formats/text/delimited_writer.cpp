@@ -227,6 +227,7 @@ Status DelimitedWriter::write(const RecordBatch &batch, const std::vector<int> &
     char buf[1024];  // a number, or a date by a pattern of the user's
     const size_t ncols = cols_.size();
     for (size_t r = 0; r < batch.rows(); ++r) {
+        const size_t row_start = out_.size();
         for (size_t i = 0; i < ncols; ++i) {
             if (i > 0) out_ += delimiter_;
             const Column &col = cols_[i];
@@ -255,6 +256,12 @@ Status DelimitedWriter::write(const RecordBatch &batch, const std::vector<int> &
             }
             std::string_view s(buf, static_cast<size_t>(n));
             if (!(col.as_string ? put_text(s) : put_plain(s, true))) return unwritable(names_[i], s);
+        }
+        // A record of one empty field would be an empty line, which readers skip as no record:
+        // the field is written as an empty quoted text, or without quotes as a plain missing value.
+        if (out_.size() == row_start) {
+            if (quote_ != 0) out_.append(2, quote_);
+            else if (!cols_[0].string_cell) out_ += '.';
         }
         out_ += eol_;
         ++records_;

@@ -296,9 +296,13 @@ Status SchemaTextWriter::open(const std::string &path, const Dictionary &dict, D
                                                       : "ASCII/Text File - Delimited (QX Schema)") +
                                           " with SAS, SPSS or Stata programs is not supported");
 
-    // The companion file is replaced without a question: it belongs to the output.
+    // The companion file is replaced only as the output itself is: the same question covers it.
     const std::string &companion = data_path_ == path ? schema_path_ : data_path_;
-    if (with_schema_ && ctx.files->exists(companion) && ctx.info) ctx.info("Replacing " + companion);
+    if (with_schema_ && ctx.files->exists(companion)) {
+        if (ctx.ask && ctx.ask(QXQ_OUTPUT_EXISTS, companion, QXQ_WHAT_FILE) == 0)
+            return fail(Error::kDeclined, "The file " + companion + " exists and was not overwritten");
+        if (ctx.info) ctx.info("Replacing " + companion);
+    }
 
     std::FILE *data = ctx.files->create(data_path_, error);
     if (data == nullptr) return fail(Error::kWrite, error.empty() ? write_failure(Error::kWrite, data_path_).message : error);

@@ -155,7 +155,7 @@ TEST_F(TransferTest, FailuresBeforeTheOutputLeaveNoFile)
         bool where_kept;
     } cases[] = {
         {"missing input", {"none.csv", "out.txt"}, " age > 3", "keep id", "Error opening input file: none.csv\n", 2, false},
-        {"no dictionary", {"ragged.csv", "out.txt"}, " a > 1", "drop b", "Error reading dictionary information:", 2, false},
+        {"no dictionary", {"ragged.csv", "out.txt"}, " a > 1", "drop b", "Error reading dictionary information:", 1, false},
         {"bad where", {"in.csv", "out.txt"}, " age >>> 3", "keep id", "Bad where statement: ", 1, false},
         {"bad drop/keep", {"in.csv", "out.txt"}, nullptr, "drop nosuch", "Bad drop/keep: ", 1, false},
         {"all dropped", {"in.csv", "out.txt"}, nullptr, "drop id name age", "Error: All variables were dropped\n", 1, false},

@@ -1,0 +1,244 @@
+// What a transfer leaves when it is killed, stopped, refused or runs out of room, through the real
+// qx program: the old output intact and no temporary beside it, links written through, devices
+// and read-only files refused, a schema and its data file replaced only together.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/qx/qx_process_support.h"
+
+using qx_test::Child;
+using qx_test::RunResult;
+using qx_test::TempDir;
+
+namespace {
+
+const char kQx[] = QX_BINARY;
+
+const char kSmall[] = "id,name,score\n1,Ann,2.5\n2,Bob,\n";
+
+class OutputSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir_.path.empty());
+        env_["QX_MACHINE_SETTINGS"] = dir_ / "machine-settings.ini";
+        Put("in.csv", kSmall);
+    }
+    RunResult Qx(const std::vector<std::string> &args, const std::string &input = "")
+    {
+        return qx_test::run_program(kQx, args, dir_.path, env_, input);
+    }
+    void Put(const std::string &name, const std::string &text) { qx_test::write_file(dir_ / name, text); }
+    std::string Get(const std::string &name) { return qx_test::read_file(dir_ / name); }
+    std::vector<std::string> Listing()
+    {
+        std::vector<std::string> names;
+        DIR *d = opendir(dir_.path.c_str());
+        while (struct dirent *e = d != nullptr ? readdir(d) : nullptr) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        if (d != nullptr) closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A delimited input of rows records, large enough that a transfer of it takes a while.
+    void PutRows(const std::string &name, int rows)
+    {
+        std::string text = "id,name,score\n";
+        text.reserve(static_cast<size_t>(rows) * 24);
+        char line[64];
+        for (int i = 1; i <= rows; i++) {
+            snprintf(line, sizeof line, "%d,name%d,%d.25\n", i, i % 977, i % 1000);
+            text += line;
+        }
+        Put(name, text);
+    }
+    TempDir dir_;
+    std::map<std::string, std::string> env_;
+};
+
+int count_lines(const std::string &text) { return qx_test::count_of(text, "\n"); }
+
+TEST_F(OutputSafetyTest, LinkAsOutputWritesItsTarget)
+{
+    ASSERT_EQ(mkdir((dir_ / "keep").c_str(), 0755), 0);
+    Put("keep/target.csv", "old\n");
+    ASSERT_EQ(symlink("keep/target.csv", (dir_ / "out.csv").c_str()), 0);
+    RunResult r = Qx({"in.csv", "out.csv", "-y"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat((dir_ / "out.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_NE(Get("keep/target.csv").find("\"Ann\""), std::string::npos) << Get("keep/target.csv");
+}
+
+TEST_F(OutputSafetyTest, OutputsThatMustNotBeReplacedAreRefused)
+{
+    ASSERT_EQ(mkfifo((dir_ / "pipe.csv").c_str(), 0644), 0);
+    RunResult pipe = Qx({"in.csv", "pipe.csv", "-y"});
+    EXPECT_NE(pipe.status, 0);
+    EXPECT_NE(pipe.err.find("not a regular file"), std::string::npos) << pipe.err;
+    struct stat st;
+    ASSERT_EQ(lstat((dir_ / "pipe.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    Put("locked.csv", "keep me\n");
+    ASSERT_EQ(chmod((dir_ / "locked.csv").c_str(), 0444), 0);
+    RunResult locked = Qx({"in.csv", "locked.csv", "-y"});
+    EXPECT_NE(locked.status, 0);
+    EXPECT_NE(locked.err.find("Permission denied"), std::string::npos) << locked.err;
+    EXPECT_EQ(Get("locked.csv"), "keep me\n");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"in.csv", "locked.csv", "pipe.csv"}));
+}
+
+TEST_F(OutputSafetyTest, LongestOutputNamesAndStaleTemporaries)
+{
+    // A name of 255 bytes, the longest the folder takes: its temporary fits too.
+    std::string longest = std::string(251, 'x') + ".sav";
+    RunResult r = Qx({"in.csv", longest, "-y"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"in.csv", longest}));
+
+    // Temporaries of writers killed earlier (this version's and earlier versions' names) go at
+    // the next write of the same output; a file of another name stays.
+    Put(".out.csv.qxtmp-Ab12Cd", "stale");
+    Put(".~Zz9Qa", "stale");
+    Put(".~other-file", "not ours");
+    RunResult again = Qx({"in.csv", "out.csv", "-y"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(Listing(), (std::vector<std::string>{".~other-file", "in.csv", "out.csv", longest}));
+}
+
+TEST_F(OutputSafetyTest, SchemaAndDataAreReplacedOnlyTogether)
+{
+    struct Case {
+        const char *schema, *data;
+    };
+    for (Case c : {Case{"ex.qxs", "ex.dat"}, Case{"ex.qxsd", "ex.csv"}}) {
+        SCOPED_TRACE(c.schema);
+        unlink((dir_ / c.schema).c_str());
+        Put(c.data, "someone's data\n");
+        RunResult no = Qx({"in.csv", c.schema}, "n\n");
+        EXPECT_NE(no.err.find(std::string("The file: ") + c.data + " exists"), std::string::npos) << no.err;
+        EXPECT_EQ(Get(c.data), "someone's data\n");
+        EXPECT_FALSE(qx_test::file_exists(dir_ / c.schema));
+
+        RunResult yes = Qx({"in.csv", c.schema}, "y\n");
+        EXPECT_EQ(yes.status, 0) << yes.err;
+        EXPECT_NE(Get(c.data).find("Ann"), std::string::npos);
+        EXPECT_TRUE(qx_test::file_exists(dir_ / c.schema));
+    }
+}
+
+// Two runs that write the same schema and data at once: each pair that lands is one run's.
+TEST_F(OutputSafetyTest, ConcurrentWritersNeverMixASchemaPair)
+{
+    PutRows("a.csv", 999);
+    PutRows("b.csv", 1999);
+    for (int round = 0; round < 15; round++) {
+        Child a, b;
+        ASSERT_TRUE(a.start(kQx, {"a.csv", "ex.qxs", "-y"}, dir_.path, env_));
+        ASSERT_TRUE(b.start(kQx, {"b.csv", "ex.qxs", "-y"}, dir_.path, env_));
+        ASSERT_TRUE(a.finish());
+        ASSERT_TRUE(b.finish());
+        ASSERT_EQ(a.status, 0) << a.err_text;
+        ASSERT_EQ(b.status, 0) << b.err_text;
+        std::string schema = Get("ex.qxs");
+        int records = count_lines(Get("ex.dat"));
+        ASSERT_TRUE(records == 999 || records == 1999) << records;
+        EXPECT_NE(schema.find(std::to_string(records)), std::string::npos)
+            << "round " << round << ": " << records << " records under the schema\n" << schema;
+    }
+}
+
+TEST_F(OutputSafetyTest, BreakKeepsTheRecordsWrittenAndSaysSo)
+{
+    PutRows("big.csv", 600000);
+    Put("old.csv", "old\n");
+    Put("job.qxcmd", "copy big.csv old.csv -y\nquit\n");
+    Child child;
+    ASSERT_TRUE(child.start(kQx, {"job.qxcmd"}, dir_.path, env_));
+    ASSERT_TRUE(child.wait_for_error_text("Transferring to"));
+    child.pump(150);
+    // The break key until the program ends: the first that meets the record loop stops it.
+    for (int i = 0; i < 400 && child.err >= 0; i++) {
+        kill(child.pid, SIGINT);
+        child.pump(20);
+    }
+    ASSERT_TRUE(child.finish());
+    const std::string marker = "old.csv holds the first ";
+    size_t at = child.err_text.find(marker);
+    ASSERT_NE(at, std::string::npos) << "the transfer ended before the break:\n" << child.err_text;
+    EXPECT_NE(child.err_text.find("is incomplete", at), std::string::npos) << child.err_text;
+    int said = atoi(child.err_text.c_str() + at + marker.size());
+    EXPECT_LT(said, 600000);
+    EXPECT_EQ(count_lines(Get("old.csv")), said + 1) << "the names line and the records said";
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"big.csv", "in.csv", "job.qxcmd", "old.csv"}));
+}
+
+// Every output format, killed part-way at several points and run out of room: the old output is
+// there as it was and nothing else is.
+TEST_F(OutputSafetyTest, KilledOrFullTransfersLeaveTheOldOutput)
+{
+    PutRows("big.csv", 150000);
+    struct Format {
+        std::vector<std::string> files;  // the output, then its companion
+    };
+    const Format formats[] = {{{"out.csv"}}, {{"out.qxs", "out.dat"}}, {{"out.sav"}}, {{"out.dta"}},
+                              {{"out.sas7bdat"}}, {{"out.xpt"}}, {{"out.por"}}, {{"out.html"}}};
+    for (const Format &f : formats) {
+        for (const std::string &file : f.files) Put(file, "old " + file + "\n");
+        std::vector<std::string> expected = {"big.csv", "in.csv"};
+        expected.insert(expected.end(), f.files.begin(), f.files.end());
+        std::sort(expected.begin(), expected.end());
+        for (int signal_number : {SIGKILL, SIGTERM}) {
+            for (int delay_ms : {40, 250}) {
+                SCOPED_TRACE(f.files[0] + " " + strsignal(signal_number) + " after " + std::to_string(delay_ms));
+                Child child;
+                ASSERT_TRUE(child.start(kQx, {"big.csv", f.files[0], "-y"}, dir_.path, env_));
+                long until = qx_test::now_ms() + delay_ms;
+                while (qx_test::now_ms() < until) child.pump(5);
+                kill(child.pid, signal_number);
+                ASSERT_TRUE(child.finish());
+                EXPECT_EQ(Listing(), expected);
+                bool old = true;
+                for (const std::string &file : f.files) old = old && Get(file) == "old " + file + "\n";
+                if (!old) {
+                    // The signal came after the output was committed: it is the new one, whole.
+                    if (f.files[0] == "out.html") {
+                        EXPECT_NE(Get(f.files[0]).find("</table>"), std::string::npos);
+                    } else {
+                        RunResult back = Qx({f.files[0], "back.csv", "-y"});
+                        EXPECT_EQ(back.status, 0) << back.err;
+                        EXPECT_EQ(count_lines(Get("back.csv")), 150001);
+                    }
+                    unlink((dir_ / "back.csv").c_str());
+                    for (const std::string &file : f.files) Put(file, "old " + file + "\n");
+                }
+            }
+        }
+        // A file-size limit (a small file system where none can be mounted): the transfer fails
+        // and says why.
+        Child limited;
+        ASSERT_TRUE(limited.start("/usr/bin/prlimit", {"--fsize=20000", kQx, "big.csv", f.files[0], "-y"},
+                                  dir_.path, env_));
+        ASSERT_TRUE(limited.finish(60000));
+        EXPECT_NE(limited.status, 0) << f.files[0];
+        EXPECT_NE(limited.err_text.find("File too large"), std::string::npos) << f.files[0] << "\n" << limited.err_text;
+        EXPECT_EQ(Listing(), expected) << f.files[0];
+        for (const std::string &file : f.files) EXPECT_TRUE(Get(file) == "old " + file + "\n") << file;
+        for (const std::string &file : f.files) unlink((dir_ / file).c_str());
+    }
+}
+
+} // namespace
