@@ -528,6 +528,22 @@ TEST(GuiAnswers, PercentCountsRecordsDelivered) {
     EXPECT_EQ(updates, 100) << "every whole percent was shown once";
     EXPECT_EQ(QX_CloseFiles(env.h), 0);
 
+    // An optimisation pass counts the same way, and the transfer after it starts again at 0.
+    Env opt;
+    ASSERT_GT(read_input(opt.h, QXF_SPSS, kCorpus + "/spss/llz.zsav"), 0);
+    ASSERT_EQ(QX_OptimizeInitEx(opt.h, QXF_DELIMITED, 0), 0) << QX_GetErrorMsg(opt.h);
+    int examined = 0;
+    do {
+        b = QX_OptimizeDo(opt.h, 8);
+        ASSERT_GE(b, 0) << QX_GetErrorMsg(opt.h);
+        examined += b;
+        ASSERT_EQ(QX_GetPercentTransferred(opt.h), examined * 100 / n) << "after " << examined;
+    } while (b == 8);
+    ASSERT_EQ(QX_OpenOutFile(opt.h, QXF_DELIMITED, out.c_str()), 0) << QX_GetErrorMsg(opt.h);
+    EXPECT_EQ(QX_GetPercentTransferred(opt.h), 0);
+    ASSERT_EQ(QX_TransferNRecords(opt.h, 8), 8);
+    EXPECT_EQ(QX_GetPercentTransferred(opt.h), 0);
+
     // A delimited file whose dictionary was guessed from its first lines has no case count.
     std::string text = "a\n";
     for (int i = 0; i < 300; ++i) text += std::to_string(i) + "\n";

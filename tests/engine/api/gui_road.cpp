@@ -96,9 +96,24 @@ int open_environment(Log &log) {
     return env;
 }
 
+// An environment of the road, closed however the walk ends.
+struct Opened {
+    int env;
+    explicit Opened(Log &log) : env(open_environment(log)) {}
+    ~Opened() {
+        if (env > 0) {
+            QX_CloseFiles(env);
+            QX_CloseEnvironment(env);
+        }
+    }
+    Opened(const Opened &) = delete;
+    Opened &operator=(const Opened &) = delete;
+};
+
 void walk(const Road &road) {
     Log log;
-    const int env = open_environment(log);
+    Opened opened(log);
+    const int env = opened.env;
     ASSERT_GT(env, 0);
 
     // --- reading the dictionary ---------------------------------------------------------------
@@ -237,11 +252,11 @@ void walk(const Road &road) {
     for (const std::string &t : log.internal)
         reported = reported || t.find("written: " + std::to_string(counter) + " records") != std::string::npos;
     EXPECT_TRUE(reported) << "the internal log hears of the output written";
-    QX_CloseEnvironment(env);
 
     // The output holds the records, read back through a new environment.
     Log back_log;
-    const int back = open_environment(back_log);
+    Opened reopened(back_log);
+    const int back = reopened.env;
     ASSERT_EQ(QX_OpenInputFile(back, road.out_code, road.output.c_str()), 0) << QX_GetErrorMsg(back);
     if (road.out_member != nullptr) {
         char name[520] = {};
@@ -250,8 +265,6 @@ void walk(const Road &road) {
     }
     ASSERT_EQ(QX_ReadDict(back), nvars);
     EXPECT_EQ(QX_GetNCases(back), counter);
-    QX_CloseFiles(back);
-    QX_CloseEnvironment(back);
 }
 
 }  // namespace
@@ -281,6 +294,7 @@ TEST(GuiRoad, TransportLibraryMemberToTransport) {
     const std::string out = dir.file("chosen.xpt");
     walk({QXF_SAS_XPORT, kCorpus + "/xport/paxraw_d_short+SSHSV1_A.xpt", "SSHSV1_A", "", "WINDOWS-1252", QXF_SAS_XPORT,
           out, "ROAD", 1426});
+    if (HasFatalFailure()) return;
     // An independent reader names the member as the program asked.
     const std::string meta = run_capture({"readstat", out});
     EXPECT_NE(meta.find("Table name: ROAD"), std::string::npos) << meta;
