@@ -22,7 +22,7 @@ namespace {
 
 const std::string kCorpus = std::string(QX_ENGINE_FIXTURES) + "/corpus";
 
-// The program's static records (Part of its data model): handed to the engine once, read live.
+// The program's static records: handed to the engine once, read live.
 transfer_settings g_settings{};
 info_filter g_filter{{0, 0, QXN_FILTER_VERBOSE}};
 
