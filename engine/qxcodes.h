@@ -259,6 +259,12 @@
 #define QXN_CLASS_WARNING         0x0FFFFFF0u /* bits 4-27 */
 #define QXN_CLASS_INFO            0x30000000u /* bits 28-29 */
 
+/* The flags the engine sends: a warning, an information, and with QXN_DIAGNOSTIC a text for the
+ * program's internal log only. */
+#define QXN_WARNING               0x00000010
+#define QXN_INFO                  0x10000000
+#define QXN_INTERNAL              0x00000001
+
 /* Values of info_filter field [2]. */
 #define QXN_FILTER_ERRORS         0x0000000F
 #define QXN_FILTER_INFO           0x0FFFFFFF /* information and errors */
@@ -289,6 +295,7 @@
 #define QXR_FAILED                (-1) /* any other failure; the message, where the call sets one, says why */
 #define QXR_NOT_SUPPORTED         (-5) /* QX_OpenInputFile, QX_OpenOutFile: no reader or writer for the format */
 #define QXR_NO_VALUE              (-2) /* QX_GetVarMissing: no such variable or no current record */
+#define QXR_NO_CASE_COUNT         (-1) /* QX_GetPercentTransferred: the input's case count is not known */
 
 #define QX_OPTION_COUNT           117 /* option records 0..116 */
 

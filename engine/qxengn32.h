@@ -290,8 +290,10 @@ QX_API const char *QX_GetInputVarName(int env, int var);
 /* The label of variable var; NULL or "" when it has none. */
 QX_API const char *QX_GetVarLabel(int env, int var);
 
-/* The source type flags of variable var (QXV_*); negative when not determined or for a bad
- * index. With QX_GetVarPrintWidth and QX_GetVarNDec it is a valid QX_AddUserVar definition. */
+/* The source type of variable var, one QXV_* flag: QXV_VALUE_LABEL for a number with value
+ * labels (a labelled string or date keeps QXV_STRING or its date kind); negative when not
+ * determined or for a bad index. With QX_GetVarPrintWidth and QX_GetVarNDec it is a valid
+ * QX_AddUserVar definition. */
 QX_API int QX_GetVarType(int env, int var);
 
 /* The print width of variable var (bytes for strings); negative for a bad index. */
@@ -315,7 +317,10 @@ QX_API int QX_SetTType(int env, int var, int ttype);
  *   QXD_DATAFRAME_NAME (env, 9, 0, name, 0) after QX_OpenOutFile of an RData output: 0,
  *     non-zero when the name was not set.
  *   QXD_QUICK_TYPES (env, 11, QXD_TYPE_*, list, 0): give every listed variable that type;
- *     0 with a report in QX_GetErrorMsg, negative on failure. List syntax as QX_DoVarSelect.
+ *     0 with a report in QX_GetErrorMsg. List syntax as QX_DoVarSelect. Negative with a
+ *     message naming the entries, and no variable changed, when an entry names no variable
+ *     (QXR_UNKNOWN_VARIABLE) or a listed variable may not change its kind (QXR_TYPE_REFUSED:
+ *     string, number, date and time are kinds; only free-kind inputs change them).
  *   QXD_RESET (env, 12, 0, NULL, 0) after QX_CloseFiles: clears the per-transfer dictionary
  *     options (data-frame name, forced types). Returns 0.
  * Unknown code: negative. */
@@ -396,8 +401,11 @@ QX_API int QX_GetNCases(int env);
  * QXR_READ_ERROR, QXR_WRITE_ERROR, QXR_INTERNAL_ERROR with a message. */
 QX_API int QX_TransferNRecords(int env, int n);
 
-/* The whole percentage (0-100) of the input processed so far by the running transfer or
- * optimisation pass; the true value, which may skip steps. */
+/* The whole percentage (0-100) of the input's records processed so far by the running
+ * transfer, optimisation pass or record-by-record reading: the records handed to the caller
+ * (or passed over by the where expression) against the case count, never what the reader has
+ * read ahead; the true value, which may skip steps. QXR_NO_CASE_COUNT when the case count is
+ * not known (QX_GetNCases is negative). */
 QX_API int QX_GetPercentTransferred(int env);
 
 /* Rewinds the open input for record-by-record reading, before the first record, with the
@@ -431,8 +439,10 @@ QX_API int QX_GetVarMissing(int env, int var);
  * success; negative on failure, QXR_BUFFER_TOO_SMALL when the text does not fit. */
 QX_API int QX_CopyVarDataStr(int env, int var, char *buf, size_t size);
 
-/* 1: QX_CopyVarDataStr gives numbers in general format ("%.15g"); 0: in the target format.
- * Returns 0. */
+/* 1: QX_CopyVarDataStr gives numbers in general format (15 significant digits, no trailing
+ * zeros); 0 (the default): in the target format, whole numbers for byte, int and long targets,
+ * 7 significant digits for a float, and for a double the variable's decimals when it declares
+ * some, else 15 significant digits. Returns 0. */
 QX_API int QX_UseGFormat(int env, int on);
 
 /* Saves the read position in the environment's one slot. Returns 0. */

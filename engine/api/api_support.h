@@ -24,6 +24,17 @@ inline int copy_out(const std::string &text, char *buf, size_t size) {
     return 0;
 }
 
+// The type flags (QXV_*) the C interface gives for a variable of the given source type. Each is
+// one flag: a labelled number is QXV_VALUE_LABEL; a labelled string or date keeps its own kind
+// (as a number the engine would hold it otherwise, and a caller that builds a variable from it,
+// as combine does, would lose the text or the date). A negative type (not determined) stays.
+inline int public_var_type(int source_type) {
+    if (source_type < 0) return source_type;
+    const int kind = source_type & ~kVValueLabel;
+    if ((source_type & kVValueLabel) != 0 && (kind == kVNumber || kind == 0)) return QXV_VALUE_LABEL;
+    return kind == 0 ? QXV_NUMBER : kind;
+}
+
 // A text the engine hands out: valid until the next call that returns a text on that environment.
 const char *hand_out(Environment *env, std::string text);
 

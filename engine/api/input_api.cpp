@@ -220,7 +220,7 @@ QX_API int QX_GetVarType(int env, int var) {
     Environment *e = env_of(env);
     if (e == nullptr) return QXR_FAILED;
     Variable *v = e->var(var);
-    return v == nullptr ? QXR_FAILED : v->source_type;
+    return v == nullptr ? QXR_FAILED : public_var_type(v->source_type);
 }
 
 QX_API int QX_GetVarPrintWidth(int env, int var) {
@@ -251,8 +251,9 @@ QX_API int QX_SetTType(int env, int var, int ttype) {
     if (v == nullptr) return e->fail(Error::kBadArgument, "Variable index out of range");
     if (ttype < kTString || ttype > kTDateTime)
         return e->fail(Error::kTypeRefused, "Invalid target type " + std::to_string(ttype));
-    v->target_type = ttype;
-    v->type_forced = true;
+    if (!e->type_change_allowed(*v, ttype))
+        return e->fail(Error::kTypeRefused, "Invalid type change for variable: " + v->name);
+    e->force_type(*v, ttype);
     return 0;
 }
 

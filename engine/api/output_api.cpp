@@ -1,14 +1,36 @@
 // The output family, records, the user dictionary and the optimiser of the C interface.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/api/api_support.h"
 #include "engine/core/environment_support.h"
 #include "engine/core/text_dates.h"
+#include "engine/core/text_numbers.h"
 #include "engine/core/value_convert.h"
 #include "engine/qxengn32.h"
 
 using namespace qxe;
+
+namespace {
+
+// A number as its target type shows it: whole numbers (rounded as the writers round them) for
+// the integer types, the 7 digits a float holds, and for a double its declared decimals, else 15
+// significant digits.
+std::string target_format_text(double x, const Variable &v) {
+    char text[kNumberTextSize];
+    size_t n = 0;
+    if (v.target_type == kTByte || v.target_type == kTInt || v.target_type == kTLong)
+        n = format_number_digits(std::isfinite(x) ? std::round(x) : x, 17, text, sizeof text);
+    else if (v.target_type == kTFloat)
+        n = format_number_digits(x, 7, text, sizeof text);
+    else if (v.decimals > 0)
+        n = format_number_decimals(x, std::min(v.decimals, 30), text, sizeof text);
+    if (n == 0) n = format_number_digits(x, 15, text, sizeof text);
+    return std::string(text, n);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -71,7 +93,7 @@ QX_API int QX_TxtWriteSchema(int env, int on) {
 QX_API int QX_GetNCases(int env) {
     Environment *e = env_of(env);
     if (e == nullptr || !e->input_open()) return QXR_FAILED;
-    int64_t n = e->dict().case_count >= 0 ? e->dict().case_count : e->reader()->case_count();
+    const int64_t n = e->case_count();
     return n > 2147483647 ? 2147483647 : static_cast<int>(n);
 }
 
@@ -83,7 +105,7 @@ QX_API int QX_TransferNRecords(int env, int n) {
 
 QX_API int QX_GetPercentTransferred(int env) {
     Environment *e = env_of(env);
-    if (e == nullptr) return 0;
+    if (e == nullptr) return QXR_FAILED;
     return e->percent_done();
 }
 
@@ -110,7 +132,7 @@ QX_API int QX_GetVarData(int env, int var, const void **value, int *type) {
     if (e == nullptr) return QXR_FAILED;
     Variable *v = e->var(var);
     if (v == nullptr || value == nullptr) return QXR_FAILED;
-    if (type != nullptr) *type = v->source_type;
+    if (type != nullptr) *type = public_var_type(v->source_type);
     if (!e->has_current()) return e->fail(Error::kNotReady, "No record has been read");
     const RecordBatch &b = e->input_batch();
     const Cell &c = b.cell(e->current_row(), static_cast<size_t>(var));
@@ -162,8 +184,10 @@ QX_API int QX_CopyVarDataStr(int env, int var, char *buf, size_t size) {
         char formatted[1024];
         if (dates.format(c.number, kind, nullptr, formatted, sizeof formatted) >= 0) text = formatted;
         else text = format_iso_day_value(c.number, kind);
-    } else {
+    } else if (e->use_g_format != 0) {
         text = format_number_text(c.number, 15);
+    } else {
+        text = target_format_text(c.number, *v);
     }
     if (copy_out(text, buf, size) != 0)
         return e->fail(Error::kBufferTooSmall, "The value of variable " + v->name + " is longer than the buffer");

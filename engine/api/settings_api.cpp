@@ -1,6 +1,4 @@
 // QX_SetOption, QX_SetDictOption and QX_GetDatasetInfo of the C interface.
-#include <langinfo.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -30,7 +28,7 @@ int list_encodings(Environment *e, const char *target) {
     for (const char *cs : kListedCharsets)
         if (Transcoder::supported(cs)) text += std::string("  ") + cs + "\n";
     if (equal_nocase(where, "console") || where.empty()) {
-        e->post(text.c_str(), 0x10000000, true);  // asked for: shown whatever the filter
+        e->post(text.c_str(), QXN_INFO, true);  // asked for: shown whatever the filter
         return 0;
     }
     std::FILE *f = std::fopen(where.c_str(), "w");
@@ -38,6 +36,20 @@ int list_encodings(Environment *e, const char *target) {
     bool ok = std::fputs(text.c_str(), f) >= 0;
     if (std::fclose(f) != 0) ok = false;
     return ok ? 0 : e->fail(Error::kFailed, "Error writing " + where);
+}
+
+// The index of the member of the open input named `name` (as spelled, else without regard to
+// case); a negative result with a message when there is none.
+int member_index(Environment *e, const char *name) {
+    if (!e->input_open() || !e->reader()->has_members())
+        return e->fail(Error::kNotReady, "The input has no tables or members");
+    const std::string wanted = name != nullptr ? name : "";
+    if (wanted.empty()) return e->fail(Error::kBadArgument, "No table or member name was given");
+    const Reader &r = *e->reader();
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < r.member_count(); ++i)
+            if (pass == 0 ? r.member_name(i) == wanted : equal_nocase(r.member_name(i), wanted)) return i;
+    return e->fail(Error::kNotFound, "The input has no table or member " + wanted);
 }
 
 }  // namespace
@@ -104,30 +116,8 @@ QX_API int QX_SetDictOption(int env, int code, int value, char *text, size_t tex
     case QXD_DATAFRAME_NAME:
         e->data_frame_name = text != nullptr ? text : "";
         return 0;
-    case QXD_QUICK_TYPES: {
-        // Quick Type Changer numbering: 1 string ... 7 date, 8 date/time, 9 time.
-        int t;
-        if (value >= QXD_TYPE_STRING && value <= QXD_TYPE_DATE) t = value - 1;
-        else if (value == QXD_TYPE_DATETIME) t = kTDateTime;
-        else if (value == QXD_TYPE_TIME) t = kTTime;
-        else return e->fail(Error::kBadArgument, "Invalid type code " + std::to_string(value));
-        Dictionary copy = e->dict();
-        std::string report;
-        for (auto &v : copy.vars) v.selected = true;
-        apply_variable_selection(copy, text != nullptr ? text : "", 1, 0, report);
-        int changed = 0;
-        for (size_t i = 0; i < copy.vars.size(); ++i) {
-            if (copy.vars[i].selected) continue;  // listed
-            Variable &v = e->dict().vars[i];
-            bool from_string = (v.source_type & kVString) != 0;
-            if (from_string != is_string_type(t) && !input_is_free_kind(e->input_code())) continue;
-            v.target_type = t;
-            v.type_forced = true;
-            ++changed;
-        }
-        e->set_report(std::to_string(changed) + " variable type(s) changed");
-        return changed;
-    }
+    case QXD_QUICK_TYPES:
+        return e->quick_type_change(value, text);
     case QXD_RESET:
         e->data_frame_name.clear();
         e->type_pass = 0;
@@ -141,8 +131,8 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
     Environment *e = env_of(env);
     if (code == QXI_64BIT) return QXR_FAILED;  // not a Windows system
     if (code == QXI_SYSTEM_CODEPAGE) {
-        const char *cs = nl_langinfo(CODESET);
-        return copy_out(cs != nullptr ? cs : "UTF-8", text, text_size);
+        // The set that "system" converts with (the plain C locale's ASCII reads as UTF-8).
+        return copy_out(Transcoder::canonical_name("system"), text, text_size);
     }
     if (code == QXI_IN_CHARSET_SUPPORTED || code == QXI_OUT_CHARSET_SUPPORTED) {
         if (inout != nullptr) *inout = (text != nullptr && Transcoder::supported(text)) ? 1 : 0;
@@ -153,14 +143,33 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
     int v = 0;
     switch (code) {
     case QXI_CHARSET_NAME: {
-        int side = inout != nullptr ? *inout : QXS_INPUT;
-        std::string name = side == QXS_OUTPUT ? output_charset_name(e->options()) : input_charset_name(e->options());
-        if (side != QXS_OUTPUT && !e->dict().encoding.empty() && name.empty()) name = e->dict().encoding;
+        const int side = inout != nullptr ? *inout : QXS_INPUT;
+        if (side != QXS_INPUT && side != QXS_OUTPUT) return e->fail(Error::kBadArgument, "Invalid side " + std::to_string(side));
+        // The input: the set the file declares or the reader reads it with, once the dictionary
+        // is read; before that (or for a reader that does not say) the input's setting.
+        std::string name;
+        if (side == QXS_OUTPUT) name = output_charset_name(e->options());
+        else if (e->input_open() && e->dictionary_read() && !e->dict().encoding.empty()) name = e->dict().encoding;
+        else name = input_charset_name(e->options());
         return copy_out(Transcoder::canonical_name(name), text, text_size);
     }
-    case QXI_TABLE_OWNER:
-        // Table owners belong to database inputs; no input read here has any.
-        return copy_out("", text, text_size);
+    case QXI_DB_MEMBER_KIND: {
+        const int index = member_index(e, text);
+        if (index < 0) return index;
+        v = e->reader()->member_is_view(index) ? QXI_KIND_VIEW : QXI_KIND_TABLE;
+        break;
+    }
+    case QXI_TABLE_OWNER: {
+        if (text != nullptr && text_size > 0) text[0] = '\0';
+        if (!e->input_open()) return e->fail(Error::kNotReady, "No input file is open");
+        if (!e->reader()->has_members()) return 0;  // no tables, no owners
+        const int index = inout != nullptr ? *inout : -1;
+        if (index < 0 || index >= e->reader()->member_count())
+            return e->fail(Error::kBadArgument, "Table index out of range: " + std::to_string(index));
+        if (copy_out(e->reader()->member_owner(index), text, text_size) != 0)
+            return e->fail(Error::kBufferTooSmall, "The owner name is longer than the buffer");
+        return 0;
+    }
     case QXI_ENC_IN_TOTAL: v = c.input_total(); break;
     case QXI_ENC_IN_VAR_NAMES: v = c.input_names; break;
     case QXI_ENC_IN_VAR_LABELS: v = c.input_labels; break;

@@ -76,6 +76,12 @@ struct DriverContext {
     // The transfer's input and output as the user named them ("" when not open), for the
     // %ipath%, %iname%, %opath% and %oname% macros of file names in the settings.
     std::string input_path, output_path;
+    // The name the user gave the output's member or table (DB parameter 5 of the write side);
+    // "" when none was given: the writer names it after the file.
+    std::string output_member;
+    // The caller asks to go on after an error in processing a formats file (its information
+    // filter, field [0]); the option record that says so applies as well.
+    bool go_on_after_format_errors = false;
     // Asks the user a yes/no question of the engine's kinds (1 a file exists, `what` 2 for a SAS
     // program file; 2 a SAS formats file is missing): 1 yes, 0 no. Empty: the answer is no.
     std::function<int(int kind, const std::string &name, int what)> ask;
@@ -98,6 +104,10 @@ public:
             return Status::error(Error::kNotFound, "This input has no member number " + std::to_string(index + 1));
         return select_member(member_name(index));
     }
+    // A member that is a view rather than a table (database sources); owner or schema of a member,
+    // "" when it has none.
+    virtual bool member_is_view(int index) const { (void)index; return false; }
+    virtual std::string member_owner(int index) const { (void)index; return {}; }
     virtual int page_count() const { return 0; }
     virtual std::string page_name(int index) const { (void)index; return {}; }
     virtual Status select_page(int index) {

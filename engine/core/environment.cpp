@@ -81,16 +81,21 @@ int Environment::fail(Error e, std::string text) {
     return qx_result(e);
 }
 
-void Environment::post(const char *text, int flags, bool bypass_filter) {
+void Environment::send(int kind, const char *text, int flags, bool bypass_filter) {
     if (information == nullptr || text == nullptr) return;
-    // The filter is read live: the program changes it in place.
-    if (!bypass_filter && info_filter_fields != nullptr && (info_filter_fields[QXIF_CLASS_MASK] & flags) == 0)
+    // Only the kinds the program registered for; the class filter is read live, as the program
+    // changes it in place.
+    if ((info_mask & kind) == 0) return;
+    if (!bypass_filter && info_filter_fields != nullptr &&
+        (static_cast<unsigned>(info_filter_fields[QXIF_CLASS_MASK]) & static_cast<unsigned>(flags)) == 0)
         return;
-    information(QXN_USER, text, flags, info_context);
+    information(kind, text, flags, info_context);
 }
 
-void Environment::warn(const std::string &text) { post(("Warning:\t" + text).c_str(), 0x10); }
-void Environment::info(const std::string &text) { post(text.c_str(), 0x10000000); }
+void Environment::post(const char *text, int flags, bool bypass_filter) { send(QXN_USER, text, flags, bypass_filter); }
+void Environment::warn(const std::string &text) { post(("Warning:\t" + text).c_str(), QXN_WARNING); }
+void Environment::info(const std::string &text) { post(text.c_str(), QXN_INFO); }
+void Environment::diagnose(const std::string &text) { send(QXN_DIAGNOSTIC, text.c_str(), QXN_INTERNAL); }
 
 int Environment::ask(int kind, const std::string &name, int what, int default_answer) {
     int bit = kind == QXQ_OUTPUT_EXISTS || kind == QXQ_FORMATS_MISSING ? kind : 0;
@@ -112,6 +117,9 @@ DriverContext Environment::make_context() {
     ctx.info = [this](const std::string &t) { info(t); };
     ctx.input_path = in_path_;
     ctx.output_path = out_path_;
+    const std::optional<std::string> &member = db_params[QXS_OUTPUT - 1][QXP_TABLE];
+    if (member && *member != "*") ctx.output_member = *member;
+    ctx.go_on_after_format_errors = info_filter_fields != nullptr && info_filter_fields[QXIF_CONTINUE_FORMAT_ERRORS] != 0;
     // A question that is not asked: an existing file is overwritten; a missing formats file is
     // passed over as the information filter says.
     ctx.ask = [this](int kind, const std::string &name, int what) {
@@ -162,6 +170,7 @@ int Environment::open_input(int format_code, const char *path) {
     in_path_ = p;
     dict_.clear();
     dict_read_ = false;
+    diagnose("Input " + p + " opened as " + fmt_name);
     return 0;
 }
 
@@ -202,6 +211,8 @@ int Environment::close_files() {
         } else if (!files_->commit(err)) {
             result = fail(Error::kWrite, err);
         }
+        diagnose(result == 0 ? "Output " + out_path_ + " written: " + std::to_string(records_written_) + " records"
+                             : "Output " + out_path_ + " not written: " + message_);
     } else if (files_) {
         files_->rollback();
     }
@@ -242,6 +253,9 @@ int Environment::read_dictionary() {
              std::string(1, kDamagedByteSubstitute) + "'");
     dict_ = std::move(d);
     dict_read_ = true;
+    diagnose("Dictionary of " + (dict_.name.empty() ? in_path_ : dict_.name) + ": " + std::to_string(dict_.vars.size()) +
+             " variables, " + (case_count() >= 0 ? std::to_string(case_count()) : std::string("an unknown number of")) +
+             " records, character set " + (dict_.encoding.empty() ? std::string("not declared") : dict_.encoding));
     user_mode_ = false;
     filter_.reset();
     in_batch_ = RecordBatch{};
@@ -347,16 +361,23 @@ int Environment::restore_position() {
     return 0;
 }
 
+int64_t Environment::case_count() const {
+    if (!reader_) return -1;
+    return dict_.case_count >= 0 ? dict_.case_count : reader_->case_count();
+}
+
+int64_t Environment::records_gone_past() const {
+    // What the reader has read ahead into the batch is not yet the caller's.
+    if (!reading_started_) return 0;
+    return consumed_ - static_cast<int64_t>(in_batch_.rows() - next_row_);
+}
+
 int Environment::percent_done() const {
-    if (!reader_) return 0;
-    double p = reader_->progress();
-    if (p < 0) {
-        int64_t n = reader_->case_count();
-        if (n <= 0) return 0;
-        p = static_cast<double>(consumed_) / static_cast<double>(n);
-    }
-    int v = static_cast<int>(p * 100.0);
-    return std::clamp(v, 0, 100);
+    const int64_t n = case_count();
+    if (n < 0) return QXR_NO_CASE_COUNT;
+    if (n == 0) return 100;
+    const int64_t done = std::clamp<int64_t>(records_gone_past(), 0, n);
+    return static_cast<int>(done * 100 / n);
 }
 
 }  // namespace qxe

@@ -64,7 +64,12 @@ public:
     void set_report(std::string text) { message_ = std::move(text); }
     void warn(const std::string &text);  // to the information callback as a warning
     void info(const std::string &text);  // to the information callback as information
-    void post(const char *text, int flags, bool bypass_filter = false);
+    // Sends a message of a kind (QXN_USER, QXN_DIAGNOSTIC) with its class flags to the
+    // information callback, when the program asked for that kind and (unless bypass_filter) the
+    // filter's class mask meets the flags.
+    void send(int kind, const char *text, int flags, bool bypass_filter = false);
+    void post(const char *text, int flags, bool bypass_filter = false);  // a user message
+    void diagnose(const std::string &text);  // a diagnostic for the program's internal log
 
     // --- settings and callbacks ------------------------------------------------------------
     void *window = nullptr;
@@ -123,6 +128,12 @@ public:
     int save_position();
     int restore_position();
     int64_t records_passed() const { return passed_; }
+    // The input's number of records: the dictionary's, else the reader's; -1 when unknown.
+    int64_t case_count() const;
+    // Records of the input the caller has gone past (passed to it or left out by the where
+    // expression) since reading started; not what the reader has read ahead.
+    int64_t records_gone_past() const;
+    // Whole percent of case_count() gone past; QXR_NO_CASE_COUNT when the count is unknown.
     int percent_done() const;
 
     // --- output ----------------------------------------------------------------------------
@@ -148,7 +159,11 @@ public:
     int substitutions_allowed() const;
 
     // --- type changes ----------------------------------------------------------------------
-    int change_type(int type_word, const char *input_name);
+    int change_type(int type_word, const char *input_name);        // QXO_FORCE_TYPE
+    int quick_type_change(int code, const char *list);              // QXD_QUICK_TYPES
+    // A variable keeps its kind (string, number, date and time) unless the input is free-kind.
+    bool type_change_allowed(const Variable &v, int target_type) const;
+    void force_type(Variable &v, int target_type);
 
     DriverContext make_context();
 
@@ -194,6 +209,7 @@ private:
     std::vector<int> identity_cols_;
     bool output_failed_ = false;
     int64_t damaged_values_ = 0;   // string values of this output whose damaged bytes were replaced
+    int64_t records_written_ = 0;
     bool open_only_ = false;
     bool transfer_started_ = false;
 

@@ -9,6 +9,8 @@
 #include "engine/core/environment.h"
 #include "engine/core/environment_support.h"
 #include "engine/core/format_registry.h"
+#include "engine/core/variable_select.h"
+#include "engine/qxcodes.h"
 
 namespace qxe {
 
@@ -51,13 +53,79 @@ int Environment::change_type(int type_word, const char *input_name) {
     }
     if (v == nullptr) return fail(Error::kUnknownVariable, "Invalid variable name: " + name);
     if (type_word < 1 || type_word > 9) return fail(Error::kTypeRefused, "Invalid type change for variable: " + name);
-    int t = type_word - 1;
-    bool from_string = (v->source_type & kVString) != 0;
-    if (from_string != is_string_type(t) && !input_is_free_kind(in_code_))
-        return fail(Error::kTypeRefused, "Invalid type change for variable: " + name);
-    v->target_type = t;
-    v->type_forced = true;
-    if (t == kTString && !from_string && v->width < 1) v->width = 32;
+    const int t = type_word - 1;
+    if (!type_change_allowed(*v, t)) return fail(Error::kTypeRefused, "Invalid type change for variable: " + name);
+    force_type(*v, t);
+    return 0;
+}
+
+namespace {
+
+enum class Kind { kString, kNumber, kDay };
+
+Kind source_kind(const Variable &v) {
+    if (v.source_type & kVString) return Kind::kString;
+    if (v.source_type & (kVDate | kVTime | kVDateTime)) return Kind::kDay;
+    return Kind::kNumber;
+}
+
+Kind target_kind(int target_type) {
+    return is_string_type(target_type) ? Kind::kString : is_date_kind(target_type) ? Kind::kDay : Kind::kNumber;
+}
+
+std::string joined(const std::vector<std::string> &names) {
+    std::string out;
+    for (const std::string &n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+}  // namespace
+
+bool Environment::type_change_allowed(const Variable &v, int target_type) const {
+    // Within its kind (string, number, date and time) a variable takes any type; a change of kind
+    // only where the input's values are text that can be read either way.
+    return source_kind(v) == target_kind(target_type) || input_is_free_kind(in_code_);
+}
+
+void Environment::force_type(Variable &v, int target_type) {
+    v.target_type = target_type;
+    v.type_forced = true;
+    if (target_type == kTString && (v.source_type & kVString) == 0 && v.width < 1) v.width = 32;
+}
+
+int Environment::quick_type_change(int code, const char *list) {
+    clear_message();
+    if (!dict_read_ && !user_mode_) return fail(Error::kNotReady, "No input dictionary has been read");
+    // The Quick Type Changer's numbering: 1 string ... 7 date, 8 date/time, 9 time.
+    int t;
+    if (code >= QXD_TYPE_STRING && code <= QXD_TYPE_DATE) t = code - 1;
+    else if (code == QXD_TYPE_DATETIME) t = kTDateTime;
+    else if (code == QXD_TYPE_TIME) t = kTTime;
+    else return fail(Error::kBadArgument, "Invalid type code " + std::to_string(code));
+    std::vector<char> listed;
+    std::vector<std::string> unknown;
+    std::string error;
+    if (!match_variable_list(dict(), list != nullptr ? list : "", 0, listed, unknown, error))
+        return fail(Error::kBadArgument, error);
+    if (!unknown.empty())
+        return fail(Error::kUnknownVariable,
+                    (unknown.size() == 1 ? "Invalid variable name: " : "Invalid variable names: ") + joined(unknown));
+    // Every listed variable must take the type, or none changes.
+    std::vector<std::string> refused;
+    int count = 0;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (!listed[i]) continue;
+        ++count;
+        if (!type_change_allowed(dict().vars[i], t)) refused.push_back(dict().vars[i].name);
+    }
+    if (count == 0) return fail(Error::kBadArgument, "No variables were listed");
+    if (!refused.empty())
+        return fail(Error::kTypeRefused, (refused.size() == 1 ? "Invalid type change for variable: "
+                                                               : "Invalid type change for variables: ") +
+                                              joined(refused));
+    for (size_t i = 0; i < listed.size(); ++i)
+        if (listed[i]) force_type(dict().vars[i], t);
+    set_report(std::to_string(count) + " variable type(s) changed");
     return 0;
 }
 

@@ -121,6 +121,9 @@ int Environment::open_output(int format_code, const char *path) {
     for (const std::string &report : missing_reports) warn(report);
     out_code_ = format_code;
     out_path_ = p;
+    records_written_ = 0;
+    diagnose("Output " + p + " opened as " + format->name + " with " + std::to_string(out_dict_.vars.size()) +
+             " variables");
     out_batch_.reset(out_dict_.vars.size(), batch_rows_for(out_dict_.vars.size(), kOutputBatchRows));
     output_failed_ = false;
     damaged_values_ = 0;
@@ -194,6 +197,7 @@ int Environment::flush_output(bool final) {
     if (!writer_ || out_batch_.rows() == 0) return 0;
     DriverContext ctx = make_context();
     Status st = writer_->write(out_batch_, identity_cols_, ctx);
+    records_written_ += static_cast<int64_t>(out_batch_.rows());
     out_batch_.clear();
     if (!st) {
         output_failed_ = true;

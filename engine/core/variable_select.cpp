@@ -61,6 +61,38 @@ bool wildcard_match_nocase(const std::string &pattern, const std::string &name) 
     return p == pattern.size();
 }
 
+bool match_variable_list(const Dictionary &dict, const std::string &text, size_t start, std::vector<char> &listed,
+                         std::vector<std::string> &unmatched, std::string &error) {
+    listed.assign(dict.vars.size(), 0);
+    unmatched.clear();
+    bool bad = false;
+    std::vector<std::string> names = split_list(text, start, bad);
+    if (bad) {
+        error = "Unterminated quote in the variable list";
+        return false;
+    }
+    for (const auto &pat : names) {
+        bool any = false;
+        bool all = equal_nocase(pat, "_all");
+        for (size_t i = 0; i < dict.vars.size(); ++i) {
+            if (all || wildcard_match_nocase(pat, dict.vars[i].name)) {
+                listed[i] = 1;
+                any = true;
+            }
+        }
+        if (!any) {
+            for (size_t i = 0; i < dict.vars.size(); ++i) {
+                if (wildcard_match_nocase(pat, dict.vars[i].input_name)) {
+                    listed[i] = 1;
+                    any = true;
+                }
+            }
+        }
+        if (!any) unmatched.push_back(pat);
+    }
+    return true;
+}
+
 int apply_variable_selection(Dictionary &dict, const std::string &text, int mode, int flag, std::string &report) {
     (void)flag;
     report.clear();
@@ -85,35 +117,11 @@ int apply_variable_selection(Dictionary &dict, const std::string &text, int mode
         report = "Invalid selection mode " + std::to_string(mode);
         return 0;
     }
-    bool bad = false;
-    std::vector<std::string> names = split_list(text, start, bad);
-    if (bad) {
-        report = "Unterminated quote in the variable list";
-        return 0;
-    }
-
-    std::vector<char> listed(dict.vars.size(), 0);
+    std::vector<char> listed;
+    std::vector<std::string> unmatched_entries;
+    if (!match_variable_list(dict, text, start, listed, unmatched_entries, report)) return 0;
     std::string unmatched;
-    for (const auto &pat : names) {
-        bool any = false;
-        bool all = equal_nocase(pat, "_all");
-        for (size_t i = 0; i < dict.vars.size(); ++i) {
-            const Variable &v = dict.vars[i];
-            if (all || wildcard_match_nocase(pat, v.name)) {
-                listed[i] = 1;
-                any = true;
-            }
-        }
-        if (!any) {
-            for (size_t i = 0; i < dict.vars.size(); ++i) {
-                if (wildcard_match_nocase(pat, dict.vars[i].input_name)) {
-                    listed[i] = 1;
-                    any = true;
-                }
-            }
-        }
-        if (!any) unmatched += (unmatched.empty() ? "" : ", ") + pat;
-    }
+    for (const std::string &entry : unmatched_entries) unmatched += (unmatched.empty() ? "" : ", ") + entry;
 
     int dropped = 0;
     size_t kept = 0;

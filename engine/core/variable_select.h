@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/dictionary.h"
 
@@ -16,6 +17,12 @@ namespace qxe {
 // this call deselected; a malformed list changes nothing and gives 0. `report` describes what was
 // done, and names any list entry that matched nothing.
 int apply_variable_selection(Dictionary &dict, const std::string &text, int mode, int flag, std::string &report);
+
+// The variables a list names, from text[start] on, in the syntax and matching of
+// apply_variable_selection: listed[i] is 1 for each variable named; `unmatched` gets the entries
+// that name none. False with `error` for a malformed list (an unterminated quote).
+bool match_variable_list(const Dictionary &dict, const std::string &text, size_t start, std::vector<char> &listed,
+                         std::vector<std::string> &unmatched, std::string &error);
 
 // Wildcard match of a name against a pattern with '*' and '?', without regard to ASCII case.
 bool wildcard_match_nocase(const std::string &pattern, const std::string &name);

@@ -16,6 +16,7 @@
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/sas/sas_internal.h"
 #include "engine/formats/sas/sas_formats.h"
+#include "engine/formats/sas/xport_library.h"
 #include "engine/options/option_ids.h"
 #include "engine/qxcodes.h"
 
@@ -302,6 +303,86 @@ Status read_formats_data_set(const std::string &path, const std::string &encodin
     return Status::ok();
 }
 
+Status read_formats_transport(const std::string &path, const std::string &member, const std::string &charset,
+                              std::vector<LabelSet> &sets, int &ranges, std::string &used_member) {
+    sets.clear();
+    ranges = 0;
+    xport::XportLibrary library;
+    Status st = xport::scan_xport_library(path, library);
+    if (!st) return st;
+    // The member named, as spelled or in another case; unnamed, SAS_FMTS or a library's only member.
+    const xport::XportMember *m = nullptr;
+    const std::string wanted = member.empty() ? "SAS_FMTS" : member;
+    for (int pass = 0; pass < 2 && m == nullptr; ++pass)
+        for (const xport::XportMember &cand : library.members)
+            if (pass == 0 ? cand.name == wanted : equal_nocase(cand.name, wanted)) {
+                m = &cand;
+                break;
+            }
+    if (m == nullptr && member.empty() && library.members.size() == 1) m = &library.members[0];
+    if (m == nullptr) {
+        std::string list;
+        for (const xport::XportMember &cand : library.members) list += (list.empty() ? "" : ", ") + cand.name;
+        return read_failure(Error::kNotFound, path, "the SAS transport library has no data set " + wanted +
+                                                        (list.empty() ? std::string() : " (its members: " + list + ")"));
+    }
+    used_member = m->name;
+
+    // The member is read as the transport reader reads a data member: readstat sees the library
+    // header and the member's bytes; its records arrive in batches and are taken one by one.
+    rstat::ReadstatSource source(path, readstat_parse_xport);
+    source.set_segments({{0, xport::kLibraryHeaderLength}, {m->offset, m->length()}});
+    // Texts that are UTF-8 are taken as such, the others converted from the library's set.
+    st = source.set_legacy_text(charset, nullptr);
+    if (!st) return st;
+    source.set_value_labels(false);
+    rstat::SourceLayout layout;
+    st = source.read_layout(layout);
+    if (!st) return st;
+    FormatsDataSetRead read;
+    read.sets = &sets;
+    static const char *const kNames[] = {"FMTNAME", "START", "END", "LABEL", "TYPE", "HLO"};
+    for (size_t i = 0; i < layout.dict.vars.size(); ++i)
+        for (int c = 0; c < FormatsDataSetRead::kColumns; ++c)
+            if (upper(layout.dict.vars[i].name) == kNames[c]) read.index[c] = static_cast<int>(i);
+    if (read.index[FormatsDataSetRead::kName] < 0 || read.index[FormatsDataSetRead::kStart] < 0 ||
+        read.index[FormatsDataSetRead::kLabel] < 0)
+        return read_failure(Error::kBadInput, path,
+                            "member " + m->name + " is not a data set of formats (it needs FMTNAME, START and LABEL)");
+    st = source.start(layout.kinds);
+    if (!st) return st;
+    RecordBatch batch;
+    batch.reset(layout.kinds.size(), rstat::ReadstatSource::kBatchRows);
+    for (;;) {
+        batch.clear();
+        const int64_t n = source.read(batch, st);
+        if (n < 0) {
+            sets.clear();
+            return st;
+        }
+        if (n == 0) break;
+        for (size_t row = 0; row < batch.rows(); ++row) {
+            for (int c = 0; c < FormatsDataSetRead::kColumns; ++c) {
+                std::string &cell_text = read.cells[c];
+                cell_text.clear();
+                if (read.index[c] < 0) continue;
+                const Cell &cell = batch.cell(row, static_cast<size_t>(read.index[c]));
+                if (cell.missing != kPresent) continue;
+                if (layout.kinds[static_cast<size_t>(read.index[c])] == rstat::ColumnKind::String)
+                    cell_text.assign(batch.string(cell));
+                else
+                    cell_text = number_text(cell.number);
+                // Transport strings are padded with blanks to their width.
+                while (!cell_text.empty() && cell_text.back() == ' ') cell_text.pop_back();
+            }
+            read.current = static_cast<int>(row);
+            read.finish_record();
+        }
+    }
+    ranges = read.ranges;
+    return Status::ok();
+}
+
 Status attach_formats_file(Dictionary &dict, const std::string &input_path, DriverContext &ctx) {
     if (ctx.options == nullptr) return Status::ok();
     const OptionSource &opt = *ctx.options;
@@ -334,15 +415,14 @@ Status attach_formats_file(Dictionary &dict, const std::string &input_path, Driv
 
     // A file that cannot be used stops the read unless the settings say to go on without it.
     auto failed = [&](Status st) {
-        if (!yes(ctx, kOptIgnoreFmtErrors)) return st;
+        if (!yes(ctx, kOptIgnoreFmtErrors) && !ctx.go_on_after_format_errors) return st;
         if (ctx.warn) ctx.warn(st.message + ": no value labels were read");
         return Status::ok();
     };
     switch (formats_kind(file)) {
         case FormatsKind::Catalogue:
-        case FormatsKind::DataSet: break;
-        case FormatsKind::Transport:
-            return failed(Status::error(Error::kNotSupported, "Formats in a SAS transport file (" + file + ") are not supported: use a format catalogue (.sas7bcat)"));
+        case FormatsKind::DataSet:
+        case FormatsKind::Transport: break;
         case FormatsKind::CportLibrary:
             return failed(Status::error(Error::kNotSupported, "Formats in a SAS CPORT library (" + file + ") are not supported: use a format catalogue (.sas7bcat)"));
         case FormatsKind::Unknown:
@@ -363,8 +443,19 @@ Status attach_formats_file(Dictionary &dict, const std::string &input_path, Driv
     }
     std::vector<LabelSet> sets;
     int ranges = 0;
-    Status st = formats_kind(file) == FormatsKind::Catalogue ? read_catalogue(file, encoding, sets)
-                                                            : read_formats_data_set(file, encoding, sets, ranges);
+    Status st;
+    switch (formats_kind(file)) {
+        case FormatsKind::Catalogue: st = read_catalogue(file, encoding, sets); break;
+        case FormatsKind::Transport: {
+            // A transport file names no character set: the input's, else Windows Latin 1.
+            const bool skip = ctx.options->value(kOptSkipEncoding) != 0;
+            std::string member;
+            st = read_formats_transport(file, opt.text(kOptFormatsDataset), skip ? "" : xport::xport_charset(ctx.input_charset),
+                                        sets, ranges, member);
+            break;
+        }
+        default: st = read_formats_data_set(file, encoding, sets, ranges); break;
+    }
     if (!st) return failed(st);
     if (ranges > 0 && ctx.warn)
         ctx.warn(std::to_string(ranges) + " value labels of " + file +

@@ -29,8 +29,14 @@ Status read_catalogue(const std::string &path, const std::string &encoding, std:
 Status read_formats_data_set(const std::string &path, const std::string &encoding, std::vector<LabelSet> &sets,
                              int &ranges);
 
+// The value labels of a data set of formats that is a member of a SAS transport library: the
+// member named (as spelled or in another case), or without a name SAS_FMTS or the library's only
+// member; `used_member` gets the one read. `charset` is the character set of the library's text.
+Status read_formats_transport(const std::string &path, const std::string &member, const std::string &charset,
+                              std::vector<LabelSet> &sets, int &ranges, std::string &used_member);
+
 // Links the value labels of the formats file the settings name (when they ask for one: a
-// catalogue or a data set of formats) to the variables of dict whose formats it holds. A missing file asks the user (question kind 2)
+// catalogue, a data set of formats, or one in a transport library) to the variables of dict whose formats it holds. A missing file asks the user (question kind 2)
 // unless the settings say to go on; a file that cannot be used fails unless they say to go on.
 Status attach_formats_file(Dictionary &dict, const std::string &input_path, DriverContext &ctx);
 

@@ -353,11 +353,15 @@ int xport_version(const std::string &version_text) {
     return 0;
 }
 
-std::string xport_dataset_name(const std::string &path, int version) {
-    std::string name = sas::sas_name(std::filesystem::path(path).stem().string(), version == 8 ? 32 : 8);
-    for (char &ch : name)
+std::string xport_member_name(const std::string &name, int version) {
+    std::string out = sas::sas_name(name, version == 8 ? 32 : 8);
+    for (char &ch : out)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return name;
+    return out;
+}
+
+std::string xport_dataset_name(const std::string &path, int version) {
+    return xport_member_name(std::filesystem::path(path).stem().string(), version);
 }
 
 }  // namespace qxe::xport

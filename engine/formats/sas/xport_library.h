@@ -80,6 +80,10 @@ std::string xport_charset(const std::string &side_charset);
 // "5", "6" and "y" for the older layout) or 8 ("8", "9" and "n"); 0 for a text it does not know.
 int xport_version(const std::string &version_text);
 
+// `name` as the data set name of a member: an upper-case SAS name of at most 8 (version 5) or 32
+// (version 8) bytes.
+std::string xport_member_name(const std::string &name, int version);
+
 // The data set name of a member written to `path`: the file's stem as an upper-case SAS name of
 // at most 8 (version 5) or 32 (version 8) bytes.
 std::string xport_dataset_name(const std::string &path, int version);

@@ -7,6 +7,7 @@
 #include "common/text_nocase.h"
 #include "engine/formats/shared/readstat_reader.h"
 #include "engine/formats/shared/readstat_source.h"
+#include "engine/formats/sas/sas_catalogue.h"
 #include "engine/formats/sas/sas_formats.h"
 #include "engine/formats/sas/sas_internal.h"
 #include "engine/formats/sas/xport_library.h"
@@ -111,12 +112,25 @@ public:
                                     " variables but " + std::to_string(layout.kinds.size()) + " were read");
         }
         for (size_t i = 0; i < layout.kinds.size(); ++i) classify(layout.dict.vars[i], layout.kinds[i]);
-        // Transport files hold no value labels: the sets readstat names after the formats are empty.
+        // Transport files hold no value labels: the sets readstat names after the formats are
+        // empty. The labels come from a formats file when the settings name one.
+        layout.dict.label_sets.clear();
+        for (Variable &v : layout.dict.vars) {
+            v.label_set = -1;
+            v.source_type &= ~kVValueLabel;
+        }
+        st = sas::attach_formats_file(layout.dict, path_, ctx);
+        if (!st) {
+            source_.reset();
+            return st;
+        }
         rstat::prune_empty_label_sets(layout.dict);
         kinds_ = layout.kinds;
         dict = std::move(layout.dict);
         dict.name = m.name;
         dict.case_count = m.rows;
+        // The file names no character set: the one its text is read in.
+        if (dict.encoding.empty()) dict.encoding = charset.empty() ? "UTF-8" : charset;
         rows_ = m.rows;
         blank_row_.clear();
         for (size_t i = 0; i < m.columns.size(); ++i) {

@@ -1,4 +1,4 @@
-// SAS transport writer: one member per file, named after the file. A transport member declares
+// SAS transport writer: one member per file, named as the user asked or after the file. A transport member declares
 // its string widths before its records, so rows are spooled to a private temporary file while
 // they arrive and the file is written by readstat at finish.
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_nocase.h"
 #include "engine/formats/shared/output_text.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/shared/spooling_writer.h"
@@ -103,7 +104,14 @@ class XportWriter : public rstat::SpoolingWriter<XportWriter> {
         if (user_missing > 0 && ctx.warn)
             ctx.warn("The user-missing values of " + std::to_string(user_missing) +
                      " variables were not declared: SAS has no user-missing values (the values are kept)");
-        dataset_ = xport_dataset_name(path, version_);
+        // The member the user named, else one named after the file.
+        if (ctx.output_member.empty()) {
+            dataset_ = xport_dataset_name(path, version_);
+        } else {
+            dataset_ = xport_member_name(ctx.output_member, version_);
+            if (ctx.warn && !equal_nocase(dataset_, ctx.output_member))
+                ctx.warn("The member " + ctx.output_member + " was named " + dataset_ + " for the SAS transport file");
+        }
 
         return open_spool(path, ctx, out_);
     }

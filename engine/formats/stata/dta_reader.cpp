@@ -98,6 +98,8 @@ public:
             source_.set_value_labels(true);
         }
         if (!st) return st;
+        // The character set the text is read in: the input's for the releases that declare none.
+        if (layout.dict.encoding.empty()) layout.dict.encoding = release > 0 && release < 118 ? charset : "UTF-8";
         for (size_t i = 0; i < layout.kinds.size() && i < layout.dict.vars.size(); ++i)
             classify(layout.dict.vars[i], layout.kinds[i]);
         // The long strings (strL) of release 117 are texts of the file like the others: the source

@@ -361,6 +361,7 @@ TEST(Sas, MissingOrUnusableFormatsFile) {
     write_formatted_data_set(data);
     const std::string junk = dir.file("junk.sas7bcat", std::string(4096, 'j'));
     const std::string xport = dir.file("fmts.xpt", "HEADER RECORD*******LIBRARY HEADER RECORD!!!!!!!" + std::string(200, ' '));
+    const std::string cport = dir.file("fmts.qxc", std::string(40, ' ') + "**COMPRESSED** **COMPRESSED**" + std::string(40, ' '));
     const struct {
         std::string file;
         int go_on_missing, go_on_error, answer;
@@ -372,7 +373,8 @@ TEST(Sas, MissingOrUnusableFormatsFile) {
         {dir.path("none.sas7bcat"), 1, 0, 0, true, false, ""},
         {junk, 0, 0, 0, false, false, "is not a SAS format catalogue"},
         {junk, 0, 1, 0, true, false, ""},
-        {xport, 0, 0, 0, false, false, "transport file"},
+        {xport, 0, 0, 0, false, false, "the library holds no members"},
+        {cport, 0, 0, 0, false, false, "Formats in a SAS CPORT library"},
         {data, 0, 0, 0, false, false, "is not a data set of formats"},
         {"", 0, 0, 0, false, false, "No SAS formats file was named"},
         {"", 1, 0, 0, true, false, ""},
