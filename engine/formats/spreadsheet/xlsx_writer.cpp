@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -38,6 +39,20 @@ std::string file_stem(const std::string &path) {
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     return name;
+}
+
+// A text that holds "_xHHHH_" would read back as the character HHHH: Excel takes that pattern as
+// an escape (libxlsxwriter writes control characters so). Its underscore is escaped in turn
+// ("_x005F_"), as the format prescribes.
+void escape_literal_escapes(std::string_view s, std::string &out) {
+    out.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2])) && std::isxdigit(static_cast<unsigned char>(s[i + 3])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 4])) && std::isxdigit(static_cast<unsigned char>(s[i + 5])))
+            out += "_x005F";
+        out += s[i];
+    }
 }
 
 class XlsxWriter final : public Writer {
@@ -175,7 +190,7 @@ private:
             return write_failure(Error::kBadValue, path_, FilePosition::record(record_),
                                  "variable " + v.name + " holds a text of " + std::to_string(utf8_chars(s)) +
                                      " characters; a workbook cell holds at most 32,767");
-        text_.assign(s);
+        escape_literal_escapes(s, text_);
         // A NUL cannot be in a cell's XML; it ends the text as the library reads it.
         if (text_.find('\0') != std::string::npos)
             return write_failure(Error::kBadValue, path_, FilePosition::record(record_),
