@@ -177,7 +177,7 @@ struct TableHandler final : XmlHandler {
             const char *v = attr(attrs, "value");
             char *end = nullptr;
             if (v != nullptr) number = std::strtod(v, &end);
-            if (v == nullptr || end == v) return bad_value("a number", v);
+            if (v == nullptr || end == v || *end != '\0') return bad_value("a number", v);
             kind = CellKind::kNumber;
         } else if (std::strcmp(type, "date") == 0) {
             const char *v = attr(attrs, "date-value");
