@@ -5,8 +5,6 @@
 // values are empty cells. A data set longer than a sheet's 1,048,576 rows continues on further
 // sheets, each with the names (and labels) rows again; more than 16,384 variables, or a text
 // longer than the 32,767 characters a cell holds, fail the output with a message.
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cctype>
@@ -59,7 +57,7 @@ class XlsxWriter final : public Writer {
 public:
     ~XlsxWriter() override {
         if (book_ != nullptr) {
-            // An abandoned output: the workbook is closed into its temporary, which the core removes.
+            // An abandoned output: the workbook is closed into the private temporary, closed below.
             workbook_close(book_);
         }
         if (spool_ != nullptr) std::fclose(spool_);
@@ -73,16 +71,13 @@ public:
         std::string error;
         out_ = ctx.files->create(path, error);
         if (out_ == nullptr) return Status::error(Error::kWrite, error);
-        struct stat sb;
-        std::string target;
-        if (fstat(fileno(out_), &sb) == 0 && S_ISREG(sb.st_mode)) {
-            target = "/proc/self/fd/" + std::to_string(fileno(out_));
-        } else {
-            // Standard output or a pipe: the package is built in a private file and copied.
-            spool_ = std::tmpfile();
-            if (spool_ == nullptr) return write_failure(Error::kWrite, path, "no temporary file for the workbook");
-            target = "/proc/self/fd/" + std::to_string(fileno(spool_));
-        }
+        // The library writes the package to a file name of its own when the workbook is closed,
+        // also when an abandoned output is freed; so it writes into a private temporary that
+        // finish() copies into the output (a file or standard output) and that nothing else
+        // can be.
+        spool_ = std::tmpfile();
+        if (spool_ == nullptr) return write_failure(Error::kWrite, path, "no temporary file for the workbook");
+        const std::string target = "/proc/self/fd/" + std::to_string(fileno(spool_));
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.use_zip64 = LXW_TRUE;
@@ -158,7 +153,7 @@ public:
         book_ = nullptr;
         const lxw_error e = workbook_close(book);
         if (e != LXW_NO_ERROR) return library_failure(e);
-        if (spool_ != nullptr) {
+        {
             std::rewind(spool_);
             char buf[1 << 16];
             size_t n;
@@ -211,8 +206,8 @@ private:
         row_ = 0;
         if (names_row_) {
             for (size_t i = 0; i < vars_.size(); ++i) {
-                const lxw_error e = worksheet_write_string(sheet_, 0, static_cast<lxw_col_t>(i), vars_[i].name.c_str(), nullptr);
-                if (e != LXW_NO_ERROR) return library_failure(e);
+                Status st = put_text(static_cast<lxw_col_t>(i), vars_[i].name, vars_[i]);
+                if (!st) return st;
             }
             ++row_;
         }
