@@ -10,6 +10,7 @@
 // date-time), office:time-value (a duration "PT14H07M09S"), office:boolean-value, or, for texts,
 // its paragraphs joined by line ends (text:s, text:tab and text:line-break spelled out; notes in
 // office:annotation left out).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,7 @@ bool is(const char *name, const char *local) { return std::strcmp(local_name(nam
 
 int64_t repeat_of(const char *v) {
     if (v == nullptr) return 1;
-    const long long n = std::atoll(v);
+    const long long n = whole_number(v);
     return n < 1 ? 1 : n;
 }
 
@@ -152,7 +153,7 @@ struct TableHandler final : XmlHandler {
                 ++in_paragraph;
             } else if (in_paragraph > 0 && std::strcmp(n, "s") == 0) {
                 const char *c = attr(attrs, "c");
-                const int64_t k = c != nullptr ? std::atoll(c) : 1;
+                const int64_t k = c != nullptr ? whole_number(c) : 1;
                 if (k > 0 && k < 65536) text_value.append(static_cast<size_t>(k), ' ');
             } else if (in_paragraph > 0 && std::strcmp(n, "tab") == 0) {
                 text_value += '\t';
@@ -247,7 +248,7 @@ struct TableHandler final : XmlHandler {
                 ready.push_back(Pending{std::move(row), row_repeat});
                 row = SheetRow{};
             }
-            row_index += row_repeat;
+            row_index = std::min(row_index + row_repeat, int64_t{1} << 50);
         }
     }
 

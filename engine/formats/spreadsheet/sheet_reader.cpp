@@ -24,7 +24,8 @@ enum class NamesMode { kAuto, kFirstRow, kNone, kRow };
 enum class BlankRows { kStop = 0, kSkip = 1, kRetain = 2 };
 
 constexpr int64_t kMaxColumns = 16384;
-constexpr int kAutosenseRows = 200;  // rows below the first that autosense looks at
+constexpr int kAutosenseRows = 200;
+constexpr int64_t kMaxSheetRows = 1048576;  // rows below the first that autosense looks at
 
 // What the records of a read are made of.
 struct Layout {
@@ -147,7 +148,8 @@ public:
             if (gap > 0 && lay_.blanks == BlankRows::kRetain) {
                 std::swap(row, pending_);
                 pending_data_ = true;
-                blanks_due_ = gap - 1;
+                // No sheet has more rows than this; a row number far beyond is a damaged file's.
+                blanks_due_ = std::min<int64_t>(gap, kMaxSheetRows) - 1;
                 return kBlank;
             }
             last_index_ = row.index;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -124,6 +125,20 @@ double serial_of_day_value(double day);
 DateStyle date_style_of_format_code(std::string_view code);
 // The built-in number formats of the workbook formats (ids 14-22, 45-47 and the East Asian ones).
 DateStyle date_style_of_builtin_format(int id);
+
+// ---- Numbers in attributes ----
+
+// A whole number as a workbook's XML spells it, clamped to +-2^40 (row and column counts, indexes);
+// 0 for a text that is none.
+inline int64_t whole_number(const char *s) {
+    constexpr long long kLimit = 1LL << 40;
+    const long long v = std::strtoll(s, nullptr, 10);
+    return v > kLimit ? kLimit : v < -kLimit ? -kLimit : v;
+}
+inline int whole_int(const char *s) {
+    const int64_t v = whole_number(s);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
+}
 
 // ---- Limits --------------------------------------------------------------------------------
 

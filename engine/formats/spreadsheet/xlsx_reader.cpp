@@ -120,10 +120,10 @@ struct WorkbookHandler final : XmlHandler {
             date1904 = truthy(attr(attrs, "date1904"));
         } else if (std::strcmp(n, "workbookView") == 0) {
             const char *a = attr(attrs, "activeTab");
-            if (a != nullptr) active = std::atoi(a);
+            if (a != nullptr) active = whole_int(a);
         } else if (std::strcmp(n, "definedName") == 0 && names.size() < 100000) {
             const char *nm = attr(attrs, "name"), *local = attr(attrs, "localSheetId");
-            names.push_back(Name{nm != nullptr ? nm : "", {}, local != nullptr ? std::atoi(local) : -1});
+            names.push_back(Name{nm != nullptr ? nm : "", {}, local != nullptr ? whole_int(local) : -1});
             in_name = true;
         }
     }
@@ -143,12 +143,12 @@ struct StylesHandler final : XmlHandler {
         const char *n = local_name(name);
         if (std::strcmp(n, "numFmt") == 0) {
             const char *id = attr(attrs, "numFmtId"), *code = attr(attrs, "formatCode");
-            if (id != nullptr && code != nullptr) custom[std::atoi(id)] = date_style_of_format_code(code);
+            if (id != nullptr && code != nullptr) custom[whole_int(id)] = date_style_of_format_code(code);
         } else if (std::strcmp(n, "cellXfs") == 0) {
             in_cell_xfs = true;
         } else if (in_cell_xfs && std::strcmp(n, "xf") == 0 && xf_styles.size() < 1000000) {
             const char *id = attr(attrs, "numFmtId");
-            const int f = id != nullptr ? std::atoi(id) : 0;
+            const int f = id != nullptr ? whole_int(id) : 0;
             auto it = custom.find(f);
             xf_styles.push_back(it != custom.end() ? it->second : date_style_of_builtin_format(f));
         }
@@ -231,7 +231,7 @@ struct SheetHandler final : XmlHandler {
         if (std::strcmp(n, "row") == 0) {
             row.clear();
             const char *r = attr(attrs, "r");
-            int64_t idx = r != nullptr ? std::atoll(r) - 1 : next_row_index;
+            int64_t idx = r != nullptr ? whole_number(r) - 1 : next_row_index;
             if (idx < next_row_index) idx = next_row_index;  // rows out of order are taken in turn
             row.index = idx;
             next_row_index = idx + 1;
@@ -253,7 +253,7 @@ struct SheetHandler final : XmlHandler {
             }
             next_col = cell_col + 1;
             cell_type = t != nullptr ? t : "n";
-            cell_style = s != nullptr ? std::atoi(s) : 0;
+            cell_style = s != nullptr ? whole_int(s) : 0;
             value.clear();
             have_value = false;
             in_cell = true;
