@@ -130,7 +130,7 @@ QX_API int QX_GetWksPageName(int env, int index, char *buf, size_t size) {
 QX_API int QX_GetWksStartPage(int env) {
     Environment *e = env_of(env);
     if (e == nullptr || !e->input_open()) return 0;
-    return 0;
+    return e->reader()->start_page();
 }
 
 QX_API int QX_SetWksPage(int env, int index) {

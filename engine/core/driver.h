@@ -110,6 +110,8 @@ public:
     virtual std::string member_owner(int index) const { (void)index; return {}; }
     virtual int page_count() const { return 0; }
     virtual std::string page_name(int index) const { (void)index; return {}; }
+    // The page read when none is chosen (a workbook's active page).
+    virtual int start_page() const { return 0; }
     virtual Status select_page(int index) {
         (void)index;
         return Status::error(Error::kNotFound, "This input has no pages");

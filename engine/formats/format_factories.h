@@ -47,4 +47,12 @@ std::unique_ptr<Writer> make_schema_delimited_writer();  // schema as the main f
 bool sniff_schema(const unsigned char *head, size_t n);  // "qx-schema"
 std::unique_ptr<Writer> make_html_writer();
 
+// ---- spreadsheet/spreadsheet_driver.cpp: Excel workbooks and Open Document spreadsheets --------
+// The Excel codes read every version the file holds (.xlsx, .xls BIFF5/8).
+std::unique_ptr<Reader> open_excel_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_xlsx_writer();
+bool sniff_xls(const unsigned char *head, size_t n);  // the compound-document signature
+std::unique_ptr<Reader> open_ods_reader(const std::string &path, DriverContext &ctx, Status &st);
+bool sniff_ods(const unsigned char *head, size_t n);  // the stored mimetype of an Open Document spreadsheet
+
 }  // namespace qxe::formats

@@ -284,8 +284,8 @@ TEST(TransferRoad, BadHandlesAndCallsOutOfOrder) {
     EXPECT_EQ(QX_CloseFiles(env.h), 0);
     EXPECT_EQ(QX_OpenInputFile(env.h, 18, "/nonexistent/file.csv"), -1);
     EXPECT_EQ(QX_OpenInputFile(env.h, 18, "/tmp"), -1);
-    EXPECT_EQ(QX_OpenInputFile(env.h, 7, "/etc/hostname"), -5);
-    EXPECT_STREQ(QX_GetErrorMsg(env.h), "Excel is not supported");
+    EXPECT_EQ(QX_OpenInputFile(env.h, 16, "/etc/hostname"), -5);
+    EXPECT_STREQ(QX_GetErrorMsg(env.h), "Systat is not supported");
 }
 
 TEST(TransferRoad, EnvironmentsAreIndependent) {

@@ -1,0 +1,7 @@
+// Fuzz target for Excel 2007 workbooks (.xlsx): engine format QXF_EXCEL2007 through its reader
+// (read_through_driver.h): the package, its parts and the worksheet logic over them.
+#include "fuzz/read_through_driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    return qx_fuzz::read_through_driver(QXF_EXCEL2007, data, size);
+}
