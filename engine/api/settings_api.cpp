@@ -157,9 +157,17 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
         if (side != QXS_OUTPUT && !e->dict().encoding.empty() && name.empty()) name = e->dict().encoding;
         return copy_out(Transcoder::canonical_name(name), text, text_size);
     }
-    case QXI_TABLE_OWNER:
-        // Table owners belong to database inputs; no input read here has any.
-        return copy_out("", text, text_size);
+    case QXI_TABLE_OWNER: {
+        // The owner (schema) of a database input's member by index; "" for any other input.
+        const int index = inout != nullptr ? *inout : -1;
+        std::string owner;
+        if (e->input_open() && index >= 0 && index < e->reader()->member_count())
+            owner = e->reader()->member_owner(index);
+        return copy_out(owner, text, text_size);
+    }
+    case QXI_DB_MEMBER_KIND:
+        v = e->input_open() && text != nullptr && e->reader()->member_is_view(text) ? QXI_KIND_VIEW : QXI_KIND_TABLE;
+        break;
     case QXI_ENC_IN_TOTAL: v = c.input_total(); break;
     case QXI_ENC_IN_VAR_NAMES: v = c.input_names; break;
     case QXI_ENC_IN_VAR_LABELS: v = c.input_labels; break;

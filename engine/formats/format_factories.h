@@ -47,4 +47,9 @@ std::unique_ptr<Writer> make_schema_delimited_writer();  // schema as the main f
 bool sniff_schema(const unsigned char *head, size_t n);  // "qx-schema"
 std::unique_ptr<Writer> make_html_writer();
 
+// ---- odbc/odbc_driver.cpp: ODBC data sources and database servers -------------------------------
+// The connection comes from the database parameters of the side; the path is not used.
+std::unique_ptr<Reader> open_odbc_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_odbc_writer();
+
 }  // namespace qxe::formats
