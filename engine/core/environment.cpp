@@ -201,7 +201,8 @@ int Environment::close_files() {
         if (output_failed_) {
             files_->rollback();
             if (result == 0) result = QXR_WRITE_ERROR;
-            if (message_.empty()) message_ = "The output " + out_path_ + " was not written";
+            if (message_.empty())
+                message_ = out_path_.empty() ? "The output was not written" : "The output " + out_path_ + " was not written";
         } else if (!files_->commit(err)) {
             result = fail(Error::kWrite, err);
         }

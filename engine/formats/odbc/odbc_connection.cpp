@@ -285,7 +285,18 @@ Status tables_of(Connection &conn, const std::string *name, std::vector<Member> 
         }
         wname = utf8_to_utf16(escaped);
     }
-    SQLRETURN r = SQLTablesW(stmt.handle(), nullptr, 0, nullptr, 0,
+    // MariaDB lists the tables of every database it serves (its system schemas too): only those
+    // of the connection's own database are members.
+    std::u16string catalog;
+    if (conn.dbms() == Dbms::kMariaDb) {
+        SQLWCHAR buf[256] = {0};
+        SQLINTEGER len = 0;
+        if (SQL_SUCCEEDED(SQLGetConnectAttrW(conn.handle(), SQL_ATTR_CURRENT_CATALOG, buf, sizeof buf - sizeof(SQLWCHAR), &len)))
+            catalog = utf8_to_utf16(utf16_to_utf8(buf, static_cast<size_t>(std::max<SQLINTEGER>(0, len)) / sizeof(SQLWCHAR)));
+    }
+    SQLRETURN r = SQLTablesW(stmt.handle(),
+                             catalog.empty() ? nullptr : reinterpret_cast<SQLWCHAR *>(catalog.data()),
+                             static_cast<SQLSMALLINT>(catalog.size()), nullptr, 0,
                              name != nullptr ? reinterpret_cast<SQLWCHAR *>(wname.data()) : nullptr,
                              name != nullptr ? static_cast<SQLSMALLINT>(wname.size()) : 0,
                              reinterpret_cast<SQLWCHAR *>(types.data()), static_cast<SQLSMALLINT>(types.size()));

@@ -190,8 +190,10 @@ Status OdbcWriter::open(const std::string &path, const Dictionary &dict, DriverC
             pm.size = 10;
             break;
         case kTTime:
+            // As text: ODBC's time type has no fraction of a second, and MariaDB's driver refuses
+            // one where the server's TIME(6) keeps it.
             pm.c_type = SQL_C_CHAR;
-            pm.sql_type = SQL_TYPE_TIME;
+            pm.sql_type = conn_.dbms() == Dbms::kMariaDb ? SQL_VARCHAR : SQL_TYPE_TIME;
             pm.size = 15;
             pm.digits = 6;
             pm.elem = 24;
@@ -294,7 +296,7 @@ Status OdbcWriter::send(const RecordBatch &batch, const std::vector<int> &column
                 break;
             }
             default: {
-                std::string text = pm.sql_type == SQL_TYPE_TIME ? time_text_of(c.number) : number_text(c.number);
+                std::string text = vars_[i].target_type == kTTime ? time_text_of(c.number) : number_text(c.number);
                 if (vars_[i].target_type == kTDateTime) {
                     SQL_TIMESTAMP_STRUCT t{};
                     if (!civil_of(c.number, t))

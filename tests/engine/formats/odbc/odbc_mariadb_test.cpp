@@ -36,7 +36,7 @@ TEST(OdbcMariaDb, RoundTripsNamesAndFailedReplacement) {
         Env env;
         connect(env.h, QXS_OUTPUT);
         QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, "mixed");
-        ASSERT_EQ(write_mixed(env.h, rows), 0) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(write_mixed(env.h, rows), 0) << write_error();
     }
     {
         Env env;
@@ -50,7 +50,7 @@ TEST(OdbcMariaDb, RoundTripsNamesAndFailedReplacement) {
         Env env;
         connect(env.h, QXS_OUTPUT);
         QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
-        ASSERT_EQ(write_mixed(env.h, 10), 0) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(write_mixed(env.h, 10), 0) << write_error();
     }
     {
         Env env;

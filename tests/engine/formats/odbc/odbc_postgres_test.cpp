@@ -38,7 +38,7 @@ TEST(OdbcPostgres, RoundTripsNamesPasswordsAndALostServer) {
         Env env;
         connect(env.h, QXS_OUTPUT, password);
         QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, "mixed");
-        ASSERT_EQ(write_mixed(env.h, rows), 0) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(write_mixed(env.h, rows), 0) << write_error();
     }
     {
         Env env;
@@ -53,7 +53,7 @@ TEST(OdbcPostgres, RoundTripsNamesPasswordsAndALostServer) {
         Env env;
         connect(env.h, QXS_OUTPUT, password);
         QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
-        ASSERT_EQ(write_mixed(env.h, 10), 0) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(write_mixed(env.h, 10), 0) << write_error();
     }
     {
         Env env;

@@ -53,7 +53,7 @@ TEST_F(OdbcSqlite, MixedDataSetRoundTripsExactly) {
         Env env;
         connect(env.h, QXS_OUTPUT);
         QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, "mixed");
-        ASSERT_EQ(write_mixed(env.h, rows), 0) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(write_mixed(env.h, rows), 0) << write_error();
     }
     for (bool null_missing : {false, true}) {
         RecordChange nulls(qxe::kOptOdbcNullMissing);
@@ -62,7 +62,7 @@ TEST_F(OdbcSqlite, MixedDataSetRoundTripsExactly) {
             Env env;
             connect(env.h, QXS_OUTPUT);
             QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, "mixed_nulls");
-            ASSERT_EQ(write_mixed(env.h, 500), 0) << QX_GetErrorMsg(env.h);
+            ASSERT_EQ(write_mixed(env.h, 500), 0) << write_error();
         }
         Env env;
         connect(env.h, QXS_INPUT);
@@ -226,7 +226,7 @@ TEST_F(OdbcSqlite, MembersViewsAndQueries) {
         Env env;
         connect(env.h, QXS_OUTPUT);
         QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, "people");
-        ASSERT_EQ(write_mixed(env.h, 20), 0) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(write_mixed(env.h, 20), 0) << write_error();
     }
     Env env;
     connect(env.h, QXS_INPUT);

@@ -57,16 +57,26 @@ struct Mixed {
     }
 };
 
+// The message of the last failed write of write_mixed.
+inline std::string &write_error() {
+    static std::string text;
+    return text;
+}
+
 // Writes `rows` records of the mixed data set into the table named by the write side's
 // parameters. Returns the close result (0 when the table was committed).
 inline int write_mixed(int env, int rows) {
+    write_error().clear();
     static transfer_settings ts{};
     QX_SetTransferSettings(env, 0, &ts, QXPH_NONE);
     EXPECT_EQ(QX_InitUserDict(env, Mixed::kVars), 0);
     for (int j = 0; j < Mixed::kVars; ++j)
         EXPECT_EQ(QX_AddUserVar(env, j, Mixed::name(j), Mixed::type(j), Mixed::width(j), 0), 0);
     int r = QX_OpenOutFile(env, QXF_ODBC, "");
-    if (r != 0) return r;
+    if (r != 0) {
+        write_error() = QX_GetErrorMsg(env);
+        return r;
+    }
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < Mixed::kVars; ++j) {
             if (Mixed::missing(i, j)) {
@@ -78,9 +88,14 @@ inline int write_mixed(int env, int rows) {
                 QX_SetVarData(env, j, &v);
             }
         }
-        if (QX_WriteRecord(env) != 0) break;
+        if (QX_WriteRecord(env) != 0) {
+            write_error() = QX_GetErrorMsg(env);
+            break;
+        }
     }
-    return QX_CloseFiles(env);
+    r = QX_CloseFiles(env);
+    if (write_error().empty()) write_error() = QX_GetErrorMsg(env);
+    return r;
 }
 
 // Reads the table named by the read side's parameters and checks it against the mixed data set:
