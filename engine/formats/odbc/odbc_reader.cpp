@@ -195,6 +195,8 @@ Status OdbcReader::describe(Dictionary &dict) {
         if (v.input_name.empty()) v.input_name = "column" + std::to_string(i);
         v.name = v.input_name;
         plan_column(type, size, digits, v, cols_[static_cast<size_t>(i - 1)], whole_);
+        // SQLite keeps texts of any length whatever a column declares: its texts are taken whole.
+        if (conn_.dbms() == Dbms::kSqlite && cols_[static_cast<size_t>(i - 1)].kind == Kind::kString) whole_ = true;
         dict.vars.push_back(std::move(v));
     }
     size_t row_bytes = 0;

@@ -264,3 +264,29 @@ TEST_F(OdbcSqlite, MembersViewsAndQueries) {
     }
     EXPECT_EQ(sources.count("qxtest"), 1u);
 }
+
+// Texts of a length the driver cannot bound are taken whole, however long, and NULL stays missing.
+TEST_F(OdbcSqlite, LongTextsAreReadWhole) {
+    Env env;
+    connect(env.h, QXS_INPUT);
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_EXEC_SQL,
+                 "CREATE TABLE longs AS SELECT 1 AS n, printf('%.*c', 100000, 'x') || 'é' AS t "
+                 "UNION ALL SELECT 2, NULL UNION ALL SELECT 3, ''");
+    ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_EXEC_SQL, nullptr);
+    ASSERT_EQ(QX_SetMember(env.h, "longs"), 0);
+    ASSERT_EQ(QX_ReadDict(env.h), 2) << QX_GetErrorMsg(env.h);
+    ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+    std::vector<std::string> got;
+    int r = 0;
+    while ((r = QX_ReadRecord(env.h)) == 0) {
+        const void *value = nullptr;
+        int type = 0;
+        got.push_back(QX_GetVarData(env.h, 1, &value, &type) == 0 ? static_cast<const char *>(value) : "<missing>");
+    }
+    EXPECT_EQ(r, QXR_END) << QX_GetErrorMsg(env.h);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], std::string(100000, 'x') + "é");
+    EXPECT_EQ(got[1], "<missing>");
+    EXPECT_EQ(got[2], "");
+}
