@@ -207,6 +207,19 @@ TEST_F(OdbcSqlite, ConnectionFailuresSayWhatAndHideThePassword) {
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         EXPECT_EQ(message.find(secret), std::string::npos) << message;
     }
+    // A driver's diagnostic that quotes the password (here SQLite's syntax error, near the text of
+    // the statement run first) shows it masked.
+    {
+        Env env;
+        connect(env.h, QXS_INPUT);
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_PASSWORD, secret);
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_EXEC_SQL, (std::string("'") + secret + "'").c_str());
+        EXPECT_NE(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0);
+        std::string message = QX_GetErrorMsg(env.h);
+        EXPECT_NE(message.find("syntax error"), std::string::npos) << message;
+        EXPECT_NE(message.find("****"), std::string::npos) << message;
+        EXPECT_EQ(message.find(secret), std::string::npos) << message;
+    }
     // Nothing named at all.
     Env env;
     EXPECT_NE(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0);
