@@ -19,9 +19,14 @@ bin=/usr/lib/postgresql/15/bin
 [ -x "$bin/pg_ctl" ] || { echo "bench: PostgreSQL's server (postgresql) is missing" >&2; exit 1; }
 [ -r /usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so ] || { echo "bench: odbc-postgresql is missing" >&2; exit 1; }
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j3 --target qx >/dev/null
-qx=$root/build-bench/qx/qx
+# QX_BENCH_QX names a qx binary already built (the script's own Release build otherwise).
+if [ -n "${QX_BENCH_QX:-}" ]; then
+  qx=$(realpath "$QX_BENCH_QX")
+else
+  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF >/dev/null
+  cmake --build build-bench -j3 --target qx >/dev/null
+  qx=$root/build-bench/qx/qx
+fi
 
 # The cluster, owned by an unprivileged user when this runs as root.
 work=$(mktemp -d /tmp/qx-bench-pg-XXXXXX)
@@ -43,10 +48,10 @@ trap stop EXIT
 psql=(psql -X -q -h 127.0.0.1 -p "$port" -U qx -d postgres -v ON_ERROR_STOP=1)
 
 # unixODBC's files of this run alone.
-printf '[PostgreSQL Unicode]\nDriver = /usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n' >"$work/odbcinst.ini"
+printf '[QxPostgres]\nDriver = /usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n' >"$work/odbcinst.ini"
 : >"$work/odbc.ini"
 export ODBCSYSINI=$work ODBCINI=$work/odbc.ini HOME=$work
-conn="DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=$port;DATABASE=postgres;UID=qx"
+conn="DRIVER=QxPostgres;SERVER=127.0.0.1;PORT=$port;DATABASE=postgres;UID=qx"
 
 data="$out/bench_${rows}.csv"
 [ -s "$data" ] || python3 bench/make_delimited.py "$rows" "$data"
@@ -90,9 +95,10 @@ ours_in=$last_wall
 before="${psql[*]} -c 'TRUNCATE peer' >/dev/null"
 measure "psql \\copy FROM" "${psql[@]}" -c "\\copy peer FROM '$data' CSV HEADER"
 ratio "$ours_in" "$last_wall" "qx into PostgreSQL"
-before=""
+before="rm -f $work/ours.csv"
 measure "qx PostgreSQL -> file" "$qx" "$work/out.qxcmd"
 ours_out=$last_wall
+before="rm -f $work/peer.csv"
 measure "psql \\copy TO" "${psql[@]}" -c "\\copy ours TO '$work/peer.csv' CSV HEADER"
 ratio "$ours_out" "$last_wall" "qx out of PostgreSQL"
 echo "rows in the table: $("${psql[@]}" -t -A -c 'SELECT COUNT(*) FROM ours')"

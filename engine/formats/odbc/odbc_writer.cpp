@@ -92,6 +92,8 @@ private:
     }
     Status prepare_table(const Dictionary &dict, DriverContext &ctx);
     Status send(const RecordBatch &batch, const std::vector<int> &columns, size_t first, size_t rows);
+    Status send_rows(size_t rows);
+    Status prepare_insert(Statement &stmt, size_t rows);
 
     Connection conn_;
     Statement stmt_;
@@ -106,6 +108,7 @@ private:
     std::vector<SQLUSMALLINT> status_;
     SQLULEN processed_ = 0;
     bool null_strings_ = false;
+    size_t rows_per_insert_ = 0;  // records of one multi-row INSERT; 0: parameter arrays
     int64_t written_ = 0;
 };
 
@@ -154,19 +157,14 @@ Status OdbcWriter::open(const std::string &path, const Dictionary &dict, DriverC
 
     vars_ = dict.vars;
     null_strings_ = ctx.options->value(kOptOdbcNullMissing) != 0;
-    std::string sql = "INSERT INTO " + conn_.quote(target_) + " (";
-    std::string marks;
-    for (size_t i = 0; i < vars_.size(); ++i) {
-        sql += (i > 0 ? ", " : "") + conn_.quote(vars_[i].name);
-        marks += i > 0 ? ", ?" : "?";
-    }
-    sql += ") VALUES (" + marks + ")";
-    st = stmt_.open(conn_);
+    // The databases tried here take many rows in one INSERT (up to 2,000 markers: PostgreSQL's
+    // driver loses its footing on a statement of 8,000); any other database gets arrays of
+    // parameters for a one-row INSERT.
+    rows_per_insert_ = conn_.dbms() == Dbms::kGeneric
+                           ? 0
+                           : std::clamp<size_t>(2000 / std::max<size_t>(1, vars_.size()), 1, kParamRows);
+    st = prepare_insert(stmt_, rows_per_insert_ > 0 ? rows_per_insert_ : 1);
     if (!st) return st;
-    const std::u16string w = utf8_to_utf16(sql);
-    if (!SQL_SUCCEEDED(SQLPrepareW(stmt_.handle(), reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(w.data())),
-                                   static_cast<SQLINTEGER>(w.size()))))
-        return fail("The records of table " + table_ + " cannot be inserted");
 
     params_.assign(vars_.size(), Param{});
     for (size_t i = 0; i < vars_.size(); ++i) {
@@ -318,11 +316,13 @@ Status OdbcWriter::send(const RecordBatch &batch, const std::vector<int> &column
             }
             }
         }
+        if (rows_per_insert_ > 0) continue;  // bound value by value below
         if (!SQL_SUCCEEDED(SQLBindParameter(stmt_.handle(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, pm.c_type,
                                             pm.sql_type, pm.size, pm.digits, pm.data.data(),
                                             static_cast<SQLLEN>(pm.elem), pm.ind.data())))
             return fail("The column " + vars_[i].name + " of table " + table_ + " cannot be written");
     }
+    if (rows_per_insert_ > 0) return send_rows(rows);
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0)))
         return fail("The records of table " + table_ + " cannot be inserted");
     processed_ = 0;
@@ -337,10 +337,66 @@ Status OdbcWriter::send(const RecordBatch &batch, const std::vector<int> &column
     return Status::ok();
 }
 
+// One INSERT with a row of markers for each record: one round trip for many records where a
+// driver would otherwise send an array of parameters record by record.
+Status OdbcWriter::send_rows(size_t rows) {
+    Statement *stmt = &stmt_;
+    Statement tail;
+    if (rows != rows_per_insert_) {
+        Status st = prepare_insert(tail, rows);
+        if (!st) return st;
+        stmt = &tail;
+    }
+    const size_t n = vars_.size();
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t i = 0; i < n; ++i) {
+            Param &pm = params_[i];
+            if (!SQL_SUCCEEDED(SQLBindParameter(stmt->handle(), static_cast<SQLUSMALLINT>(r * n + i + 1), SQL_PARAM_INPUT,
+                                                pm.c_type, pm.sql_type, pm.size, pm.digits, pm.data.data() + r * pm.elem,
+                                                static_cast<SQLLEN>(pm.elem), &pm.ind[r])))
+                return Status::error(Error::kWrite, conn_.diagnostics(SQL_HANDLE_STMT, stmt->handle(),
+                                                                      "The column " + vars_[i].name + " of table " +
+                                                                          table_ + " cannot be written"));
+        }
+    if (!SQL_SUCCEEDED(SQLExecute(stmt->handle())))
+        return Status::error(Error::kWrite,
+                             conn_.diagnostics(SQL_HANDLE_STMT, stmt->handle(),
+                                               "Inserting records " + std::to_string(written_ + 1) + " to " +
+                                                   std::to_string(written_ + static_cast<int64_t>(rows)) +
+                                                   " into table " + table_ + " failed"));
+    written_ += static_cast<int64_t>(rows);
+    return Status::ok();
+}
+
+Status OdbcWriter::prepare_insert(Statement &stmt, size_t rows) {
+    std::string sql = "INSERT INTO " + conn_.quote(target_) + " (";
+    std::string marks = "(";
+    for (size_t i = 0; i < vars_.size(); ++i) {
+        sql += (i > 0 ? ", " : "") + conn_.quote(vars_[i].name);
+        marks += i > 0 ? ", ?" : "?";
+    }
+    marks += ")";
+    sql += ") VALUES ";
+    sql.reserve(sql.size() + rows * (marks.size() + 2));
+    for (size_t r = 0; r < rows; ++r) {
+        if (r > 0) sql += ", ";
+        sql += marks;
+    }
+    Status st = stmt.open(conn_);
+    if (!st) return st;
+    const std::u16string w = utf8_to_utf16(sql);
+    if (!SQL_SUCCEEDED(SQLPrepareW(stmt.handle(), reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(w.data())),
+                                   static_cast<SQLINTEGER>(w.size()))))
+        return Status::error(Error::kWrite, conn_.diagnostics(SQL_HANDLE_STMT, stmt.handle(),
+                                                              "The records of table " + table_ + " cannot be inserted"));
+    return Status::ok();
+}
+
 Status OdbcWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
     (void)ctx;
-    for (size_t first = 0; first < batch.rows(); first += kParamRows) {
-        Status st = send(batch, columns, first, std::min(kParamRows, batch.rows() - first));
+    const size_t chunk = rows_per_insert_ > 0 ? rows_per_insert_ : kParamRows;
+    for (size_t first = 0; first < batch.rows(); first += chunk) {
+        Status st = send(batch, columns, first, std::min(chunk, batch.rows() - first));
         if (!st) return st;
     }
     return Status::ok();
