@@ -78,6 +78,21 @@ TEST(OdbcPostgres, RoundTripsNamesPasswordsAndALostServer) {
         expect_mixed(env.h, 10, false);
     }
 
+    // Reading again from the start (the optimiser's pass, the viewer) runs the query again.
+    {
+        Env env;
+        connect(env.h, QXS_INPUT, password);
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, "mixed");
+        ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(QX_ReadDict(env.h), Mixed::kVars);
+        ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+        for (int i = 0; i < 5000; ++i) ASSERT_EQ(QX_ReadRecord(env.h), 0);
+        ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+        int n = 0;
+        while (QX_ReadRecord(env.h) == 0) ++n;
+        EXPECT_EQ(n, rows) << QX_GetErrorMsg(env.h);
+    }
+
     // A wrong password: a clear message that does not hold it.
     {
         Env env;
