@@ -85,4 +85,21 @@ TEST_F(OdbcTransferProgramTest, BatchWritesOneTablePerFileAndErrorsAreClear)
     EXPECT_EQ(access((dir_ / "none.csv").c_str(), F_OK), -1);
 }
 
+// A table that exists is asked about by its name; no answer (the end of the input) keeps it.
+TEST_F(OdbcTransferProgramTest, ExistingTableIsAskedAboutAndKept)
+{
+    Put("one.csv", "x\n1\n");
+    Put("two.csv", "x\n2\n3\n");
+    RunResult r = Script("dbw datasource survey\n"
+                         "dbw table t\n"
+                         "copy one.csv odbc\n"
+                         "copy two.csv odbc\n"
+                         "dbr datasource survey\n"
+                         "dbr table t\n"
+                         "copy odbc out.csv\n");
+    EXPECT_NE(r.err.find("The table: t exists.  Ok to overwrite(y/n)?"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Transfer Cancelled"), std::string::npos) << r.err;
+    EXPECT_EQ(Get("out.csv"), "\"x\"\n1\n");
+}
+
 } // namespace
