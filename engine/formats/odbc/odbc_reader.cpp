@@ -168,8 +168,8 @@ void plan_column(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, Variable &v
     const bool long_type = type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
     if (long_type || size == 0 || size > kLongColumnChars) whole = true;
     const SQLULEN chars = size == 0 || size > kLongColumnChars ? kLongColumnChars : size;
-    if (type == SQL_BINARY || type == SQL_VARBINARY) c.elem = (2 * chars + 1) * sizeof(SQLWCHAR);
-    else c.elem = (2 * chars + 1) * sizeof(SQLWCHAR);  // room for surrogate pairs
+    // Room for surrogate pairs, and for the two hexadecimal digits of each byte of binary data.
+    c.elem = (2 * chars + 1) * sizeof(SQLWCHAR);
     v.source_type = kVString;
     v.target_type = kTString;
     v.width = static_cast<int>(std::max<SQLULEN>(1, chars));
