@@ -5,6 +5,10 @@
 #include <cctype>
 #include <vector>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "engine/formats/odbc/odbc_internal.h"
 #include "engine/qxcodes.h"
 
@@ -125,6 +129,12 @@ std::string Connection::diagnostics(SQLSMALLINT type, SQLHANDLE handle, const st
 
 Status Connection::connect_with(const std::string &conn) {
     const std::u16string w = utf8_to_utf16(conn);
+#ifdef __SANITIZE_ADDRESS__
+    // Drivers keep blocks of every connection they make (SQLite's, in a library it loads and
+    // unloads, where no suppression can name it); the leak checker passes over what the driver
+    // allocates while connecting. Nothing of ours is allocated in this call.
+    __lsan::ScopedDisabler driver_allocations;
+#endif
     SQLRETURN r = SQLDriverConnectW(dbc_, nullptr, reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(w.data())),
                                     static_cast<SQLSMALLINT>(w.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(r))

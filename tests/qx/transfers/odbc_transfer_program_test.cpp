@@ -26,7 +26,7 @@ protected:
         env_["HOME"] = dir_.path;
         env_["ODBCSYSINI"] = dir_.path;
         env_["ODBCINI"] = dir_ / "odbc.ini";
-        Put("odbcinst.ini", std::string("[SQLite3]\nDriver=") + kSqliteDriver + "\n");
+        Put("odbcinst.ini", std::string("[SQLite3]\nDriver=") + kSqliteDriver + "\nDontDLClose=1\n");
         Put("odbc.ini", "[survey]\nDriver=SQLite3\nDatabase=" + (dir_ / "survey.db") + "\n");
     }
     RunResult Script(const std::string &statements)
