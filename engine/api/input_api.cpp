@@ -80,9 +80,16 @@ QX_API int QX_GetMemberName(int env, int index, char *buf, size_t size) {
 }
 
 QX_API const char *QX_GetQualifiedTname(int env, const char *member_name) {
-    (void)member_name;
     Environment *e = env_of(env);
-    return e == nullptr ? nullptr : "";
+    if (e == nullptr) return nullptr;
+    if (!e->input_open() || member_name == nullptr) return "";
+    Reader *r = e->reader();
+    for (int i = 0; i < r->member_count(); ++i) {
+        if (r->member_name(i) != member_name) continue;
+        const std::string owner = r->member_owner(i);
+        return owner.empty() ? "" : hand_out(e, owner + "." + member_name);
+    }
+    return "";
 }
 
 QX_API int QX_SetMember(int env, const char *name) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ public:
     virtual bool exists(const std::string &final_path) const = 0;
 };
 
+// The database parameters of one side (QXP_* codes 0 to 10); unset = nullopt.
+using DatabaseParams = std::optional<std::string>[11];
+
 // Everything a driver may use of its environment during one call.
 struct DriverContext {
     const OptionSource *options = nullptr;
@@ -85,6 +89,9 @@ struct DriverContext {
     // Asks the user a yes/no question of the engine's kinds (1 a file exists, `what` 2 for a SAS
     // program file; 2 a SAS formats file is missing): 1 yes, 0 no. Empty: the answer is no.
     std::function<int(int kind, const std::string &name, int what)> ask;
+    // The database parameters of the read side and the write side (database formats only).
+    const DatabaseParams *db_read = nullptr;
+    const DatabaseParams *db_write = nullptr;
 };
 
 class Reader {

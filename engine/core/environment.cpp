@@ -122,6 +122,8 @@ DriverContext Environment::make_context() {
     ctx.go_on_after_format_errors = info_filter_fields != nullptr && info_filter_fields[QXIF_CONTINUE_FORMAT_ERRORS] != 0;
     // A question that is not asked: an existing file is overwritten; a missing formats file is
     // passed over as the information filter says.
+    ctx.db_read = &db_params[0];
+    ctx.db_write = &db_params[1];
     ctx.ask = [this](int kind, const std::string &name, int what) {
         const bool go_on = info_filter_fields != nullptr && info_filter_fields[QXIF_CONTINUE_NO_CATALOG] != 0;
         const int fallback = kind == QXQ_OUTPUT_EXISTS || (kind == QXQ_FORMATS_MISSING && go_on) ? 1 : 0;
@@ -149,9 +151,12 @@ int Environment::open_input(int format_code, const char *path) {
     const std::string fmt_name = format->name;
     if (format->open_reader == nullptr) return fail(Error::kNotSupported, fmt_name + " is not supported");
     std::string p = path != nullptr ? path : "";
-    if (p.empty()) return fail(Error::kBadArgument, "No input file name was given");
     int err = 0;
-    if (!is_regular_readable(p, err)) {
+    if (format->no_file) {
+        // A database: the connection comes from the read side's parameters; the name is not used.
+    } else if (p.empty()) {
+        return fail(Error::kBadArgument, "No input file name was given");
+    } else if (!is_regular_readable(p, err)) {
         if (err == ENOENT) return fail(Error::kNotFound, "Input file " + p + " does not exist");
         if (err == EISDIR) return fail(Error::kNotFound, "Input " + p + " is a folder, not a file");
         return fail(Error::kNoAccess, "Cannot obtain read access to input file " + p);
@@ -207,7 +212,8 @@ int Environment::close_files() {
         if (output_failed_) {
             files_->rollback();
             if (result == 0) result = QXR_WRITE_ERROR;
-            if (message_.empty()) message_ = "The output " + out_path_ + " was not written";
+            if (message_.empty())
+                message_ = out_path_.empty() ? "The output was not written" : "The output " + out_path_ + " was not written";
         } else if (!files_->commit(err)) {
             result = fail(Error::kWrite, err);
         }

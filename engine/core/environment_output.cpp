@@ -40,8 +40,10 @@ int Environment::open_output(int format_code, const char *path) {
     if (!user_mode_ && (!reader_ || !dict_read_)) return fail(Error::kNotReady, "No input dictionary has been read");
 
     std::string p = path != nullptr ? path : "";
-    if (p.empty()) return fail(Error::kBadArgument, "No output file name was given");
-    if (p != "stdout") {
+    // A database output is reached through the write side's parameters, and its driver asks
+    // about an existing table itself.
+    if (p.empty() && !format->no_file) return fail(Error::kBadArgument, "No output file name was given");
+    if (p != "stdout" && !format->no_file) {
         struct stat st;
         std::string folder = folder_of(p);
         if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))

@@ -25,6 +25,7 @@ struct FormatEntry {
     const char *name = "";         // the one name of the code, used in messages
     TypeCaps output_types{};       // the target types an output of the format stores
     bool free_kind = false;        // an input's variables may change kind (string, number, date)
+    bool no_file = false;          // a database reached through its connection: no file is named
     FormatSniffer sniff = nullptr;  // null: the format has no signature to recognise
     // Null where the format is not read (or not written); both null for a code without a
     // driver, which fails at open with "<name> is not supported".
@@ -54,6 +55,12 @@ inline TypeCaps output_type_caps(int code) {
 inline bool output_declares_user_missing(int code) {
     const FormatEntry *f = find_format(code);
     return f != nullptr && f->declares_user_missing;
+}
+
+// True for database formats, which are reached through a connection and name no file.
+inline bool format_has_no_file(int code) {
+    const FormatEntry *f = find_format(code);
+    return f != nullptr && f->no_file;
 }
 
 // True for inputs whose variables may change kind: delimited text and worksheets.

@@ -54,5 +54,9 @@ std::unique_ptr<Writer> make_xlsx_writer();
 bool sniff_xls(const unsigned char *head, size_t n);  // the compound-document signature
 std::unique_ptr<Reader> open_ods_reader(const std::string &path, DriverContext &ctx, Status &st);
 bool sniff_ods(const unsigned char *head, size_t n);  // the stored mimetype of an Open Document spreadsheet
+// ---- odbc/odbc_driver.cpp: ODBC data sources and database servers -------------------------------
+// The connection comes from the database parameters of the side; the path is not used.
+std::unique_ptr<Reader> open_odbc_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_odbc_writer();
 
 }  // namespace qxe::formats

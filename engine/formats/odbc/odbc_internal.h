@@ -1,0 +1,115 @@
+// The ODBC family's private parts: connections through unixODBC, the dialect of the database at
+// the other end, text and day-value conversions, and the reader and writer factories.
+//
+// Every SQL text this family builds quotes its identifiers for the database it talks to and binds
+// every value as a parameter; a table or column name never becomes SQL. The one SQL text taken as
+// it is comes from the user's own database parameters (the query and the statement run first).
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/driver.h"
+
+namespace qxe::formats::odbc {
+
+// ---- text ---------------------------------------------------------------------------------------
+// unixODBC's SQLWCHAR is UTF-16 in 2-byte units.
+std::u16string utf8_to_utf16(std::string_view text);
+std::string utf16_to_utf8(const SQLWCHAR *text, size_t units);
+
+// ---- day values (days since 30 December 1899, time of day as a fraction) -----------------------
+double day_value_of(int year, int month, int day);
+// Splits a day value into a date and a time rounded to the microsecond. False when out of range.
+bool civil_of(double day_value, SQL_TIMESTAMP_STRUCT &out);
+// "HH:MM:SS[.ffffff]" as a fraction of a day; false when the text is no time.
+bool time_fraction_of(std::string_view text, double &fraction);
+// A fraction of a day as "HH:MM:SS.ffffff" (times of 24 hours and more keep their hours).
+std::string time_text_of(double fraction);
+
+// ---- connections --------------------------------------------------------------------------------
+enum class Dbms { kGeneric, kSqlite, kPostgres, kMariaDb };
+
+// An ODBC connection opened from the database parameters of one side. Messages never hold the
+// password nor the connection string; diagnostics from the driver are scrubbed of both.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Connects with the parameters of a side ("read" or "write" names it in messages). A reading
+    // connection asks the servers that would otherwise hold a whole result in memory for a cursor
+    // that streams.
+    Status open(const DatabaseParams &params, bool for_reading);
+    void close();
+
+    SQLHDBC handle() const { return dbc_; }
+    Dbms dbms() const { return dbms_; }
+    const std::string &source() const { return source_; }  // the data source as messages name it
+
+    // The identifier in the database's quotes, inner quotes doubled.
+    std::string quote(std::string_view name) const;
+    // owner.name, each part quoted; the owner only when there is one.
+    std::string table_ref(std::string_view owner, std::string_view name) const;
+
+    // The driver's diagnostics of a handle as one line, after `what`, scrubbed of secrets.
+    std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string &what) const;
+    // Removes the password from a text bound for the user.
+    std::string scrub(std::string text) const;
+
+    // Runs a statement that returns no data (the user's statement to execute first, DDL).
+    Status execute(const std::string &sql, const std::string &what);
+    // Transactions: auto-commit off for a write; commit or roll back.
+    Status begin();
+    Status end(bool commit);
+    bool in_transaction() const { return in_transaction_; }
+
+private:
+    Status connect_with(const std::string &conn);
+
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    bool connected_ = false;
+    bool in_transaction_ = false;
+    Dbms dbms_ = Dbms::kGeneric;
+    char quote_ = '"';
+    std::string password_;
+    std::string source_;
+};
+
+// A statement handle that frees itself.
+class Statement {
+public:
+    Statement() = default;
+    ~Statement() { reset(); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    Status open(Connection &conn);
+    void reset();
+    SQLHSTMT handle() const { return stmt_; }
+
+private:
+    SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
+
+// The tables and views of a connection.
+struct Member {
+    std::string owner;
+    std::string name;
+    bool view = false;
+};
+Status list_members(Connection &conn, std::vector<Member> &out);
+// Whether a table of that name (and owner) exists; its owner is filled in when one was found.
+Status table_exists(Connection &conn, const std::string &owner, const std::string &name, bool &exists);
+
+// ---- factories ------------------------------------------------------------------------------------
+std::unique_ptr<Reader> open_reader(DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_writer();
+
+}  // namespace qxe::formats::odbc

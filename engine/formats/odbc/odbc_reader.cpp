@@ -1,0 +1,504 @@
+// Reading a table, a view or the read side's SQL query of an ODBC data source.
+//
+// The result's columns are bound to arrays and fetched many rows at a time. A result with a
+// column whose length the driver cannot bound (long texts) is fetched a row at a time with each
+// value taken whole. A value that would not fit its bound buffer fails the read: it is never cut.
+#include <algorithm>
+#include <cmath>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "engine/formats/odbc/odbc_internal.h"
+#include "engine/qxcodes.h"
+
+namespace qxe::formats::odbc {
+
+namespace {
+
+constexpr size_t kFetchBytes = 4u << 20;      // bound buffers of one fetch
+constexpr size_t kMaxFetchRows = 1024;
+constexpr SQLULEN kLongColumnChars = 8000;     // longer (or unbounded) texts are taken whole
+constexpr size_t kArenaLimit = 8u << 20;
+
+enum class Kind { kInteger, kNumber, kString, kDate, kTime, kTimestamp };
+
+struct Column {
+    Kind kind = Kind::kString;
+    SQLSMALLINT c_type = SQL_C_WCHAR;
+    size_t elem = 0;            // bytes of one bound value
+    bool trim = false;          // fixed-length text: trailing blanks are padding
+    std::vector<char> data;     // elem * rows
+    std::vector<SQLLEN> ind;    // one indicator per row
+};
+
+class OdbcReader final : public Reader {
+public:
+    Status open(const DatabaseParams &params) {
+        params_ = &params;
+        Status st = conn_.open(params, true);
+        if (!st) return st;
+        return list_members(conn_, members_);
+    }
+
+    bool has_members() const override { return true; }
+    int member_count() const override { return static_cast<int>(members_.size()); }
+    std::string member_name(int i) const override { return valid(i) ? members_[static_cast<size_t>(i)].name : ""; }
+    std::string member_owner(int i) const override { return valid(i) ? members_[static_cast<size_t>(i)].owner : ""; }
+    bool member_is_view(int i) const override { return valid(i) && members_[static_cast<size_t>(i)].view; }
+    Status select_member(const std::string &name) override {
+        if (name.empty()) {
+            chosen_ = nullptr;
+            return Status::ok();
+        }
+        const Member *m = find(name);
+        if (m == nullptr) return Status::error(Error::kNotFound, "There is no table " + name + " in " + conn_.source());
+        chosen_ = m;
+        return Status::ok();
+    }
+
+    Status read_dictionary(Dictionary &dict, DriverContext &ctx) override;
+    Status rewind(DriverContext &ctx) override;
+    int64_t read(RecordBatch &batch, DriverContext &ctx, Status &error) override;
+
+private:
+    bool valid(int i) const { return i >= 0 && static_cast<size_t>(i) < members_.size(); }
+    // A member by its name, or by owner.name.
+    const Member *find(const std::string &name) const {
+        for (const Member &m : members_)
+            if (m.name == name) return &m;
+        for (const Member &m : members_)
+            if (!m.owner.empty() && m.owner + "." + m.name == name) return &m;
+        return nullptr;
+    }
+    Status describe(Dictionary &dict);
+    Status exact_sqlite_numbers(const Member &m, const Dictionary &dict);
+    Status fetch();
+    Status convert_bound(size_t row, RecordBatch &batch, size_t out);
+    Status convert_whole(RecordBatch &batch, size_t out);
+    Status failed(const std::string &what) {
+        return Status::error(Error::kRead, conn_.diagnostics(SQL_HANDLE_STMT, stmt_.handle(), what));
+    }
+
+    const DatabaseParams *params_ = nullptr;
+    Connection conn_;
+    std::vector<Member> members_;
+    const Member *chosen_ = nullptr;
+    std::string what_;             // "table x" or "the SQL query", for messages
+    Statement stmt_;
+    std::vector<Column> cols_;
+    bool whole_ = false;           // values taken one by one (long texts)
+    size_t rowset_ = 1;
+    SQLULEN fetched_ = 0;          // rows of the last fetch
+    size_t next_ = 0;              // next row of the last fetch to deliver
+    bool ended_ = false;
+    int64_t record_ = 0;           // records delivered, for messages
+    std::vector<SQLUSMALLINT> row_status_;
+};
+
+// The column's variable and the way its values are bound.
+void plan_column(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, Variable &v, Column &c, bool &whole) {
+    c = Column{};
+    switch (type) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+        c.kind = Kind::kInteger;
+        c.c_type = SQL_C_SLONG;
+        c.elem = sizeof(SQLINTEGER);
+        v.source_type = kVNumber;
+        v.target_type = type == SQL_INTEGER ? kTLong : type == SQL_SMALLINT ? kTInt : kTByte;
+        v.width = type == SQL_INTEGER ? 11 : type == SQL_SMALLINT ? 6 : 4;
+        return;
+    case SQL_BIGINT:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        // Numbers travel as text, parsed here to the nearest double: exact for every double the
+        // database holds, whatever precision its driver would use for a binary conversion.
+        c.kind = Kind::kNumber;
+        c.c_type = SQL_C_CHAR;
+        c.elem = 64;
+        v.source_type = kVNumber;
+        v.target_type = type == SQL_REAL ? kTFloat : kTDouble;
+        v.width = (type == SQL_DECIMAL || type == SQL_NUMERIC) && size > 0 && size < 40 ? static_cast<int>(size) + 2 : 17;
+        v.decimals = (type == SQL_DECIMAL || type == SQL_NUMERIC) && digits > 0 ? digits : 0;
+        return;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        c.kind = Kind::kDate;
+        c.c_type = SQL_C_TYPE_DATE;
+        c.elem = sizeof(SQL_DATE_STRUCT);
+        v.source_type = kVDate;
+        v.target_type = kTDate;
+        v.width = 10;
+        return;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        // As text: the time structure has no fraction of a second.
+        c.kind = Kind::kTime;
+        c.c_type = SQL_C_CHAR;
+        c.elem = 40;
+        v.source_type = kVTime;
+        v.target_type = kTTime;
+        v.width = 15;
+        return;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        c.kind = Kind::kTimestamp;
+        c.c_type = SQL_C_TYPE_TIMESTAMP;
+        c.elem = sizeof(SQL_TIMESTAMP_STRUCT);
+        v.source_type = kVDateTime;
+        v.target_type = kTDateTime;
+        v.width = 26;
+        return;
+    default:
+        break;
+    }
+    // Everything else is text: character types, and binary ones as the driver's hexadecimal.
+    c.kind = Kind::kString;
+    c.c_type = SQL_C_WCHAR;
+    c.trim = type == SQL_CHAR || type == SQL_WCHAR;
+    const bool long_type = type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
+    if (long_type || size == 0 || size > kLongColumnChars) whole = true;
+    const SQLULEN chars = size == 0 || size > kLongColumnChars ? kLongColumnChars : size;
+    // Room for surrogate pairs, and for the two hexadecimal digits of each byte of binary data.
+    c.elem = (2 * chars + 1) * sizeof(SQLWCHAR);
+    v.source_type = kVString;
+    v.target_type = kTString;
+    v.width = static_cast<int>(std::max<SQLULEN>(1, chars));
+    // The declared length counts characters, a variable's width bytes: a longer value may come.
+    v.width_from_data = true;
+}
+
+Status OdbcReader::describe(Dictionary &dict) {
+    SQLSMALLINT n = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt_.handle(), &n))) return failed("The columns of " + what_ + " are unknown");
+    if (n < 1) return Status::error(Error::kBadInput, "The SQL query returns no columns");
+    cols_.assign(static_cast<size_t>(n), Column{});
+    whole_ = false;
+    for (SQLSMALLINT i = 1; i <= n; ++i) {
+        SQLWCHAR name[512];
+        SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(stmt_.handle(), static_cast<SQLUSMALLINT>(i), name, 512, &name_len, &type, &size,
+                                           &digits, &nullable)))
+            return failed("The columns of " + what_ + " are unknown");
+        Variable v;
+        v.input_name = utf16_to_utf8(name, static_cast<size_t>(std::clamp<SQLSMALLINT>(name_len, 0, 511)));
+        if (v.input_name.empty()) v.input_name = "column" + std::to_string(i);
+        v.name = v.input_name;
+        plan_column(type, size, digits, v, cols_[static_cast<size_t>(i - 1)], whole_);
+        // SQLite keeps texts of any length whatever a column declares: its texts are taken whole.
+        if (conn_.dbms() == Dbms::kSqlite && cols_[static_cast<size_t>(i - 1)].kind == Kind::kString) whole_ = true;
+        dict.vars.push_back(std::move(v));
+    }
+    size_t row_bytes = 0;
+    for (const Column &c : cols_) row_bytes += c.elem + sizeof(SQLLEN);
+    rowset_ = whole_ ? 1 : std::clamp<size_t>(kFetchBytes / std::max<size_t>(1, row_bytes), 1, kMaxFetchRows);
+    row_status_.assign(rowset_, SQL_ROW_SUCCESS);
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset_), 0)))
+        rowset_ = 1;  // a driver without block fetches: a row at a time
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_STATUS_PTR, row_status_.data(), 0);
+    if (whole_) return Status::ok();
+    for (size_t i = 0; i < cols_.size(); ++i) {
+        Column &c = cols_[i];
+        c.data.assign(c.elem * rowset_, 0);
+        c.ind.assign(rowset_, 0);
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt_.handle(), static_cast<SQLUSMALLINT>(i + 1), c.c_type, c.data.data(),
+                                      static_cast<SQLLEN>(c.elem), c.ind.data())))
+            return failed("The column " + dict.vars[i].name + " of " + what_ + " cannot be read");
+    }
+    return Status::ok();
+}
+
+Status OdbcReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
+    (void)ctx;
+    dict.clear();
+    stmt_.reset();
+    std::string sql;
+    const auto &p = *params_;
+    const Member *m = chosen_;
+    if (m == nullptr && !(p[QXP_SQL] && !p[QXP_SQL]->empty()) && p[QXP_TABLE] && !p[QXP_TABLE]->empty()) {
+        m = find(*p[QXP_TABLE]);
+        if (m == nullptr)
+            return Status::error(Error::kNotFound, "There is no table " + *p[QXP_TABLE] + " in " + conn_.source());
+    }
+    if (m == nullptr && p[QXP_SQL] && !p[QXP_SQL]->empty()) {
+        sql = *p[QXP_SQL];  // the user's own query, run as written
+        what_ = "the SQL query";
+        dict.name = "query";
+    } else {
+        if (m == nullptr && members_.empty()) return Status::error(Error::kNotFound, conn_.source() + " holds no tables");
+        if (m == nullptr) m = &members_.front();
+        sql = "SELECT * FROM " + conn_.table_ref(m->owner, m->name);
+        what_ = (m->view ? "view " : "table ") + m->name;
+        dict.name = m->name;
+    }
+    Status st = stmt_.open(conn_);
+    if (!st) return st;
+    const std::u16string w = utf8_to_utf16(sql);
+    if (!SQL_SUCCEEDED(SQLPrepareW(stmt_.handle(), reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(w.data())),
+                                   static_cast<SQLINTEGER>(w.size()))))
+        return failed("Cannot read " + what_);
+    if (!SQL_SUCCEEDED(SQLExecute(stmt_.handle()))) return failed("Cannot read " + what_);
+    st = describe(dict);
+    if (!st) return st;
+    if (m != nullptr && conn_.dbms() == Dbms::kSqlite) {
+        st = exact_sqlite_numbers(*m, dict);
+        if (!st) return st;
+    }
+    next_ = fetched_ = 0;
+    ended_ = false;
+    record_ = 0;
+    return Status::ok();
+}
+
+// SQLite's driver hands out its numbers with 15 digits, which loses the last bits of most
+// doubles: a table's number columns are read again as texts of 20 digits, which always give
+// the same double back. The columns keep the binding planned from the table's own types.
+Status OdbcReader::exact_sqlite_numbers(const Member &m, const Dictionary &dict) {
+    bool any = false;
+    std::string list;
+    for (size_t i = 0; i < cols_.size(); ++i) {
+        const std::string q = conn_.quote(dict.vars[i].input_name);
+        if (!list.empty()) list += ", ";
+        if (cols_[i].kind == Kind::kNumber) {
+            list += "CASE WHEN typeof(" + q + ") = 'real' THEN printf('%!.20g', " + q + ") ELSE " + q + " END";
+            any = true;
+        } else {
+            list += q;
+        }
+    }
+    if (!any) return Status::ok();
+    SQLCloseCursor(stmt_.handle());
+    const std::u16string w = utf8_to_utf16("SELECT " + list + " FROM " + conn_.table_ref(m.owner, m.name));
+    if (!SQL_SUCCEEDED(SQLPrepareW(stmt_.handle(), reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(w.data())),
+                                   static_cast<SQLINTEGER>(w.size()))) ||
+        !SQL_SUCCEEDED(SQLExecute(stmt_.handle())))
+        return failed("Cannot read " + what_);
+    return Status::ok();
+}
+
+Status OdbcReader::rewind(DriverContext &ctx) {
+    (void)ctx;
+    if (stmt_.handle() == SQL_NULL_HSTMT) return Status::error(Error::kNotReady, "No dictionary has been read");
+    if (record_ == 0 && next_ == 0 && fetched_ == 0 && !ended_) return Status::ok();
+    SQLCloseCursor(stmt_.handle());
+    if (!SQL_SUCCEEDED(SQLExecute(stmt_.handle()))) return failed("Cannot read " + what_ + " again");
+    next_ = fetched_ = 0;
+    ended_ = false;
+    record_ = 0;
+    return Status::ok();
+}
+
+Status OdbcReader::fetch() {
+    fetched_ = 0;
+    next_ = 0;
+    SQLRETURN r = SQLFetch(stmt_.handle());
+    if (r == SQL_NO_DATA) {
+        ended_ = true;
+        return Status::ok();
+    }
+    if (!SQL_SUCCEEDED(r))
+        return failed("Reading " + what_ + " failed after record " + std::to_string(record_));
+    if (rowset_ == 1) fetched_ = 1;
+    return Status::ok();
+}
+
+namespace {
+
+bool parse_number(std::string_view text, double &out) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string trimmed(std::string s, bool trim) {
+    if (trim)
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+double timestamp_value(const SQL_TIMESTAMP_STRUCT &t) {
+    return day_value_of(t.year, t.month, t.day) +
+           ((t.hour * 3600.0 + t.minute * 60.0 + t.second) * 1e6 + std::round(t.fraction / 1000.0)) / 86400e6;
+}
+
+}  // namespace
+
+// One value of a column, from its bytes; false when the value is not of the column's kind.
+static bool store(const Column &c, const char *p, SQLLEN len, RecordBatch &batch, size_t out, size_t col) {
+    switch (c.kind) {
+    case Kind::kInteger: {
+        SQLINTEGER v;
+        std::memcpy(&v, p, sizeof v);
+        batch.set_number(out, col, v);
+        return true;
+    }
+    case Kind::kNumber: {
+        double v = 0;
+        if (!parse_number(std::string_view(p, static_cast<size_t>(len)), v)) return false;
+        batch.set_number(out, col, v);
+        return true;
+    }
+    case Kind::kDate: {
+        SQL_DATE_STRUCT d;
+        std::memcpy(&d, p, sizeof d);
+        batch.set_number(out, col, day_value_of(d.year, d.month, d.day));
+        return true;
+    }
+    case Kind::kTime: {
+        double f = 0;
+        if (!time_fraction_of(std::string_view(p, static_cast<size_t>(len)), f)) return false;
+        batch.set_number(out, col, f);
+        return true;
+    }
+    case Kind::kTimestamp: {
+        SQL_TIMESTAMP_STRUCT t;
+        std::memcpy(&t, p, sizeof t);
+        batch.set_number(out, col, timestamp_value(t));
+        return true;
+    }
+    case Kind::kString:
+        batch.set_string(out, col,
+                         trimmed(utf16_to_utf8(reinterpret_cast<const SQLWCHAR *>(p),
+                                               static_cast<size_t>(len) / sizeof(SQLWCHAR)),
+                                 c.trim));
+        return true;
+    }
+    return false;
+}
+
+Status OdbcReader::convert_bound(size_t row, RecordBatch &batch, size_t out) {
+    for (size_t i = 0; i < cols_.size(); ++i) {
+        const Column &c = cols_[i];
+        const SQLLEN ind = c.ind[row];
+        if (ind == SQL_NULL_DATA) continue;  // the row starts out missing
+        const size_t room = c.elem - (c.c_type == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.c_type == SQL_C_CHAR ? 1 : 0);
+        const bool fixed = c.c_type != SQL_C_WCHAR && c.c_type != SQL_C_CHAR;
+        if (!fixed && (ind == SQL_NO_TOTAL || ind < 0 || static_cast<size_t>(ind) > room))
+            return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
+                                                   std::to_string(record_ + 1) + " of " + what_ +
+                                                   " is longer than the length its driver declares");
+        const char *p = c.data.data() + row * c.elem;
+        if (!store(c, p, fixed ? static_cast<SQLLEN>(c.elem) : ind, batch, out, i))
+            return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
+                                                   std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
+    }
+    return Status::ok();
+}
+
+Status OdbcReader::convert_whole(RecordBatch &batch, size_t out) {
+    std::vector<char> buf;
+    for (size_t i = 0; i < cols_.size(); ++i) {
+        const Column &c = cols_[i];
+        const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+        buf.clear();
+        bool null = false;
+        const bool text = c.c_type == SQL_C_WCHAR || c.c_type == SQL_C_CHAR;
+        const size_t term = c.c_type == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.c_type == SQL_C_CHAR ? 1 : 0;
+        const size_t chunk = text ? 16384 : c.elem;
+        for (;;) {
+            const size_t at = buf.size();
+            buf.resize(at + chunk);
+            SQLLEN ind = 0;
+            SQLRETURN r = SQLGetData(stmt_.handle(), col, c.c_type, buf.data() + at, static_cast<SQLLEN>(chunk), &ind);
+            if (r == SQL_NO_DATA) {
+                buf.resize(at);
+                break;
+            }
+            if (!SQL_SUCCEEDED(r))
+                return failed("Reading column " + std::to_string(i + 1) + " of " + what_ + " failed in record " +
+                              std::to_string(record_ + 1));
+            if (ind == SQL_NULL_DATA) {
+                null = true;
+                break;
+            }
+            if (!text) {
+                buf.resize(at + c.elem);
+                break;
+            }
+            // SQL_SUCCESS_WITH_INFO with a full buffer: more of the value follows.
+            if (r == SQL_SUCCESS || (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) <= chunk - term)) {
+                buf.resize(at + static_cast<size_t>(ind));
+                break;
+            }
+            buf.resize(at + chunk - term);
+        }
+        if (null) continue;
+        if (!store(c, buf.data(), static_cast<SQLLEN>(buf.size()), batch, out, i))
+            return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
+                                                   std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
+    }
+    return Status::ok();
+}
+
+int64_t OdbcReader::read(RecordBatch &batch, DriverContext &ctx, Status &error) {
+    (void)ctx;
+    if (stmt_.handle() == SQL_NULL_HSTMT) {
+        error = Status::error(Error::kNotReady, "No dictionary has been read");
+        return kReadFailed;
+    }
+    int64_t added = 0;
+    while (!batch.full() && batch.arena_bytes() < kArenaLimit) {
+        if (next_ >= fetched_) {
+            if (ended_) break;
+            Status st = fetch();
+            if (!st) {
+                error = st;
+                return kReadFailed;
+            }
+            if (ended_) break;
+            if (whole_) {
+                size_t out = batch.add_row();
+                st = convert_whole(batch, out);
+                if (!st) {
+                    error = st;
+                    return kReadFailed;
+                }
+                next_ = fetched_;
+                ++record_;
+                ++added;
+                continue;
+            }
+        }
+        const size_t row = next_++;
+        if (row_status_[row] == SQL_ROW_ERROR) {
+            error = Status::error(Error::kRead, "Record " + std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
+            return kReadFailed;
+        }
+        if (row_status_[row] == SQL_ROW_NOROW) continue;
+        size_t out = batch.add_row();
+        Status st = convert_bound(row, batch, out);
+        if (!st) {
+            error = st;
+            return kReadFailed;
+        }
+        ++record_;
+        ++added;
+    }
+    return added;
+}
+
+}  // namespace
+
+std::unique_ptr<Reader> open_reader(DriverContext &ctx, Status &st) {
+    if (ctx.db_read == nullptr) {
+        st = Status::error(Error::kInternal, "No database parameters are available");
+        return nullptr;
+    }
+    auto r = std::make_unique<OdbcReader>();
+    st = r->open(*ctx.db_read);
+    if (!st) return nullptr;
+    return r;
+}
+
+}  // namespace qxe::formats::odbc

@@ -1,0 +1,139 @@
+// The ODBC driver against a real PostgreSQL server (Debian's odbc-postgresql), a private cluster
+// started for the test on a free local port: round trips, hostile names, a wrong password and a
+// server that goes away in the middle of a write. One test, so that the cluster starts once.
+#include <set>
+
+#include "engine/options/option_ids.h"
+#include "tests/engine/formats/odbc/db_server.h"
+#include "tests/engine/formats/odbc/odbc_test_support.h"
+
+using namespace api_test;
+using namespace odbc_test;
+
+namespace {
+
+int say_yes(int, const char *, int, void *) { return 1; }
+
+}  // namespace
+
+TEST(OdbcPostgres, RoundTripsNamesPasswordsAndALostServer) {
+    if (!PostgresServer::available()) GTEST_SKIP() << "PostgreSQL's server (postgresql) is not installed";
+    ASSERT_TRUE(driver_present("psqlodbcw.so")) << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+    const std::string password = "pg;Pw{9}x";
+    PostgresServer server;
+    ASSERT_TRUE(server.start(password)) << server.log();
+    TempDir dir;
+    use_odbc_files(dir, std::string("[PostgreSQL Unicode]\nDriver = ") + kOdbcLibDir + "psqlodbcw.so\n", "");
+    const std::string conn =
+        "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=" + std::to_string(server.port()) + ";DATABASE=postgres";
+    auto connect = [&](int env, int side, const std::string &pw) {
+        QX_DBSetParm(env, side, QXP_CONNSTR, conn.c_str());
+        QX_DBSetParm(env, side, QXP_USER, "qx");
+        QX_DBSetParm(env, side, QXP_PASSWORD, pw.c_str());
+    };
+
+    // The mixed data set, both ways, exactly.
+    const int rows = 100000;
+    {
+        Env env;
+        connect(env.h, QXS_OUTPUT, password);
+        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, "mixed");
+        ASSERT_EQ(write_mixed(env.h, rows), 0) << write_error();
+    }
+    {
+        Env env;
+        connect(env.h, QXS_INPUT, password);
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, "mixed");
+        expect_mixed(env.h, rows, false);
+    }
+
+    // A table and columns named with quotes and SQL, listed with the schema as owner.
+    const std::string table = "Mixed \"Case\"; DROP TABLE mixed; --";
+    {
+        Env env;
+        connect(env.h, QXS_OUTPUT, password);
+        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
+        ASSERT_EQ(write_mixed(env.h, 10), 0) << write_error();
+    }
+    {
+        Env env;
+        connect(env.h, QXS_INPUT, password);
+        ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+        std::set<std::string> names;
+        for (int i = 0; i < QX_ReadMembers(env.h); ++i) {
+            char name[256];
+            ASSERT_EQ(QX_GetMemberName(env.h, i, name, sizeof name), 0);
+            names.insert(name);
+            char owner[64] = "";
+            int index = i;
+            ASSERT_EQ(QX_GetDatasetInfo(env.h, QXI_TABLE_OWNER, &index, owner, sizeof owner), 0);
+            EXPECT_STREQ(owner, "public");
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"mixed", table}));
+        EXPECT_EQ(std::string(QX_GetQualifiedTname(env.h, table.c_str())), "public." + table);
+        ASSERT_EQ(QX_SetMember(env.h, ("public." + table).c_str()), 0) << QX_GetErrorMsg(env.h);
+        QX_CloseFiles(env.h);
+        connect(env.h, QXS_INPUT, password);
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
+        expect_mixed(env.h, 10, false);
+    }
+
+    // Reading again from the start (the optimiser's pass, the viewer) runs the query again.
+    {
+        Env env;
+        connect(env.h, QXS_INPUT, password);
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, "mixed");
+        ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(QX_ReadDict(env.h), Mixed::kVars);
+        ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+        for (int i = 0; i < 5000; ++i) ASSERT_EQ(QX_ReadRecord(env.h), 0);
+        ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+        int n = 0;
+        while (QX_ReadRecord(env.h) == 0) ++n;
+        EXPECT_EQ(n, rows) << QX_GetErrorMsg(env.h);
+    }
+
+    // A wrong password: a clear message that does not hold it.
+    {
+        Env env;
+        const std::string wrong = "Wrong-Pw-123";
+        connect(env.h, QXS_INPUT, wrong);
+        EXPECT_NE(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0);
+        const std::string message = QX_GetErrorMsg(env.h);
+        EXPECT_NE(message.find("password"), std::string::npos) << message;
+        EXPECT_EQ(message.find(wrong), std::string::npos) << message;
+    }
+
+    // The server stops in the middle of replacing a table: the write fails, and once the server
+    // is back the old table is there as it was.
+    {
+        Env env;
+        QX_SetCallbackFunc(env.h, QXQ_OUTPUT_EXISTS, nullptr, say_yes);
+        connect(env.h, QXS_OUTPUT, password);
+        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
+        static transfer_settings ts{};
+        QX_SetTransferSettings(env.h, 0, &ts, QXPH_NONE);
+        ASSERT_EQ(QX_InitUserDict(env.h, 1), 0);
+        ASSERT_EQ(QX_AddUserVar(env.h, 0, "n", QXV_NUMBER, 8, 0), 0);
+        ASSERT_EQ(QX_OpenOutFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+        bool failed = false;
+        for (int i = 0; i < 50000 && !failed; ++i) {
+            if (i == 20000) server.stop();
+            double v = i;
+            QX_SetVarData(env.h, 0, &v);
+            failed = QX_WriteRecord(env.h) != 0;
+        }
+        failed = QX_CloseFiles(env.h) != 0 || failed;
+        EXPECT_TRUE(failed);
+        const std::string message = QX_GetErrorMsg(env.h);
+        EXPECT_NE(message, "");
+        EXPECT_EQ(message.find(password), std::string::npos) << message;
+    }
+    ASSERT_TRUE(server.resume()) << server.log();
+    {
+        Env env;
+        connect(env.h, QXS_INPUT, password);
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
+        expect_mixed(env.h, 10, false);
+    }
+}
