@@ -8,6 +8,7 @@
 #define QX_GUI_DRAVONEL10_H
 
 #include <wx/arrstr.h>
+#include <wx/bookctrl.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -17,7 +18,14 @@ class QX_CMD_Pipe_Process;
 class QX_wxPanelObserv;
 class wxBoxSizer;
 class wxButton;
+class wxChoice;
+class wxComboBox;
+class wxGridBagSizer;
 class wxMenu;
+class wxCheckBox;
+class wxStaticText;
+class wxTreebook;
+struct option_page_entry;
 class wxNotebook;
 class wxPanel;
 class wxRadioButton;
@@ -45,6 +53,20 @@ public:
      * dravonel10_events.cpp). */
     void OnCloseWindow(wxCloseEvent &event);
     void OnExitClick(wxCommandEvent &event);
+    void OnBOpenClick(wxCommandEvent &event);
+    void OnBDviewClick(wxCommandEvent &event);
+    void OnBHelpInputFormatClick(wxCommandEvent &event);
+    void OnBOutSaveClick(wxCommandEvent &event);
+    void OnBHelpOutputFormatClick(wxCommandEvent &event);
+    void OnBSaveProgAfterTransferClick(wxCommandEvent &event);
+    void OnBGoClick(wxCommandEvent &event);
+    void OnBResetClick(wxCommandEvent &event);
+    void OnBHelpTransferClick(wxCommandEvent &event);
+    void OnTreebookPageChanged(wxBookCtrlEvent &event);
+    void OnBRestDefaultClick(wxCommandEvent &event);
+    void OnBRestSavedClick(wxCommandEvent &event);
+    void OnBSaveClick(wxCommandEvent &event);
+    void OnBOHelpClick(wxCommandEvent &event);
     void OnMenuOpenInputFileClick(wxCommandEvent &event);
     void OnMenuSelectOutputFileClick(wxCommandEvent &event);
     void OnMenuViewerClick(wxCommandEvent &event);
@@ -64,7 +86,8 @@ public:
     void OnBClearLogClick(wxCommandEvent &event);
     void OnBHelpLogClick(wxCommandEvent &event);
 
-    /* Frame structure. */
+    /* Frame structure. The window has no menu bar: m_p_file_menu stays null, and the commands
+     * of the menu identifiers are still answered when they reach the frame. */
     wxMenu *m_p_file_menu;
     wxBoxSizer *m_p_top_sizer;
     wxNotebook *m_p_n_main;
@@ -76,6 +99,104 @@ public:
     wxPanel *m_p_log_page;
     wxPanel *m_p_about_page;
     wxStatusBar *m_p_statusbar1;
+
+    /* Transfer tab. */
+    wxBoxSizer *m_p_transfer_sizer;
+    wxGridBagSizer *m_p_transfer_grid;
+    wxChoice *m_p_ch_cmb_itype;
+    wxButton *m_p_b_help_input_format;
+    wxStaticText *m_p_in_spec_label;
+    wxChoice *m_p_ch_ispec;
+    wxButton *m_p_b_open;
+    wxStaticText *m_p_in_member_label;
+    wxChoice *m_p_ch_tabbox;
+    wxButton *m_p_b_dview;
+    wxStaticText *m_p_in_status_label;
+    wxStaticText *m_p_static_owner;
+    wxStaticText *m_p_in_encodings;
+    wxChoice *m_p_ch_cmb_otype;
+    wxButton *m_p_b_help_output_format;
+    wxStaticText *m_p_out_member_text;
+    wxStaticText *m_p_out_spec_label;
+    wxComboBox *m_p_ch_ospec;
+    wxButton *m_p_b_out_save;
+    wxStaticText *m_p_out_member_label;
+    wxTextCtrl *m_p_textctrl11;
+    wxButton *m_p_b_save_prog_after_transfer;
+    wxStaticText *m_p_out_encoding;
+    wxButton *m_p_b_go;
+    wxButton *m_p_b_reset;
+    wxButton *m_p_b_help_transfer;
+    wxButton *m_p_b_exit;
+
+    /* Options tab. */
+    wxTreebook *m_p_treebook;
+    wxButton *m_p_b_rest_default;
+    wxButton *m_p_b_rest_saved;
+    wxButton *m_p_b_save;
+    wxButton *m_p_b_o_help;
+    /* General Options */
+    wxPanel *m_p_page_general;
+    wxCheckBox *m_p_checkbox3;
+    wxCheckBox *m_p_checkbox5;
+    wxCheckBox *m_p_chkb_preserve_tag_sets;
+    wxCheckBox *m_p_checkbox9;
+    wxCheckBox *m_p_checkbox11;
+    wxCheckBox *m_p_chkb_preserve_num_width;
+    wxTextCtrl *m_p_textctrl2;
+    wxChoice *m_p_ch_var_naming_rules_ci;
+    wxChoice *m_p_ch_var_naming_rules_cs;
+    wxCheckBox *m_p_checkbox_automatically_optimize;
+    /* User-Missing Values */
+    wxPanel *m_p_page_user_missing;
+    wxRadioButton *m_p_rdb_opt_use_all_miss;
+    wxRadioButton *m_p_rdb_opt_use_first_miss;
+    wxRadioButton *m_p_rdb_opt_use_none;
+    wxCheckBox *m_p_chckb_map_miss_to_extended;
+    wxCheckBox *m_p_chkb_map_usermiss_to_var_labs;
+    /* Date/Time Formats */
+    wxPanel *m_p_page_date_read;
+    wxTextCtrl *m_p_textctrl;
+    wxTextCtrl *m_p_textctrl7;
+    wxTextCtrl *m_p_textctrl8;
+    wxTextCtrl *m_p_textctrl9;
+    wxTextCtrl *m_p_textctrl10;
+    wxPanel *m_p_page_date_write;
+    wxTextCtrl *m_p_textctrl4;
+    wxTextCtrl *m_p_textctrl6;
+    wxTextCtrl *m_p_textctrl5;
+    /* Encoding Options */
+    wxPanel *m_p_p_o_encoding1;
+    wxCheckBox *m_p_ch_def_input_enc;
+    wxStaticText *m_p_in_charset_label;
+    wxChoice *m_p_ch_in_reg;
+    wxChoice *m_p_ch_in_ch_set;
+    wxCheckBox *m_p_ch_def_output_enc;
+    wxStaticText *m_p_out_charset_label;
+    wxChoice *m_p_ch_out_reg;
+    wxChoice *m_p_ch_out_ch_set;
+    wxCheckBox *m_p_checkbox38;
+    wxRadioButton *m_p_rdb_opt_stop_on_enc_error;
+    wxRadioButton *m_p_rdb_opt_subst_on_enc_error;
+    wxTextCtrl *m_p_textctr_opt_subst_on_enc_error;
+    wxTextCtrl *m_p_textctr_opt_enc_err_limit;
+    /* ODBC/Access Options */
+    wxPanel *m_p_page_odbc_access;
+    wxCheckBox *m_p_chkb_odbc_miss_as_null;
+    wxCheckBox *m_p_chkb_prefer_dt_over_smalldt;
+    wxCheckBox *m_p_chkb_pref_varchar_oevr_char;
+    wxCheckBox *m_p_chkb_show_full_table_name;
+    wxTextCtrl *m_p_textctrl37;
+    wxCheckBox *m_p_checkbox18;
+
+    /* Option pages: each builds the controls of one page of the tree. */
+    void build_page_not_built(wxPanel *page);
+    void build_general_page(wxPanel *page);
+    void build_user_missing_page(wxPanel *page);
+    void build_date_read_page(wxPanel *page);
+    void build_date_write_page(wxPanel *page);
+    void build_encoding_page(wxPanel *page);
+    void build_odbc_access_page(wxPanel *page);
 
     /* Log tab. */
     wxTextCtrl *m_p_tctrl_log;
@@ -109,7 +230,9 @@ public:
     int i_value_labels_state;
 
 private:
-    void create_menu_bar();
+    void create_transfer_page();
+    void create_options_page();
+    wxPanel *create_option_page(const option_page_entry &entry);
     wxPanel *create_page(int id, const wxString &name);
     void create_log_page();
     void create_status_bar();

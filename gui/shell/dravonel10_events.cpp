@@ -6,18 +6,39 @@
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/treebook.h>
+
+#include "gui/shell/option_page_list.h"
 
 #include "gui/tools/data_viewer.h"
 #include "gui/tools/problem_report.h"
 #include "gui/workflow/engine_environment.h"
+#include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/help_and_messages.h"
 #include "gui/workflow/input_spec.h"
+#include "gui/workflow/option_controls.h"
+#include "gui/workflow/not_built.h"
 #include "gui/workflow/output_spec.h"
 #include "gui/workflow/transfer_button.h"
 #include "gui/workflow/update_check.h"
 
 wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_CLOSE(Dravonel10::OnCloseWindow)
+    EVT_BUTTON(ID_B_OPEN, Dravonel10::OnBOpenClick)
+    EVT_BUTTON(ID_B_DVIEW, Dravonel10::OnBDviewClick)
+    EVT_BUTTON(ID_B_HELP_INPUT_FORMAT, Dravonel10::OnBHelpInputFormatClick)
+    EVT_BUTTON(ID_B_OUT_SAVE, Dravonel10::OnBOutSaveClick)
+    EVT_BUTTON(ID_B_HELP_OUTPUT_FORMAT, Dravonel10::OnBHelpOutputFormatClick)
+    EVT_BUTTON(ID_B_SAVE_PROG_AFTER_TRANSFER, Dravonel10::OnBSaveProgAfterTransferClick)
+    EVT_BUTTON(ID_B_GO, Dravonel10::OnBGoClick)
+    EVT_BUTTON(ID_B_RESET, Dravonel10::OnBResetClick)
+    EVT_BUTTON(ID_B_HELP_TRANSFER, Dravonel10::OnBHelpTransferClick)
+    EVT_BUTTON(ID_B_EXIT, Dravonel10::OnExitClick)
+    EVT_TREEBOOK_PAGE_CHANGED(ID_TREEBOOK, Dravonel10::OnTreebookPageChanged)
+    EVT_BUTTON(ID_B_REST_DEFAULT, Dravonel10::OnBRestDefaultClick)
+    EVT_BUTTON(ID_B_REST_SAVED, Dravonel10::OnBRestSavedClick)
+    EVT_BUTTON(ID_B_SAVE, Dravonel10::OnBSaveClick)
+    EVT_BUTTON(ID_B_O_HELP, Dravonel10::OnBOHelpClick)
     EVT_MENU(ID_MENU_OPEN_INPUT, Dravonel10::OnMenuOpenInputFileClick)
     EVT_MENU(ID_MENU_SELECT_OUTPUT, Dravonel10::OnMenuSelectOutputFileClick)
     EVT_MENU(ID_MENU_VIEWER, Dravonel10::OnMenuViewerClick)
@@ -50,6 +71,96 @@ void Dravonel10::OnExitClick(wxCommandEvent &event)
 {
     gm_close_environment(this, 1);
     Destroy();
+    event.Skip();
+}
+
+void Dravonel10::OnBOpenClick(wxCommandEvent &event)
+{
+    gm_open_input_dialog(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBDviewClick(wxCommandEvent &event)
+{
+    gdv_show_viewer(this, 1);
+    event.Skip();
+}
+
+void Dravonel10::OnBHelpInputFormatClick(wxCommandEvent &event)
+{
+    gm_show_help_topic(gui_format_table[i_in_format_row].help_topic);
+    event.Skip();
+}
+
+void Dravonel10::OnBOutSaveClick(wxCommandEvent &event)
+{
+    gm_output_file_dialog(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBHelpOutputFormatClick(wxCommandEvent &event)
+{
+    gm_show_help_topic(gui_format_table[i_out_format_row].help_topic);
+    event.Skip();
+}
+
+void Dravonel10::OnBSaveProgAfterTransferClick(wxCommandEvent &event)
+{
+    route_not_built(this, L"Saving the command file of a transfer", 1);
+    event.Skip();
+}
+
+void Dravonel10::OnBGoClick(wxCommandEvent &event)
+{
+    gm_btn_goClick(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBResetClick(wxCommandEvent &event)
+{
+    wxs_gen_prog_name.clear();
+    i_gen_prog_mode = 0;
+    m_gen_prog_lines.Clear();
+    gm_reset_input(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBHelpTransferClick(wxCommandEvent &event)
+{
+    gm_show_help_topic(i_help_context);
+    event.Skip();
+}
+
+/* The chosen option page sets the help topic of the tab's Help button. */
+void Dravonel10::OnTreebookPageChanged(wxBookCtrlEvent &event)
+{
+    const int page = event.GetSelection();
+    if (i_startup_complete && page >= 0 && page < OPTION_PAGE_COUNT)
+        i_help_context = option_page_list[page].help_topic;
+    event.Skip();
+}
+
+void Dravonel10::OnBRestDefaultClick(wxCommandEvent &event)
+{
+    gm_restore_default_settings(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBRestSavedClick(wxCommandEvent &event)
+{
+    gm_restore_saved_settings(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBSaveClick(wxCommandEvent &event)
+{
+    gm_save_settings(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBOHelpClick(wxCommandEvent &event)
+{
+    gm_show_help_topic(i_help_context);
     event.Skip();
 }
 

@@ -4,6 +4,7 @@
 
 #include "gui/shell/message_helpers.h"
 #include "gui/workflow/character_sets.h"
+#include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/input_spec.h"
 #include "gui/workflow/option_pages.h"
 #include "gui/workflow/output_spec.h"
@@ -17,11 +18,6 @@ void route_not_built(Dravonel10 *p_mform, const wchar_t *feature, int asked_by_u
         show_info(p_mform, L"%s is not built yet in this version of Dravonel.", feature);
     else
         log_internal(p_mform, L"Not built yet: %s", feature);
-}
-
-void gm_set_input_spec(Dravonel10 *p_mform, int)
-{
-    route_not_built(p_mform, L"The input formats", 0);
 }
 
 void gm_open_input_dialog(Dravonel10 *p_mform)
@@ -66,6 +62,8 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced)
 
 void gm_report_versions(Dravonel10 *p_mform)
 {
+    /* The one answer of the report that the format lists need already. */
+    odbc_helper_present = odbc_driver_manager_loadable();
     route_not_built(p_mform, L"The component versions", 0);
 }
 
