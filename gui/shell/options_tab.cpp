@@ -4,6 +4,8 @@
  * are shown through the bindings. */
 #include "gui/shell/dravonel10.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -85,6 +87,11 @@ void Dravonel10::create_options_page()
         (this->*entry.build)(page);
         m_p_treebook->AddPage(page, wxGetTranslation(wxString::FromUTF8(entry.title)), false);
     }
+    /* The initial size is a least size: the tree book grows to its largest page, so that no
+     * page is cut off at the window's default size. */
+    const wxSize initial = m_p_treebook->GetMinSize();
+    const wxSize best = m_p_treebook->GetBestSize();
+    m_p_treebook->SetMinSize(wxSize(std::max(initial.x, best.x), std::max(initial.y, best.y)));
 
     wxFlexGridSizer *buttons = new wxFlexGridSizer(1, 10, 0, 0);
     buttons->AddGrowableRow(0);

@@ -137,23 +137,23 @@ TEST_F(Qx32wProcess, RestoresTheWindowSizeFontsAndLogLevelItWrote)
         }
     };
     set("Gen_Pref", "log-level", "2");
-    set("Gen_Pref/MainWindow", "Width", "900");
-    set("Gen_Pref/MainWindow", "Height", "640");
+    set("Gen_Pref/MainWindow", "Width", "1100");
+    set("Gen_Pref/MainWindow", "Height", "800");
     settings += "[Gen_Pref/FontG]\nPointSize=13\nFamily=74\nStyle=90\nWeight=92\nFaceName=DejaVu Sans\n";
     write_text_file(settings_file(), settings);
 
     ProgramProcess again(program, env);
     const ScreenWindow window = wait_for_window("Dravonel");
     ASSERT_NE(window.id, 0u) << again.error_text();
-    EXPECT_EQ(window.width, 900);
-    EXPECT_EQ(window.height, 640);
+    EXPECT_EQ(window.width, 1100);
+    EXPECT_EQ(window.height, 800);
     wxMilliSleep(500);
-    save_screen_rect(window.x, window.y, window.width, window.height, "qx32w_restored_900x640");
+    save_screen_rect(window.x, window.y, window.width, window.height, "qx32w_restored_1100x800");
     ASSERT_EQ(press_exit(again), 0) << again.error_text();
     const std::string written = read_text_file(settings_file());
     EXPECT_NE(written.find("log-level=2"), std::string::npos) << written;
     EXPECT_NE(written.find("PointSize=13"), std::string::npos) << written;
-    EXPECT_NE(written.find("Width=900"), std::string::npos) << written;
+    EXPECT_NE(written.find("Width=1100"), std::string::npos) << written;
 }
 
 TEST_F(Qx32wProcess, WithoutSelectHtmlTheStartStopsAfterItsErrorBox)

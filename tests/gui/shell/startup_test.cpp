@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OutOfRange{"Gen_Pref", "chkb-wks-data-range=3"},
                       OutOfRange{"Gen_Pref", "excel-var-name-row=-2"},
                       OutOfRange{"Options", "line-endings=3"}, OutOfRange{"Options", "var-names-rd=-1"},
-                      OutOfRange{"Options", "sas-data-rep=17"}));
+                      OutOfRange{"Options", "sas-data-rep=17"},
+                      OutOfRange{"Options", "name-case-ci=4"}));
 
 TEST_F(StartupTest, ValuesAtTheEdgeOfEachChoiceAreKept)
 {
