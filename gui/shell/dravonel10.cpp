@@ -7,6 +7,7 @@
 #include <wx/datetime.h>
 #include <wx/display.h>
 #include <wx/fileconf.h>
+#include <wx/fontpicker.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/htmlwin.h>
@@ -139,6 +140,25 @@ void Dravonel10::Init()
     m_p_chkb_show_full_table_name = nullptr;
     m_p_textctrl37 = nullptr;
     m_p_checkbox18 = nullptr;
+    m_p_page_data_viewer = nullptr;
+    m_p_chkb_show_long_string_viewer = nullptr;
+    m_p_checkbox13 = nullptr;
+    m_p_spc_width = nullptr;
+    m_p_spc_len = nullptr;
+    m_p_chkb_show_var_info_viewer = nullptr;
+    m_p_checkbox24 = nullptr;
+    m_p_checkbox14 = nullptr;
+    m_p_fontpickerctrl = nullptr;
+    m_p_page_program_generation = nullptr;
+    m_p_ch_generate_prog = nullptr;
+    m_p_textctrl24 = nullptr;
+    m_p_checkbox25 = nullptr;
+    m_p_checkbox26 = nullptr;
+    m_p_checkbox27 = nullptr;
+    m_p_p_o_auto_trans_log = nullptr;
+    m_p_checkbox2 = nullptr;
+    m_p_textctrl1 = nullptr;
+    m_p_choice18 = nullptr;
     m_p_tctrl_log = nullptr;
     m_p_rb_error_only = nullptr;
     m_p_rb_warns_errors = nullptr;
@@ -191,8 +211,11 @@ bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption
     p_app->m_viewer_font = read_font_setting(wxS("/Gen_Pref/FontD/"), wxS("Arial Unicode MS"));
 
     CreateControls();
+    m_p_fontpickerctrl->SetSelectedFont(p_app->m_viewer_font);
     gm_set_gui_font(this, m_p_top_sizer, 1);
     m_p_top_sizer->SetSizeHints(this);
+    if (wxTextCtrl *font_text = m_p_fontpickerctrl->GetTextCtrl())
+        font_text->SetEditable(false);
     m_p_tctrl_log->SetEditable(false);
 
     create_log_targets();

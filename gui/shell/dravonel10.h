@@ -20,6 +20,9 @@ class wxBoxSizer;
 class wxButton;
 class wxChoice;
 class wxComboBox;
+class wxFontPickerCtrl;
+class wxFontPickerEvent;
+class wxSpinCtrl;
 class wxGridBagSizer;
 class wxMenu;
 class wxCheckBox;
@@ -67,6 +70,10 @@ public:
     void OnBRestSavedClick(wxCommandEvent &event);
     void OnBSaveClick(wxCommandEvent &event);
     void OnBOHelpClick(wxCommandEvent &event);
+    void OnChkbShowLongStringViewerClick(wxCommandEvent &event);
+    void OnChkbShowVarInfoViewerClick(wxCommandEvent &event);
+    void OnFontpickerctrlFontChanged(wxFontPickerEvent &event);
+    void OnChGenerateProgClick(wxCommandEvent &event);
     void OnMenuOpenInputFileClick(wxCommandEvent &event);
     void OnMenuSelectOutputFileClick(wxCommandEvent &event);
     void OnMenuViewerClick(wxCommandEvent &event);
@@ -188,6 +195,28 @@ public:
     wxCheckBox *m_p_chkb_show_full_table_name;
     wxTextCtrl *m_p_textctrl37;
     wxCheckBox *m_p_checkbox18;
+    /* Data Viewer Options */
+    wxPanel *m_p_page_data_viewer;
+    wxCheckBox *m_p_chkb_show_long_string_viewer;
+    wxCheckBox *m_p_checkbox13;
+    wxSpinCtrl *m_p_spc_width;
+    wxSpinCtrl *m_p_spc_len;
+    wxCheckBox *m_p_chkb_show_var_info_viewer;
+    wxCheckBox *m_p_checkbox24;
+    wxCheckBox *m_p_checkbox14;
+    wxFontPickerCtrl *m_p_fontpickerctrl;
+    /* Program Generation */
+    wxPanel *m_p_page_program_generation;
+    wxCheckBox *m_p_ch_generate_prog;
+    wxTextCtrl *m_p_textctrl24;
+    wxCheckBox *m_p_checkbox25;
+    wxCheckBox *m_p_checkbox26;
+    wxCheckBox *m_p_checkbox27;
+    /* Automatic Transfer Logging */
+    wxPanel *m_p_p_o_auto_trans_log;
+    wxCheckBox *m_p_checkbox2;
+    wxTextCtrl *m_p_textctrl1;
+    wxChoice *m_p_choice18;
 
     /* Option pages: each builds the controls of one page of the tree. */
     void build_page_not_built(wxPanel *page);
@@ -197,6 +226,9 @@ public:
     void build_date_write_page(wxPanel *page);
     void build_encoding_page(wxPanel *page);
     void build_odbc_access_page(wxPanel *page);
+    void build_data_viewer_page(wxPanel *page);
+    void build_program_generation_page(wxPanel *page);
+    void build_transfer_logging_page(wxPanel *page);
 
     /* Log tab. */
     wxTextCtrl *m_p_tctrl_log;

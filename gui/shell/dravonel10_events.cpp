@@ -3,6 +3,7 @@
  * must continue; menu commands are consumed. */
 #include "gui/shell/dravonel10.h"
 
+#include <wx/fontpicker.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -12,7 +13,10 @@
 
 #include "gui/tools/data_viewer.h"
 #include "gui/tools/problem_report.h"
+#include "gui/shell/v1app.h"
 #include "gui/workflow/engine_environment.h"
+#include "gui/workflow/fonts.h"
+#include "gui/workflow/option_pages.h"
 #include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/help_and_messages.h"
 #include "gui/workflow/input_spec.h"
@@ -39,6 +43,10 @@ wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_BUTTON(ID_B_REST_SAVED, Dravonel10::OnBRestSavedClick)
     EVT_BUTTON(ID_B_SAVE, Dravonel10::OnBSaveClick)
     EVT_BUTTON(ID_B_O_HELP, Dravonel10::OnBOHelpClick)
+    EVT_CHECKBOX(ID_CHKB_SHOW_LONG_STRING_VIEWER, Dravonel10::OnChkbShowLongStringViewerClick)
+    EVT_CHECKBOX(ID_CHKB_SHOW_VAR_INFO_VIEWER, Dravonel10::OnChkbShowVarInfoViewerClick)
+    EVT_FONTPICKER_CHANGED(ID_FONTPICKERCTRL, Dravonel10::OnFontpickerctrlFontChanged)
+    EVT_CHECKBOX(ID_CH_GENERATE_PROG, Dravonel10::OnChGenerateProgClick)
     EVT_MENU(ID_MENU_OPEN_INPUT, Dravonel10::OnMenuOpenInputFileClick)
     EVT_MENU(ID_MENU_SELECT_OUTPUT, Dravonel10::OnMenuSelectOutputFileClick)
     EVT_MENU(ID_MENU_VIEWER, Dravonel10::OnMenuViewerClick)
@@ -161,6 +169,34 @@ void Dravonel10::OnBSaveClick(wxCommandEvent &event)
 void Dravonel10::OnBOHelpClick(wxCommandEvent &event)
 {
     gm_show_help_topic(i_help_context);
+    event.Skip();
+}
+
+void Dravonel10::OnChkbShowLongStringViewerClick(wxCommandEvent &event)
+{
+    gm_enable_hide_long_string(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChkbShowVarInfoViewerClick(wxCommandEvent &event)
+{
+    gm_enable_hide_var_info(this);
+    event.Skip();
+}
+
+/* The data viewer takes the new font at its next opening; it is stored at once. */
+void Dravonel10::OnFontpickerctrlFontChanged(wxFontPickerEvent &event)
+{
+    if (event.GetFont().IsOk()) {
+        p_app->m_viewer_font = event.GetFont();
+        gm_save_viewer_font(this, m_p_top_sizer, 0);
+    }
+    event.Skip();
+}
+
+void Dravonel10::OnChGenerateProgClick(wxCommandEvent &event)
+{
+    gm_on_generate_prog_check(this);
     event.Skip();
 }
 

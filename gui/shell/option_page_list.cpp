@@ -24,9 +24,9 @@ const option_page_entry option_page_list[OPTION_PAGE_COUNT] = {
     {"Output Options (2)", ID_P_O_OUTPUT_OPT_2, "ID_P_O_OUTPUT_OPT_2", 65, true, &Dravonel10::build_page_not_built},
     {"User Interface Options", ID_P_O_PREFERENCES, "p_o_Preferences", 66, true, &Dravonel10::build_page_not_built},
     {"Default Directories", ID_P_O_PREFERENCES_2, "p_o_Preferences_2", 67, false, &Dravonel10::build_page_not_built},
-    {"Data Viewer Options", ID_P_O_DATA_VIEWER, "p_o_Data_Viewer", 68, true, &Dravonel10::build_page_not_built},
-    {"Dravonel Program Generation", ID_P_O_PROG_GEN, "p_o_Prog_Gen", 69, true, &Dravonel10::build_page_not_built},
-    {"Automatic Transfer Logging", ID_P_O_AUTO_TRANS_LOG, "ID_P_O_AUTO_TRANS_LOG", 70, true, &Dravonel10::build_page_not_built},
+    {"Data Viewer Options", ID_P_O_DATA_VIEWER, "p_o_Data_Viewer", 68, true, &Dravonel10::build_data_viewer_page},
+    {"Dravonel Program Generation", ID_P_O_PROG_GEN, "p_o_Prog_Gen", 69, true, &Dravonel10::build_program_generation_page},
+    {"Automatic Transfer Logging", ID_P_O_AUTO_TRANS_LOG, "ID_P_O_AUTO_TRANS_LOG", 70, true, &Dravonel10::build_transfer_logging_page},
     {"Advanced ODBC Options - Reading", ID_P_EXT_SETTINGS, "ID_P_EXT_SETTINGS", 71, true, &Dravonel10::build_page_not_built},
     {"Advanced ODBC Options - Writing", ID_PANEL9, "ID_PANEL9", 71, true, &Dravonel10::build_page_not_built},
 };

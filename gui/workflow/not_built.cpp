@@ -77,16 +77,6 @@ void gm_enable_map_to_extended(Dravonel10 *p_mform)
     route_not_built(p_mform, L"The missing-value options", 0);
 }
 
-void gm_enable_hide_var_info(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"The data viewer options", 0);
-}
-
-void gm_enable_hide_long_string(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"The long-string viewer options", 0);
-}
-
 void gm_enable_enc_error_limits(Dravonel10 *p_mform, int)
 {
     route_not_built(p_mform, L"The encoding-error options", 0);

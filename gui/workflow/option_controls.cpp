@@ -96,6 +96,7 @@ void gm_set_validators(Dravonel10 *p_mform)
         log_internal(p_mform, L"Not built yet: %d option controls of later pages.",
                      wxString::Format(wxS("%d"), missing).wc_str());
     gm_transfer_DataToWindow(p_mform);
+    gm_on_generate_prog_check(p_mform);
 }
 
 void gm_transfer_DataToWindow(Dravonel10 *p_mform)
@@ -156,6 +157,7 @@ void gm_restore_default_settings(Dravonel10 *p_mform)
     gm_enable_hide_var_info(p_mform);
     gm_enable_hide_long_string(p_mform);
     gm_enable_enc_error_limits(p_mform, engine_option_value(QXOR_ON_ENC_ERROR));
+    gm_on_generate_prog_check(p_mform);
     gm_enable_odbc_write_options(p_mform, 1);
     gm_enable_odbc_read_options(p_mform, 1);
     if (p_mform->m_p_ch_ispec != nullptr)
@@ -172,6 +174,7 @@ void gm_restore_saved_settings(Dravonel10 *p_mform)
     gm_enable_hide_var_info(p_mform);
     gm_enable_hide_long_string(p_mform);
     gm_enable_enc_error_limits(p_mform, engine_option_value(QXOR_ON_ENC_ERROR));
+    gm_on_generate_prog_check(p_mform);
 }
 
 void gm_save_settings(Dravonel10 *p_mform)

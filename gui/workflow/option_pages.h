@@ -6,8 +6,11 @@
 class Dravonel10;
 
 void gm_enable_map_to_extended(Dravonel10 *p_mform);
+/* Each "Hide automatically" box is enabled exactly while the viewer above it is shown. */
 void gm_enable_hide_var_info(Dravonel10 *p_mform);
 void gm_enable_hide_long_string(Dravonel10 *p_mform);
+/* The command-file name is editable exactly while command files are generated. */
+void gm_on_generate_prog_check(Dravonel10 *p_mform);
 void gm_enable_enc_error_limits(Dravonel10 *p_mform, int enable);
 void gm_enable_value_label_browser(Dravonel10 *p_mform);
 void gm_enable_odbc_read_options(Dravonel10 *p_mform, int enable);

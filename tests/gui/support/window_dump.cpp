@@ -11,6 +11,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/panel.h>
+#include <wx/pickerbase.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
@@ -59,7 +60,8 @@ std::string value_of(wxWindow *window)
 bool composite(wxWindow *window)
 {
     return dynamic_cast<wxSpinCtrl *>(window) != nullptr ||
-           dynamic_cast<wxComboBox *>(window) != nullptr;
+           dynamic_cast<wxComboBox *>(window) != nullptr ||
+           dynamic_cast<wxPickerBase *>(window) != nullptr;
 }
 
 void dump(wxWindow *window, int depth, std::ostringstream &out)
