@@ -74,6 +74,13 @@ public:
     void OnChkbShowVarInfoViewerClick(wxCommandEvent &event);
     void OnFontpickerctrlFontChanged(wxFontPickerEvent &event);
     void OnChGenerateProgClick(wxCommandEvent &event);
+    void OnChOptArDelimSelected(wxCommandEvent &event);
+    void OnChoice6Selected(wxCommandEvent &event);
+    void OnOArMissingUpdated(wxCommandEvent &event);
+    void OnChAsciiToExtMissClick(wxCommandEvent &event);
+    void OnOAwDelimSelected(wxCommandEvent &event);
+    void OnOAwMissUpdated(wxCommandEvent &event);
+    void OnWrExtMissClick(wxCommandEvent &event);
     void OnMenuOpenInputFileClick(wxCommandEvent &event);
     void OnMenuSelectOutputFileClick(wxCommandEvent &event);
     void OnMenuViewerClick(wxCommandEvent &event);
@@ -195,6 +202,32 @@ public:
     wxCheckBox *m_p_chkb_show_full_table_name;
     wxTextCtrl *m_p_textctrl37;
     wxCheckBox *m_p_checkbox18;
+    /* ASCII/Text File Read */
+    wxPanel *m_p_page_ascii_read;
+    wxChoice *m_p_ch_opt_ar_delim;
+    wxTextCtrl *m_p_tctrl_opt_ar_delim;
+    wxChoice *m_p_choice5;
+    wxChoice *m_p_choice6;
+    wxTextCtrl *m_p_o_ar_missing;
+    wxCheckBox *m_p_ch_ascii_to_ext_miss;
+    wxTextCtrl *m_p_textctrl13;
+    wxTextCtrl *m_p_textctrl14;
+    wxTextCtrl *m_p_textctrl15;
+    wxTextCtrl *m_p_textctrl16;
+    wxTextCtrl *m_p_textctrl36;
+    wxCheckBox *m_p_checkbox1;
+    /* ASCII/Text File Write */
+    wxPanel *m_p_page_ascii_write;
+    wxChoice *m_p_o_aw_delim;
+    wxTextCtrl *m_p_textctrl17;
+    wxChoice *m_p_choice9;
+    wxTextCtrl *m_p_o_aw_miss;
+    wxCheckBox *m_p_wr_ext_miss;
+    wxTextCtrl *m_p_textctrl19;
+    wxCheckBox *m_p_checkbox12;
+    wxCheckBox *m_p_checkbox19;
+    wxCheckBox *m_p_checkbox20;
+    wxCheckBox *m_p_checkbox21;
     /* Data Viewer Options */
     wxPanel *m_p_page_data_viewer;
     wxCheckBox *m_p_chkb_show_long_string_viewer;
@@ -226,6 +259,8 @@ public:
     void build_date_write_page(wxPanel *page);
     void build_encoding_page(wxPanel *page);
     void build_odbc_access_page(wxPanel *page);
+    void build_ascii_read_page(wxPanel *page);
+    void build_ascii_write_page(wxPanel *page);
     void build_data_viewer_page(wxPanel *page);
     void build_program_generation_page(wxPanel *page);
     void build_transfer_logging_page(wxPanel *page);

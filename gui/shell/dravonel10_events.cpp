@@ -16,6 +16,7 @@
 #include "gui/shell/v1app.h"
 #include "gui/workflow/engine_environment.h"
 #include "gui/workflow/fonts.h"
+#include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_pages.h"
 #include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/help_and_messages.h"
@@ -47,6 +48,13 @@ wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_CHECKBOX(ID_CHKB_SHOW_VAR_INFO_VIEWER, Dravonel10::OnChkbShowVarInfoViewerClick)
     EVT_FONTPICKER_CHANGED(ID_FONTPICKERCTRL, Dravonel10::OnFontpickerctrlFontChanged)
     EVT_CHECKBOX(ID_CH_GENERATE_PROG, Dravonel10::OnChGenerateProgClick)
+    EVT_CHOICE(ID_CH_OPT_AR_DELIM, Dravonel10::OnChOptArDelimSelected)
+    EVT_CHOICE(ID_CHOICE6, Dravonel10::OnChoice6Selected)
+    EVT_TEXT(ID_O_AR_MISSING, Dravonel10::OnOArMissingUpdated)
+    EVT_CHECKBOX(ID_CH_ASCII_TO_EXT_MISS, Dravonel10::OnChAsciiToExtMissClick)
+    EVT_CHOICE(ID_O_AW_DELIM, Dravonel10::OnOAwDelimSelected)
+    EVT_TEXT(ID_O_AW_MISS, Dravonel10::OnOAwMissUpdated)
+    EVT_CHECKBOX(ID_WR_EXT_MISS, Dravonel10::OnWrExtMissClick)
     EVT_MENU(ID_MENU_OPEN_INPUT, Dravonel10::OnMenuOpenInputFileClick)
     EVT_MENU(ID_MENU_SELECT_OUTPUT, Dravonel10::OnMenuSelectOutputFileClick)
     EVT_MENU(ID_MENU_VIEWER, Dravonel10::OnMenuViewerClick)
@@ -197,6 +205,50 @@ void Dravonel10::OnFontpickerctrlFontChanged(wxFontPickerEvent &event)
 void Dravonel10::OnChGenerateProgClick(wxCommandEvent &event)
 {
     gm_on_generate_prog_check(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChOptArDelimSelected(wxCommandEvent &event)
+{
+    gm_on_delim_choice(this, m_p_tctrl_opt_ar_delim, event.GetSelection(), DELIM_RD_OTHER, 1,
+                       m_p_choice5, gui_option_by_name("ar-delim-other"));
+    event.Skip();
+}
+
+void Dravonel10::OnChoice6Selected(wxCommandEvent &event)
+{
+    gm_enable_by_choice(this);
+    event.Skip();
+}
+
+void Dravonel10::OnOArMissingUpdated(wxCommandEvent &event)
+{
+    gm_on_missing_text_changed(this, m_p_ch_ascii_to_ext_miss, m_p_o_ar_missing, QXOR_MISSING_VALUE_RD);
+    event.Skip();
+}
+
+void Dravonel10::OnChAsciiToExtMissClick(wxCommandEvent &event)
+{
+    gm_on_ext_missing_check(this, event.IsChecked() ? 1 : 0, m_p_o_ar_missing, QXOR_MISSING_VALUE_RD);
+    event.Skip();
+}
+
+void Dravonel10::OnOAwDelimSelected(wxCommandEvent &event)
+{
+    gm_on_delim_choice(this, m_p_textctrl17, event.GetSelection(), DELIM_WR_OTHER, 1, nullptr,
+                       gui_option_by_name("aw-delim-other"));
+    event.Skip();
+}
+
+void Dravonel10::OnOAwMissUpdated(wxCommandEvent &event)
+{
+    gm_on_missing_text_changed(this, m_p_wr_ext_miss, m_p_o_aw_miss, QXOR_MISSING_VALUE_WR);
+    event.Skip();
+}
+
+void Dravonel10::OnWrExtMissClick(wxCommandEvent &event)
+{
+    gm_on_ext_missing_check(this, event.IsChecked() ? 1 : 0, m_p_o_aw_miss, QXOR_MISSING_VALUE_WR);
     event.Skip();
 }
 

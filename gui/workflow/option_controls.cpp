@@ -3,7 +3,9 @@
  * here by code. */
 #include "gui/workflow/option_controls.h"
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/textctrl.h>
 #include <wx/combobox.h>
 #include <wx/log.h>
 #include <wx/radiobut.h>
@@ -11,6 +13,7 @@
 
 #include "gui/shell/dravonel10.h"
 #include "gui/shell/message_helpers.h"
+#include "engine/qxoptions.h"
 #include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_pages.h"
 #include "gui/workflow/option_tables.h"
@@ -32,6 +35,9 @@ void gm_set_cursor(wxWindow *window, int busy)
 }
 
 namespace {
+
+/* Keyword positions of the line-endings record: "crlf" and "win" both write CR LF. */
+enum { LINE_ENDINGS_WINDOWS = 1, LINE_ENDINGS_UNIX = 2 };
 
 void mark(option_record *record)
 {
@@ -69,6 +75,46 @@ void set_engine_value(int index, int value)
         record->value = value;
         mark(record);
     }
+}
+
+void limit_value(int index, int most)
+{
+    option_record *record = QX_GetOptionDesc(index);
+    if (record != nullptr && record->value > most)
+        record->value = most;
+}
+
+/* The character of a custom delimiter: one printable ASCII character other than a blank. */
+bool usable_delimiter(const wxString &text)
+{
+    return text.length() == 1 && text[0].GetValue() > 0x20 && text[0].GetValue() < 0x7F;
+}
+
+/* "Other" chosen: the delimiter record takes the code of the custom character. A text that is
+ * not one printable ASCII character is refused with a message and the delimiter keeps the value
+ * it had (the character shown before, when that was a custom one). */
+void take_custom_delimiter(Dravonel10 *p_mform, int index, int other_position, const char *other_name,
+                           int previous)
+{
+    option_record *record = QX_GetOptionDesc(index);
+    option_record *other = gui_option_by_name(other_name);
+    if (record == nullptr || other == nullptr)
+        return;
+    const int previous_code = other->value;
+    const wxString &text = gui_bound_text(*other);
+    other->value = text.empty() ? 0 : static_cast<int32_t>(text[0].GetValue());
+    mark(other);
+    if (record->value != other_position)
+        return;
+    mark(record);
+    if (usable_delimiter(text)) {
+        record->value = other->value;
+        return;
+    }
+    record->value = previous != other_position ? previous : previous_code;
+    other->value = previous_code;
+    show_error(p_mform, L"The delimiter \"Other\" must be one printable character; \"%s\" was not taken and the delimiter was not changed.",
+               text.wc_str());
 }
 
 /* Integer rows of the GUI table whose bound text follows the value the controls gave. */
@@ -113,12 +159,45 @@ void gm_transfer_DataToWindow(Dravonel10 *p_mform)
     if (option_record *engine_level = QX_GetOptionDesc(QXOR_MESSAGE_LEVEL))
         engine_level->value = level;
 
+    /* A stored custom delimiter (a character code) shows as "Other". */
+    limit_value(QXOR_DELIMITER_RD, DELIM_RD_OTHER);
+    limit_value(QXOR_DELIMITER_WR, DELIM_WR_OTHER);
+
     p_mform->TransferDataToWindow();
+
+    if (p_mform->m_p_checkbox19 != nullptr)
+        p_mform->m_p_checkbox19->SetValue(engine_option_value(QXOR_NO_FULL_PATHS) == 0);
+    if (p_mform->m_p_choice9 != nullptr)
+        p_mform->m_p_choice9->SetSelection(engine_option_value(QXOR_LINE_ENDINGS) == LINE_ENDINGS_UNIX ? 1 : 0);
+    if (p_mform->m_p_ch_opt_ar_delim != nullptr) {
+        gm_on_delim_choice(p_mform, p_mform->m_p_tctrl_opt_ar_delim, engine_option_value(QXOR_DELIMITER_RD),
+                           DELIM_RD_OTHER, 1, p_mform->m_p_choice5, gui_option_by_name("ar-delim-other"));
+        gm_on_ext_missing_check(p_mform, p_mform->m_p_ch_ascii_to_ext_miss->GetValue() ? 1 : 0,
+                                p_mform->m_p_o_ar_missing, QXOR_MISSING_VALUE_RD);
+    }
+    if (p_mform->m_p_o_aw_delim != nullptr) {
+        gm_on_delim_choice(p_mform, p_mform->m_p_textctrl17, engine_option_value(QXOR_DELIMITER_WR),
+                           DELIM_WR_OTHER, 1, nullptr, gui_option_by_name("aw-delim-other"));
+        gm_on_ext_missing_check(p_mform, p_mform->m_p_wr_ext_miss->GetValue() ? 1 : 0,
+                                p_mform->m_p_o_aw_miss, QXOR_MISSING_VALUE_WR);
+    }
 }
 
 void gm_transfer_DataFromWindow(Dravonel10 *p_mform)
 {
+    const int read_delimiter = engine_option_value(QXOR_DELIMITER_RD);
+    const int write_delimiter = engine_option_value(QXOR_DELIMITER_WR);
     p_mform->TransferDataFromWindow();
+
+    if (p_mform->m_p_checkbox19 != nullptr)
+        set_engine_value(QXOR_NO_FULL_PATHS, p_mform->m_p_checkbox19->GetValue() ? 0 : 1);
+    take_custom_delimiter(p_mform, QXOR_DELIMITER_RD, DELIM_RD_OTHER, "ar-delim-other", read_delimiter);
+    take_custom_delimiter(p_mform, QXOR_DELIMITER_WR, DELIM_WR_OTHER, "aw-delim-other", write_delimiter);
+    if (p_mform->m_p_choice9 != nullptr) {
+        const int shown = p_mform->m_p_choice9->GetSelection();
+        if (shown == 0 || shown == 1)
+            set_engine_value(QXOR_LINE_ENDINGS, shown == 0 ? LINE_ENDINGS_WINDOWS : LINE_ENDINGS_UNIX);
+    }
 
     const int on_error = radio_index({p_mform->m_p_rdb_opt_stop_on_enc_error,
                                       p_mform->m_p_rdb_opt_subst_on_enc_error});

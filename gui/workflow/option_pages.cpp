@@ -3,10 +3,16 @@
  * controls, and its function then does nothing. */
 #include "gui/workflow/option_pages.h"
 
+#include <memory>
+
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/textctrl.h>
+#include <wx/validate.h>
 
 #include "gui/shell/dravonel10.h"
+#include "gui/workflow/option_bindings.h"
+#include "gui/workflow/option_tables.h"
 
 namespace {
 void follow(wxWindow *dependent, const wxCheckBox *leader)
@@ -29,4 +35,83 @@ void gm_enable_hide_long_string(Dravonel10 *p_mform)
 void gm_on_generate_prog_check(Dravonel10 *p_mform)
 {
     follow(p_mform->m_p_textctrl24, p_mform->m_p_ch_generate_prog);
+}
+
+namespace {
+void unbind(wxWindow *control)
+{
+    control->SetValidator(wxDefaultValidator);
+}
+}
+
+void gm_on_delim_choice(Dravonel10 *, wxTextCtrl *text, int selected, int other_index, int flag,
+                        wxChoice *combine, option_record *other_record)
+{
+    if (text != nullptr) {
+        if (selected == other_index) {
+            if (!text->IsThisEnabled() && other_record != nullptr) {
+                text->Enable();
+                text->SetValidator(*std::unique_ptr<wxValidator>(text_validator(&gui_bound_text(*other_record))));
+                text->GetValidator()->TransferToWindow();
+            }
+        } else {
+            unbind(text);
+            text->ChangeValue(wxEmptyString);
+            text->Disable();
+        }
+    }
+    if (combine == nullptr)
+        return;
+    if (flag == 1 && selected == DELIM_RD_SPACES) {
+        if (!combine->IsThisEnabled()) {
+            combine->Enable();
+            if (option_record *blanks = QX_GetOptionDesc(QXOR_COMBINE_BLANKS)) {
+                combine->SetValidator(*std::unique_ptr<wxValidator>(int_number_validator(&blanks->value)));
+                combine->GetValidator()->TransferToWindow();
+            }
+        }
+    } else if (combine->IsThisEnabled()) {
+        unbind(combine);
+        combine->SetSelection(wxNOT_FOUND);
+        combine->Disable();
+    }
+}
+
+void gm_on_ext_missing_check(Dravonel10 *, int checked, wxTextCtrl *text, int engine_index)
+{
+    option_record *record = QX_GetOptionDesc(engine_index);
+    if (text == nullptr || record == nullptr)
+        return;
+    if (checked) {
+        if (text->IsThisEnabled()) {
+            unbind(text);
+            text->Disable();
+            text->ChangeValue(wxS("extended"));
+        }
+        return;
+    }
+    text->Enable();
+    const wxString &bound = gui_bound_text(*record);
+    if (bound.IsSameAs(wxS("none"), false)) {
+        unbind(text);
+        text->ChangeValue(wxEmptyString);
+    } else {
+        text->ChangeValue(bound);
+        text->SetValidator(*std::unique_ptr<wxValidator>(text_validator(&gui_bound_text(*record))));
+    }
+}
+
+void gm_on_missing_text_changed(Dravonel10 *, wxCheckBox *extended, wxTextCtrl *text, int engine_index)
+{
+    option_record *record = QX_GetOptionDesc(engine_index);
+    if (extended == nullptr || text == nullptr || record == nullptr || extended->GetValue())
+        return;
+    text->SetValidator(*std::unique_ptr<wxValidator>(text_validator(&gui_bound_text(*record))));
+    text->GetValidator()->TransferFromWindow();
+}
+
+void gm_enable_by_choice(Dravonel10 *p_mform)
+{
+    if (p_mform->m_p_choice6 != nullptr && p_mform->m_p_checkbox1 != nullptr)
+        p_mform->m_p_checkbox1->Enable(p_mform->m_p_choice6->GetSelection() < 2);
 }

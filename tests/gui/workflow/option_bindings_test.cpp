@@ -51,11 +51,13 @@ protected:
         return "";
     }
 
-    /* Changes the control to a value other than the one it shows; false when it cannot (a list
-     * without items). */
+    /* Changes the control to a value other than the one it shows, as a user can; false when it
+     * cannot (a disabled control, a list without items). */
     bool change(const option_binding &binding)
     {
         wxWindow *window = frame->FindWindow(wxString::FromUTF8(binding.window));
+        if (window == nullptr || !window->IsThisEnabled())
+            return false;
         const option_record *record = binding_record(binding);
         if (auto *box = dynamic_cast<wxCheckBox *>(window)) {
             box->SetValue(!box->GetValue());
@@ -114,8 +116,8 @@ TEST_F(OptionBindingsTest, EveryBindingNamesAControlOfItsKindOrAPageStillToBuild
         const option_binding &binding = option_binding_table[i];
         ASSERT_NE(binding_record(binding), nullptr) << binding.window;
         wxWindow *window = frame->FindWindow(wxString::FromUTF8(binding.window));
-        if (window == nullptr)
-            continue;
+        if (window == nullptr || !window->IsThisEnabled())
+            continue; /* a disabled text (a custom delimiter not chosen) is bound when enabled */
         EXPECT_NE(window->GetValidator(), nullptr) << binding.window;
         bound++;
     }
