@@ -183,6 +183,17 @@ void Dravonel10::Init()
     m_p_checkbox19 = nullptr;
     m_p_checkbox20 = nullptr;
     m_p_checkbox21 = nullptr;
+    m_p_page_user_interface = nullptr;
+    m_p_choice2 = nullptr;
+    m_p_ch_enable_val_browse = nullptr;
+    m_p_orientation_box = nullptr;
+    m_p_radiobutton26 = nullptr;
+    m_p_radiobutton27 = nullptr;
+    m_p_spinctrl1 = nullptr;
+    m_p_ch_add_timestamp = nullptr;
+    m_p_checkbox28 = nullptr;
+    m_p_fontpickerctrl_gui = nullptr;
+    m_p_chkb_show_enc_names = nullptr;
     m_p_tctrl_log = nullptr;
     m_p_rb_error_only = nullptr;
     m_p_rb_warns_errors = nullptr;
@@ -236,6 +247,7 @@ bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption
 
     CreateControls();
     m_p_fontpickerctrl->SetSelectedFont(p_app->m_viewer_font);
+    m_p_fontpickerctrl_gui->SetSelectedFont(p_app->m_gui_font);
     gm_set_gui_font(this, m_p_top_sizer, 1);
     m_p_top_sizer->SetSizeHints(this);
     if (wxTextCtrl *font_text = m_p_fontpickerctrl->GetTextCtrl())

@@ -23,6 +23,7 @@ class wxComboBox;
 class wxFontPickerCtrl;
 class wxFontPickerEvent;
 class wxSpinCtrl;
+class wxStaticBox;
 class wxGridBagSizer;
 class wxMenu;
 class wxCheckBox;
@@ -81,6 +82,9 @@ public:
     void OnOAwDelimSelected(wxCommandEvent &event);
     void OnOAwMissUpdated(wxCommandEvent &event);
     void OnWrExtMissClick(wxCommandEvent &event);
+    void OnChEnableValBrowseClick(wxCommandEvent &event);
+    void OnChAddTimestampClick(wxCommandEvent &event);
+    void OnFontpickerctrlGuiFontChanged(wxFontPickerEvent &event);
     void OnMenuOpenInputFileClick(wxCommandEvent &event);
     void OnMenuSelectOutputFileClick(wxCommandEvent &event);
     void OnMenuViewerClick(wxCommandEvent &event);
@@ -228,6 +232,18 @@ public:
     wxCheckBox *m_p_checkbox19;
     wxCheckBox *m_p_checkbox20;
     wxCheckBox *m_p_checkbox21;
+    /* User Interface Options */
+    wxPanel *m_p_page_user_interface;
+    wxChoice *m_p_choice2;
+    wxCheckBox *m_p_ch_enable_val_browse;
+    wxStaticBox *m_p_orientation_box;
+    wxRadioButton *m_p_radiobutton26;
+    wxRadioButton *m_p_radiobutton27;
+    wxSpinCtrl *m_p_spinctrl1;
+    wxCheckBox *m_p_ch_add_timestamp;
+    wxCheckBox *m_p_checkbox28;
+    wxFontPickerCtrl *m_p_fontpickerctrl_gui;
+    wxCheckBox *m_p_chkb_show_enc_names;
     /* Data Viewer Options */
     wxPanel *m_p_page_data_viewer;
     wxCheckBox *m_p_chkb_show_long_string_viewer;
@@ -261,6 +277,7 @@ public:
     void build_odbc_access_page(wxPanel *page);
     void build_ascii_read_page(wxPanel *page);
     void build_ascii_write_page(wxPanel *page);
+    void build_user_interface_page(wxPanel *page);
     void build_data_viewer_page(wxPanel *page);
     void build_program_generation_page(wxPanel *page);
     void build_transfer_logging_page(wxPanel *page);

@@ -4,6 +4,7 @@
 #include "gui/shell/dravonel10.h"
 
 #include <wx/fontpicker.h>
+#include <wx/log.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -55,6 +56,9 @@ wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_CHOICE(ID_O_AW_DELIM, Dravonel10::OnOAwDelimSelected)
     EVT_TEXT(ID_O_AW_MISS, Dravonel10::OnOAwMissUpdated)
     EVT_CHECKBOX(ID_WR_EXT_MISS, Dravonel10::OnWrExtMissClick)
+    EVT_CHECKBOX(ID_CH_ENABLE_VAL_BROWSE, Dravonel10::OnChEnableValBrowseClick)
+    EVT_CHECKBOX(ID_CH_ADD_TIMESTAMP, Dravonel10::OnChAddTimestampClick)
+    EVT_FONTPICKER_CHANGED(ID_FONTPICKERCTRL_GUI, Dravonel10::OnFontpickerctrlGuiFontChanged)
     EVT_MENU(ID_MENU_OPEN_INPUT, Dravonel10::OnMenuOpenInputFileClick)
     EVT_MENU(ID_MENU_SELECT_OUTPUT, Dravonel10::OnMenuSelectOutputFileClick)
     EVT_MENU(ID_MENU_VIEWER, Dravonel10::OnMenuViewerClick)
@@ -249,6 +253,28 @@ void Dravonel10::OnOAwMissUpdated(wxCommandEvent &event)
 void Dravonel10::OnWrExtMissClick(wxCommandEvent &event)
 {
     gm_on_ext_missing_check(this, event.IsChecked() ? 1 : 0, m_p_o_aw_miss, QXOR_MISSING_VALUE_WR);
+    event.Skip();
+}
+
+void Dravonel10::OnChEnableValBrowseClick(wxCommandEvent &event)
+{
+    gm_enable_value_label_browser(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChAddTimestampClick(wxCommandEvent &event)
+{
+    wxLog::SetTimestamp(event.IsChecked() ? wxS("%c") : wxString());
+    event.Skip();
+}
+
+/* The program's font is applied to the whole window and stored. */
+void Dravonel10::OnFontpickerctrlGuiFontChanged(wxFontPickerEvent &event)
+{
+    if (event.GetFont().IsOk()) {
+        p_app->m_gui_font = event.GetFont();
+        gm_set_gui_font(this, m_p_top_sizer, 0);
+    }
     event.Skip();
 }
 

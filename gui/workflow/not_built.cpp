@@ -82,11 +82,6 @@ void gm_enable_enc_error_limits(Dravonel10 *p_mform, int)
     route_not_built(p_mform, L"The encoding-error options", 0);
 }
 
-void gm_enable_value_label_browser(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"The value-label browser options", 0);
-}
-
 void gm_enable_odbc_read_options(Dravonel10 *p_mform, int)
 {
     route_not_built(p_mform, L"The ODBC reading options", 0);

@@ -153,6 +153,9 @@ void gm_transfer_DataToWindow(Dravonel10 *p_mform)
                 p_mform->m_p_rdb_opt_use_none},
                engine_option_value(QXOR_USER_MISSING));
 
+    if (option_record *orientation = gui_option_by_name("val-brows-orient"))
+        show_radio({p_mform->m_p_radiobutton26, p_mform->m_p_radiobutton27}, orientation->value == 1 ? 0 : 1);
+
     const int level = gui_option_table[GOR_LOG_LEVEL].value;
     show_radio({p_mform->m_p_rb_error_only, p_mform->m_p_rb_warns_errors, p_mform->m_p_rb_all_mess},
                level == 0 ? 0 : level == 1 ? 1 : 2);
@@ -218,6 +221,13 @@ void gm_transfer_DataFromWindow(Dravonel10 *p_mform)
         set_engine_value(QXOR_MESSAGE_LEVEL, level);
     }
 
+    const int orientation = radio_index({p_mform->m_p_radiobutton26, p_mform->m_p_radiobutton27});
+    option_record *orientation_row = gui_option_by_name("val-brows-orient");
+    if (orientation >= 0 && orientation_row != nullptr) {
+        orientation_row->value = orientation == 0 ? 1 : 0;
+        mark(orientation_row);
+    }
+
     for (const char *name : integer_rows_from_value) {
         option_record *record = gui_option_by_name(name);
         if (record == nullptr)
@@ -237,6 +247,7 @@ void gm_restore_default_settings(Dravonel10 *p_mform)
     gm_enable_hide_long_string(p_mform);
     gm_enable_enc_error_limits(p_mform, engine_option_value(QXOR_ON_ENC_ERROR));
     gm_on_generate_prog_check(p_mform);
+    gm_enable_value_label_browser(p_mform);
     gm_enable_odbc_write_options(p_mform, 1);
     gm_enable_odbc_read_options(p_mform, 1);
     if (p_mform->m_p_ch_ispec != nullptr)
@@ -254,6 +265,7 @@ void gm_restore_saved_settings(Dravonel10 *p_mform)
     gm_enable_hide_long_string(p_mform);
     gm_enable_enc_error_limits(p_mform, engine_option_value(QXOR_ON_ENC_ERROR));
     gm_on_generate_prog_check(p_mform);
+    gm_enable_value_label_browser(p_mform);
 }
 
 void gm_save_settings(Dravonel10 *p_mform)

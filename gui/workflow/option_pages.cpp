@@ -7,6 +7,8 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/validate.h>
 
@@ -30,6 +32,13 @@ void gm_enable_hide_var_info(Dravonel10 *p_mform)
 void gm_enable_hide_long_string(Dravonel10 *p_mform)
 {
     follow(p_mform->m_p_checkbox13, p_mform->m_p_chkb_show_long_string_viewer);
+}
+
+void gm_enable_value_label_browser(Dravonel10 *p_mform)
+{
+    follow(p_mform->m_p_orientation_box, p_mform->m_p_ch_enable_val_browse);
+    follow(p_mform->m_p_radiobutton26, p_mform->m_p_ch_enable_val_browse);
+    follow(p_mform->m_p_radiobutton27, p_mform->m_p_ch_enable_val_browse);
 }
 
 void gm_on_generate_prog_check(Dravonel10 *p_mform)

@@ -6,6 +6,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include "engine/qxoptions.h"
@@ -187,6 +189,32 @@ TEST_F(TextPageRulesTest, LineEndingsAndCompletePathsShowTheirRecordsMapped)
     EXPECT_FALSE(frame->m_p_checkbox1->IsThisEnabled()) << "made-up names have no label row";
     choose(frame->m_p_choice6, 1);
     EXPECT_TRUE(frame->m_p_checkbox1->IsThisEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionPageRulesTest, ValueLabelBrowserOrientationFollowsItsBoxAndSurvivesTheRoundTrip)
+{
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(frame->m_p_radiobutton27->GetValue()) << "default horizontal";
+    click(frame->m_p_ch_enable_val_browse, false);
+    EXPECT_FALSE(frame->m_p_radiobutton26->IsThisEnabled());
+    EXPECT_FALSE(frame->m_p_radiobutton27->IsThisEnabled());
+    click(frame->m_p_ch_enable_val_browse, true);
+    EXPECT_TRUE(frame->m_p_radiobutton26->IsThisEnabled());
+    frame->m_p_radiobutton26->SetValue(true);
+    frame->m_p_spinctrl1->SetValue(3);
+    EXPECT_EQ(frame->m_p_spinctrl1->GetValue(), 5) << "the history keeps 5 to 100 entries";
+    frame->m_p_spinctrl1->SetValue(40);
+    quit();
+    const std::string file = read_text_file(settings_file());
+    EXPECT_NE(file.find("val-brows-orient=Y"), std::string::npos) << file;
+    EXPECT_NE(file.find("file-history_len=40"), std::string::npos) << file;
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(frame->m_p_radiobutton26->GetValue());
+    EXPECT_EQ(frame->m_p_spinctrl1->GetValue(), 40);
 }
 
 } // namespace
