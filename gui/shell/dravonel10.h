@@ -85,6 +85,8 @@ public:
     void OnChEnableValBrowseClick(wxCommandEvent &event);
     void OnChAddTimestampClick(wxCommandEvent &event);
     void OnFontpickerctrlGuiFontChanged(wxFontPickerEvent &event);
+    void OnChOptWksRngModeSelected(wxCommandEvent &event);
+    void OnChOptWksNameModeSelected(wxCommandEvent &event);
     void OnMenuOpenInputFileClick(wxCommandEvent &event);
     void OnMenuSelectOutputFileClick(wxCommandEvent &event);
     void OnMenuViewerClick(wxCommandEvent &event);
@@ -232,6 +234,27 @@ public:
     wxCheckBox *m_p_checkbox19;
     wxCheckBox *m_p_checkbox20;
     wxCheckBox *m_p_checkbox21;
+    /* Worksheets, JMP, R and S-PLUS */
+    wxPanel *m_p_page_worksheets;
+    wxChoice *m_p_ch_opt_wks_rng_mode;
+    wxStaticText *m_p_wks_range_label;
+    wxCheckBox *m_p_checkbox17;
+    wxTextCtrl *m_p_textctrl21;
+    wxChoice *m_p_ch_opt_wks_name_mode;
+    wxStaticText *m_p_wks_row_label;
+    wxTextCtrl *m_p_textctrl22;
+    wxChoice *m_p_choice13;
+    wxTextCtrl *m_p_textctrl23;
+    wxCheckBox *m_p_checkbox6;
+    wxCheckBox *m_p_chkb_wks_wr_vnames;
+    wxCheckBox *m_p_chkb_wks_wr_vlabs_to_sec_row;
+    wxPanel *m_p_page_jmp;
+    wxCheckBox *m_p_checkbox22;
+    wxCheckBox *m_p_checkbox23;
+    wxPanel *m_p_page_r_splus;
+    wxRadioButton *m_p_radiobutton16;
+    wxRadioButton *m_p_radiobutton17;
+    wxCheckBox *m_p_chkb_r_missing_values;
     /* User Interface Options */
     wxPanel *m_p_page_user_interface;
     wxChoice *m_p_choice2;
@@ -277,6 +300,9 @@ public:
     void build_odbc_access_page(wxPanel *page);
     void build_ascii_read_page(wxPanel *page);
     void build_ascii_write_page(wxPanel *page);
+    void build_worksheets_page(wxPanel *page);
+    void build_jmp_page(wxPanel *page);
+    void build_r_splus_page(wxPanel *page);
     void build_user_interface_page(wxPanel *page);
     void build_data_viewer_page(wxPanel *page);
     void build_program_generation_page(wxPanel *page);

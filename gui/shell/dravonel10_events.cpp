@@ -59,6 +59,8 @@ wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_CHECKBOX(ID_CH_ENABLE_VAL_BROWSE, Dravonel10::OnChEnableValBrowseClick)
     EVT_CHECKBOX(ID_CH_ADD_TIMESTAMP, Dravonel10::OnChAddTimestampClick)
     EVT_FONTPICKER_CHANGED(ID_FONTPICKERCTRL_GUI, Dravonel10::OnFontpickerctrlGuiFontChanged)
+    EVT_CHOICE(ID_CH_OPT_WKS_RNG_MODE, Dravonel10::OnChOptWksRngModeSelected)
+    EVT_CHOICE(ID_CH_OPT_WKS_NAME_MODE, Dravonel10::OnChOptWksNameModeSelected)
     EVT_MENU(ID_MENU_OPEN_INPUT, Dravonel10::OnMenuOpenInputFileClick)
     EVT_MENU(ID_MENU_SELECT_OUTPUT, Dravonel10::OnMenuSelectOutputFileClick)
     EVT_MENU(ID_MENU_VIEWER, Dravonel10::OnMenuViewerClick)
@@ -275,6 +277,18 @@ void Dravonel10::OnFontpickerctrlGuiFontChanged(wxFontPickerEvent &event)
         p_app->m_gui_font = event.GetFont();
         gm_set_gui_font(this, m_p_top_sizer, 0);
     }
+    event.Skip();
+}
+
+void Dravonel10::OnChOptWksRngModeSelected(wxCommandEvent &event)
+{
+    gm_on_wks_range_mode(this, 1);
+    event.Skip();
+}
+
+void Dravonel10::OnChOptWksNameModeSelected(wxCommandEvent &event)
+{
+    gm_on_wks_name_mode(this);
     event.Skip();
 }
 

@@ -117,6 +117,28 @@ void take_custom_delimiter(Dravonel10 *p_mform, int index, int other_position, c
                text.wc_str());
 }
 
+/* The field-name row and the data range as the engine reads them: the name-row mode's word or
+ * the explicit row, and "autosense" for no range. */
+void take_worksheet_modes(Dravonel10 *p_mform)
+{
+    if (p_mform->m_p_ch_opt_wks_name_mode != nullptr) {
+        option_record *row = QX_GetOptionDesc(QXOR_WKS_NAMES_ROW);
+        const int mode = p_mform->m_p_ch_opt_wks_name_mode->GetSelection();
+        static const wchar_t *const words[] = {L"autosense", L"first-row", L"none"};
+        if (row != nullptr && mode >= 0) {
+            gui_bound_text(*row) = mode < 3 ? wxString(words[mode]) : p_mform->m_p_textctrl22->GetValue();
+            mark(row);
+        }
+    }
+    if (p_mform->m_p_ch_opt_wks_rng_mode != nullptr) {
+        option_record *range = QX_GetOptionDesc(QXOR_WKS_RANGE);
+        if (range != nullptr && p_mform->m_p_ch_opt_wks_rng_mode->GetSelection() == 0) {
+            gui_bound_text(*range) = wxS("autosense");
+            mark(range);
+        }
+    }
+}
+
 /* Integer rows of the GUI table whose bound text follows the value the controls gave. */
 const char *const integer_rows_from_value[] = {
     "spss-out-ver", "stata-out-ver", "lang-used", "file-history_len", "alog-overwrite",
@@ -153,6 +175,8 @@ void gm_transfer_DataToWindow(Dravonel10 *p_mform)
                 p_mform->m_p_rdb_opt_use_none},
                engine_option_value(QXOR_USER_MISSING));
 
+    show_radio({p_mform->m_p_radiobutton16, p_mform->m_p_radiobutton17},
+               engine_option_value(QXOR_R_FACTORS) == 0 ? 0 : 1);
     if (option_record *orientation = gui_option_by_name("val-brows-orient"))
         show_radio({p_mform->m_p_radiobutton26, p_mform->m_p_radiobutton27}, orientation->value == 1 ? 0 : 1);
 
@@ -168,6 +192,8 @@ void gm_transfer_DataToWindow(Dravonel10 *p_mform)
 
     p_mform->TransferDataToWindow();
 
+    gm_on_wks_range_mode(p_mform, 0);
+    gm_on_wks_name_mode(p_mform);
     if (p_mform->m_p_checkbox19 != nullptr)
         p_mform->m_p_checkbox19->SetValue(engine_option_value(QXOR_NO_FULL_PATHS) == 0);
     if (p_mform->m_p_choice9 != nullptr)
@@ -220,6 +246,10 @@ void gm_transfer_DataFromWindow(Dravonel10 *p_mform)
         gui_option_table[GOR_LOG_LEVEL].value = level;
         set_engine_value(QXOR_MESSAGE_LEVEL, level);
     }
+
+    if (p_mform->m_p_radiobutton16 != nullptr && radio_index({p_mform->m_p_radiobutton16, p_mform->m_p_radiobutton17}) >= 0)
+        set_engine_value(QXOR_R_FACTORS, p_mform->m_p_radiobutton16->GetValue() ? 0 : 1);
+    take_worksheet_modes(p_mform);
 
     const int orientation = radio_index({p_mform->m_p_radiobutton26, p_mform->m_p_radiobutton27});
     option_record *orientation_row = gui_option_by_name("val-brows-orient");

@@ -8,6 +8,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/validate.h>
@@ -123,4 +124,45 @@ void gm_enable_by_choice(Dravonel10 *p_mform)
 {
     if (p_mform->m_p_choice6 != nullptr && p_mform->m_p_checkbox1 != nullptr)
         p_mform->m_p_checkbox1->Enable(p_mform->m_p_choice6->GetSelection() < 2);
+}
+
+void gm_on_wks_range_mode(Dravonel10 *p_mform, int changed)
+{
+    wxChoice *mode = p_mform->m_p_ch_opt_wks_rng_mode;
+    if (mode == nullptr)
+        return;
+    const bool range = mode->GetSelection() > 0;
+    p_mform->m_p_wks_range_label->Enable(range);
+    p_mform->m_p_textctrl21->Enable(range);
+    if (changed)
+        p_mform->m_p_textctrl21->ChangeValue(wxEmptyString);
+}
+
+namespace {
+/* An optional sign, then digits only. */
+bool whole_number(const wxString &text)
+{
+    size_t at = text.StartsWith(wxS("+")) || text.StartsWith(wxS("-")) ? 1 : 0;
+    if (at >= text.length())
+        return false;
+    for (; at < text.length(); at++)
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+    return true;
+}
+}
+
+void gm_on_wks_name_mode(Dravonel10 *p_mform)
+{
+    wxChoice *mode = p_mform->m_p_ch_opt_wks_name_mode;
+    if (mode == nullptr)
+        return;
+    const int selected = mode->GetSelection();
+    const bool explicit_row = selected == 3;
+    p_mform->m_p_wks_row_label->Enable(explicit_row);
+    p_mform->m_p_textctrl22->Enable(explicit_row);
+    const wxString row = p_mform->m_p_textctrl22->GetValue();
+    if (explicit_row && !row.empty() && !whole_number(row))
+        p_mform->m_p_textctrl22->ChangeValue(wxS("1"));
+    p_mform->m_p_checkbox6->Enable(selected < 2);
 }

@@ -40,6 +40,12 @@ void gm_on_ext_missing_check(Dravonel10 *p_mform, int checked, wxTextCtrl *text,
 /* A typed missing-value text reaches its record at once while the extended box is off. */
 void gm_on_missing_text_changed(Dravonel10 *p_mform, wxCheckBox *extended, wxTextCtrl *text,
                                 int engine_index);
+/* The range text and its label only for a named or explicit range; changed 1 (the user chose a
+ * mode) also empties the text, 0 (the settings were shown) keeps it. */
+void gm_on_wks_range_mode(Dravonel10 *p_mform, int changed);
+/* The row text and its label only for an explicit row, whose text must be a whole number ("1"
+ * replaces anything else); the second-row labels only for the first two modes. */
+void gm_on_wks_name_mode(Dravonel10 *p_mform);
 /* "Read variable labels from second row" only while the names come from the file. */
 void gm_enable_by_choice(Dravonel10 *p_mform);
 

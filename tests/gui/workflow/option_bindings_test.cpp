@@ -61,6 +61,7 @@ protected:
         const option_record *record = binding_record(binding);
         if (auto *box = dynamic_cast<wxCheckBox *>(window)) {
             box->SetValue(!box->GetValue());
+            notify(box, wxEVT_CHECKBOX, box->GetValue() ? 1 : 0);
             return true;
         }
         if (auto *text = dynamic_cast<wxTextCtrl *>(window)) {
@@ -77,9 +78,19 @@ protected:
             if (count < 2)
                 return false;
             choice->SetSelection((choice->GetSelection() + 1) % count);
+            notify(choice, wxEVT_CHOICE, choice->GetSelection());
             return true;
         }
         return false;
+    }
+
+    /* The event the control sends when the user changes it. */
+    static void notify(wxWindow *control, wxEventType type, int value)
+    {
+        wxCommandEvent event(type, control->GetId());
+        event.SetEventObject(control);
+        event.SetInt(value);
+        control->ProcessWindowEvent(event);
     }
 
     void press(int id)
@@ -91,14 +102,18 @@ protected:
         button->ProcessWindowEvent(click);
     }
 
-    /* The shown values of the controls whose records the settings file keeps (records marked
-     * never written, such as the encoding choices, start from their defaults every time). */
+    /* The shown values of the enabled controls whose records the settings file keeps (records
+     * marked never written, such as the encoding choices, start from their defaults every time;
+     * a disabled text, such as a worksheet row of a mode without one, means nothing). */
     std::map<std::string, std::string> shown_all()
     {
         std::map<std::string, std::string> all;
-        for (int i = 0; i < option_binding_count; i++)
-            if (stored(option_binding_table[i]))
-                all[option_binding_table[i].window] = shown(option_binding_table[i]);
+        for (int i = 0; i < option_binding_count; i++) {
+            const option_binding &binding = option_binding_table[i];
+            wxWindow *window = frame->FindWindow(wxString::FromUTF8(binding.window));
+            if (stored(binding) && (window == nullptr || window->IsThisEnabled()))
+                all[binding.window] = shown(binding);
+        }
         return all;
     }
 

@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "engine/qxoptions.h"
@@ -215,6 +216,57 @@ TEST_F(OptionPageRulesTest, ValueLabelBrowserOrientationFollowsItsBoxAndSurvives
     ASSERT_TRUE(start());
     EXPECT_TRUE(frame->m_p_radiobutton26->GetValue());
     EXPECT_EQ(frame->m_p_spinctrl1->GetValue(), 40);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextPageRulesTest, WorksheetModesEnableTheirTextsAndGiveTheEngineItsWords)
+{
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(frame->m_p_textctrl21->IsThisEnabled()) << "AutoSense has no range";
+    frame->m_p_textctrl21->ChangeValue("A1:B9");
+    choose(frame->m_p_ch_opt_wks_rng_mode, 1);
+    EXPECT_TRUE(frame->m_p_textctrl21->IsThisEnabled());
+    EXPECT_TRUE(frame->m_p_wks_range_label->IsThisEnabled());
+    EXPECT_TRUE(frame->m_p_textctrl21->GetValue().empty()) << "a new mode empties the range";
+    frame->m_p_textctrl21->SetValue("Sales");
+
+    frame->m_p_textctrl22->ChangeValue("x2");
+    choose(frame->m_p_ch_opt_wks_name_mode, 3);
+    EXPECT_EQ(frame->m_p_textctrl22->GetValue(), "1");
+    EXPECT_FALSE(frame->m_p_checkbox6->IsThisEnabled());
+    frame->m_p_textctrl22->ChangeValue("");
+    choose(frame->m_p_ch_opt_wks_name_mode, 3);
+    EXPECT_TRUE(frame->m_p_textctrl22->GetValue().empty());
+    frame->m_p_textctrl22->ChangeValue("4");
+    save();
+    EXPECT_EQ(gui_bound_text(*QX_GetOptionDesc(QXOR_WKS_NAMES_ROW)), "4");
+    EXPECT_EQ(gui_bound_text(*QX_GetOptionDesc(QXOR_WKS_RANGE)), "Sales");
+    quit();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(frame->m_p_textctrl21->GetValue(), "Sales") << "showing the settings keeps the range";
+    EXPECT_EQ(frame->m_p_textctrl22->GetValue(), "4");
+
+    choose(frame->m_p_ch_opt_wks_name_mode, 1);
+    choose(frame->m_p_ch_opt_wks_rng_mode, 0);
+    save();
+    EXPECT_EQ(gui_bound_text(*QX_GetOptionDesc(QXOR_WKS_NAMES_ROW)), "first-row");
+    EXPECT_EQ(gui_bound_text(*QX_GetOptionDesc(QXOR_WKS_RANGE)), "autosense");
+    EXPECT_TRUE(frame->m_p_checkbox6->IsThisEnabled());
+}
+
+TEST_F(OptionPageRulesTest, RFactorsAreOneOfTwoAndReachTheirRecord)
+{
+    ASSERT_TRUE(start());
+    frame->m_p_radiobutton16->SetValue(true);
+    EXPECT_FALSE(frame->m_p_radiobutton17->GetValue());
+    quit();
+    EXPECT_NE(read_text_file(settings_file()).find("r-factors=0"), std::string::npos);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(frame->m_p_radiobutton16->GetValue());
+    EXPECT_EQ(engine_option_value(QXOR_R_FACTORS), 0);
 }
 
 } // namespace
