@@ -21,6 +21,7 @@
 #include "gui/shell/log_targets.h"
 #include "gui/shell/message_helpers.h"
 #include "gui/shell/observ_panel.h"
+#include "gui/shell/output1_panel.h"
 #include "gui/shell/v1app.h"
 #include "gui/workflow/character_sets.h"
 #include "gui/workflow/engine_environment.h"
@@ -214,6 +215,7 @@ void Dravonel10::Init()
     m_p_radiobutton16 = nullptr;
     m_p_radiobutton17 = nullptr;
     m_p_chkb_r_missing_values = nullptr;
+    m_p_output1_panel = nullptr;
     m_p_tctrl_log = nullptr;
     m_p_rb_error_only = nullptr;
     m_p_rb_warns_errors = nullptr;
@@ -266,6 +268,7 @@ bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption
     p_app->m_viewer_font = read_font_setting(wxS("/Gen_Pref/FontD/"), wxS("Arial Unicode MS"));
 
     CreateControls();
+    fill_spss_versions();
     m_p_fontpickerctrl->SetSelectedFont(p_app->m_viewer_font);
     m_p_fontpickerctrl_gui->SetSelectedFont(p_app->m_gui_font);
     gm_set_gui_font(this, m_p_top_sizer, 1);
@@ -275,7 +278,7 @@ bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption
     m_p_tctrl_log->SetEditable(false);
 
     create_log_targets();
-    log_start_lines(m_p_tctrl_log->GetFont().GetNativeFontInfoDesc());
+    log_start_lines(m_p_output1_panel->m_p_spss_version->GetFont().GetNativeFontInfoDesc());
 
     SetIcon(GetIconResource(wxS("Images/qx_ficon.xpm")));
     m_p_top_sizer->Fit(this);

@@ -16,6 +16,7 @@
 
 class QX_CMD_Pipe_Process;
 class QX_wxPanelObserv;
+class qx_wxPanel_output1;
 class wxBoxSizer;
 class wxButton;
 class wxChoice;
@@ -255,6 +256,8 @@ public:
     wxRadioButton *m_p_radiobutton16;
     wxRadioButton *m_p_radiobutton17;
     wxCheckBox *m_p_chkb_r_missing_values;
+    /* Output Options (1) */
+    qx_wxPanel_output1 *m_p_output1_panel;
     /* User Interface Options */
     wxPanel *m_p_page_user_interface;
     wxChoice *m_p_choice2;
@@ -292,6 +295,7 @@ public:
 
     /* Option pages: each builds the controls of one page of the tree. */
     void build_page_not_built(wxPanel *page);
+    void build_page_itself(wxPanel *page);
     void build_general_page(wxPanel *page);
     void build_user_missing_page(wxPanel *page);
     void build_date_read_page(wxPanel *page);
@@ -343,6 +347,7 @@ private:
     void create_transfer_page();
     void create_options_page();
     wxPanel *create_option_page(const option_page_entry &entry);
+    void fill_spss_versions();
     wxPanel *create_page(int id, const wxString &name);
     void create_log_page();
     void create_status_bar();

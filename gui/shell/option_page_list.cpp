@@ -20,7 +20,7 @@ const option_page_entry option_page_list[OPTION_PAGE_COUNT] = {
     {"JMP Options", ID_P_O_JMP, "p_o_Jmp", 61, true, &Dravonel10::build_jmp_page},
     {"R and SPLUS Options", ID_P_O_R_SPLUS, "p_o_R_Splus", 62, true, &Dravonel10::build_r_splus_page},
     {"RATS Options", ID_P_O_RATS, "p_o_RATS", 63, true, &Dravonel10::build_page_not_built},
-    {"Output Options (1)", ID_P_O_SAS_OUTPUT_OPT, "p_o_SAS_OutputOpt", 64, true, &Dravonel10::build_page_not_built},
+    {"Output Options (1)", ID_P_O_SAS_OUTPUT_OPT, "p_o_SAS_OutputOpt", 64, true, &Dravonel10::build_page_itself},
     {"Output Options (2)", ID_P_O_OUTPUT_OPT_2, "ID_P_O_OUTPUT_OPT_2", 65, true, &Dravonel10::build_page_not_built},
     {"User Interface Options", ID_P_O_PREFERENCES, "p_o_Preferences", 66, true, &Dravonel10::build_user_interface_page},
     {"Default Directories", ID_P_O_PREFERENCES_2, "p_o_Preferences_2", 67, false, &Dravonel10::build_page_not_built},

@@ -20,6 +20,7 @@
 
 #include "gui/shell/control_factory.h"
 #include "gui/shell/option_page_list.h"
+#include "gui/shell/output1_panel.h"
 
 namespace {
 const int cell = wxALIGN_CENTER_VERTICAL | wxALL;
@@ -60,6 +61,14 @@ const std::initializer_list<const char *> regions = {
 
 wxPanel *Dravonel10::create_option_page(const option_page_entry &entry)
 {
+    if (entry.id == ID_P_O_SAS_OUTPUT_OPT) {
+        /* A panel class of its own that builds its controls. */
+        m_p_output1_panel = new qx_wxPanel_output1(m_p_treebook, entry.id, wxDefaultPosition,
+                                                   wxDefaultSize, wxTAB_TRAVERSAL);
+        m_p_output1_panel->SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
+        m_p_output1_panel->SetName(wxString::FromUTF8(entry.window_name));
+        return m_p_output1_panel;
+    }
     wxPanel *page = new wxPanel(m_p_treebook, entry.id, wxDefaultPosition, wxDefaultSize,
                                 wxTAB_TRAVERSAL, wxString::FromUTF8(entry.window_name));
     if (entry.validate_recursively)
@@ -108,6 +117,20 @@ void Dravonel10::create_options_page()
     for (wxButton *button : {m_p_b_rest_default, m_p_b_rest_saved, m_p_b_save, m_p_b_o_help})
         buttons->Add(button, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(8, 10, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+}
+
+/* The page builds its own controls. */
+void Dravonel10::build_page_itself(wxPanel *)
+{
+}
+
+void Dravonel10::fill_spss_versions()
+{
+    wxChoice *versions = m_p_output1_panel->m_p_spss_version;
+    const char *texts[] = {"Version 18+ Unicode", "Version 17 Unicode", "Version 16 Unicode", "Version 15",
+                           "Version 14", "Version 13", "Version 12 and lower"};
+    for (unsigned i = 0; i < sizeof texts / sizeof texts[0]; i++)
+        versions->Insert(wxGetTranslation(wxString::FromUTF8(texts[i])), i);
 }
 
 /* A page whose controls come with later work: it says so instead of standing empty. */

@@ -203,7 +203,7 @@ const option_binding option_binding_table[] = {
     {"ID_CHECKBOX23", QXOR_JMP_CUSTOM_LABELS, nullptr, BIND_CHECK},
     {"ID_CHKB_R_MISSING_VALUES", QXOR_R_V1_MISSING, nullptr, BIND_CHECK},
     /* Output Options (1) */
-    {"ID_CHOICE14", QXOR_SAS_DATA_REP, nullptr, BIND_NUMBER},
+    {"ID_CHOICE14", QXOR_SAS_DATA_REP, nullptr, BIND_CODE},
     {"ID_CHOICE15", GUI, "stata-out-ver", BIND_NUMBER},
     {"ID_CHOICE", GUI, "spss-out-ver", BIND_NUMBER},
     {"ID_TEXTCTRL_STATA_STRL", QXOR_STATA_STRL_LIMIT, nullptr, BIND_TEXT},
@@ -284,6 +284,8 @@ bool bind_control(wxWindow *control, const option_binding &binding)
             return false;
         control->SetValidator(IntNumberValidator(&record->value));
         return true;
+    case BIND_CODE:
+        return dynamic_cast<wxChoice *>(control) != nullptr;
     case BIND_TEXT:
         if (dynamic_cast<wxTextCtrl *>(control) == nullptr && dynamic_cast<wxChoice *>(control) == nullptr &&
             dynamic_cast<wxComboBox *>(control) == nullptr)

@@ -14,7 +14,9 @@ class wxValidator;
 class wxWindow;
 struct option_record;
 
-enum binding_kind { BIND_CHECK, BIND_NUMBER, BIND_TEXT };
+/* BIND_CODE: the control shows a conversion of the record that code moves both ways (the SAS
+ * data representation's item is the value less 1); it carries no validator. */
+enum binding_kind { BIND_CHECK, BIND_NUMBER, BIND_TEXT, BIND_CODE };
 
 struct option_binding {
     const char *window;   /* window name of the control */

@@ -13,6 +13,7 @@
 
 #include "gui/shell/dravonel10.h"
 #include "gui/shell/message_helpers.h"
+#include "gui/shell/output1_panel.h"
 #include "engine/qxoptions.h"
 #include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_pages.h"
@@ -192,6 +193,13 @@ void gm_transfer_DataToWindow(Dravonel10 *p_mform)
 
     p_mform->TransferDataToWindow();
 
+    if (p_mform->m_p_output1_panel != nullptr) {
+        /* 0 is the platform the program runs on: x86-64 writes what WINDOWS_64 names. */
+        const int representation = engine_option_value(QXOR_SAS_DATA_REP);
+        const int item = representation == 0 ? SAS_DATA_REP_ITEMS - 1 : representation - 1;
+        p_mform->m_p_output1_panel->m_p_sas_data_rep->SetSelection(
+            item >= 0 && item < SAS_DATA_REP_ITEMS ? item : wxNOT_FOUND);
+    }
     gm_on_wks_range_mode(p_mform, 0);
     gm_on_wks_name_mode(p_mform);
     if (p_mform->m_p_checkbox19 != nullptr)
@@ -250,6 +258,11 @@ void gm_transfer_DataFromWindow(Dravonel10 *p_mform)
     if (p_mform->m_p_radiobutton16 != nullptr && radio_index({p_mform->m_p_radiobutton16, p_mform->m_p_radiobutton17}) >= 0)
         set_engine_value(QXOR_R_FACTORS, p_mform->m_p_radiobutton16->GetValue() ? 0 : 1);
     take_worksheet_modes(p_mform);
+    if (p_mform->m_p_output1_panel != nullptr) {
+        const int item = p_mform->m_p_output1_panel->m_p_sas_data_rep->GetSelection();
+        if (item >= 0)
+            set_engine_value(QXOR_SAS_DATA_REP, item + 1);
+    }
 
     const int orientation = radio_index({p_mform->m_p_radiobutton26, p_mform->m_p_radiobutton27});
     option_record *orientation_row = gui_option_by_name("val-brows-orient");

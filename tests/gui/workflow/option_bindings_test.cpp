@@ -133,7 +133,8 @@ TEST_F(OptionBindingsTest, EveryBindingNamesAControlOfItsKindOrAPageStillToBuild
         wxWindow *window = frame->FindWindow(wxString::FromUTF8(binding.window));
         if (window == nullptr || !window->IsThisEnabled())
             continue; /* a disabled text (a custom delimiter not chosen) is bound when enabled */
-        EXPECT_NE(window->GetValidator(), nullptr) << binding.window;
+        if (binding.kind != BIND_CODE)
+            EXPECT_NE(window->GetValidator(), nullptr) << binding.window;
         bound++;
     }
     EXPECT_EQ(option_binding_count, 104);

@@ -13,6 +13,7 @@
 
 #include "engine/qxoptions.h"
 #include "gui/shell/dravonel10.h"
+#include "gui/shell/output1_panel.h"
 #include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_tables.h"
 #include "tests/gui/support/gui_test.h"
@@ -267,6 +268,29 @@ TEST_F(OptionPageRulesTest, RFactorsAreOneOfTwoAndReachTheirRecord)
     ASSERT_TRUE(start());
     EXPECT_TRUE(frame->m_p_radiobutton16->GetValue());
     EXPECT_EQ(engine_option_value(QXOR_R_FACTORS), 0);
+}
+
+} // namespace
+
+namespace {
+
+/* The SAS data representation's item is the stored value less 1; 0 (the platform) shows the
+ * item x86-64 writes, and saving stores the item explicitly. */
+TEST_F(TextPageRulesTest, SasDataRepresentationShowsItsItemAndStoresItPlusOne)
+{
+    write_settings("[Options]\nsas-data-rep=3\n");
+    ASSERT_TRUE(start());
+    wxChoice *representation = frame->m_p_output1_panel->m_p_sas_data_rep;
+    EXPECT_EQ(representation->GetStringSelection(), "ALPHA_VMS_64 - OpenVMS Alpha 64-bit");
+    EXPECT_EQ(engine_option_value(QXOR_SAS_DATA_REP), 3) << "the record keeps its value while shown";
+    wxCommandEvent restore(wxEVT_BUTTON, ID_B_REST_DEFAULT);
+    restore.SetEventObject(frame->m_p_b_rest_default);
+    frame->m_p_b_rest_default->ProcessWindowEvent(restore);
+    EXPECT_EQ(representation->GetStringSelection(), "WINDOWS_64 - Windows 64-bit");
+    save();
+    EXPECT_EQ(engine_option_value(QXOR_SAS_DATA_REP), 16);
+    EXPECT_EQ(frame->m_p_output1_panel->m_p_spss_version->GetCount(), 7u);
+    EXPECT_EQ(frame->m_p_output1_panel->m_p_spss_version->GetString(6), "Version 12 and lower");
 }
 
 } // namespace
