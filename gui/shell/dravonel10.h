@@ -88,6 +88,10 @@ public:
     void OnFontpickerctrlGuiFontChanged(wxFontPickerEvent &event);
     void OnChOptWksRngModeSelected(wxCommandEvent &event);
     void OnChOptWksNameModeSelected(wxCommandEvent &event);
+    void OnButton1Click(wxCommandEvent &event);
+    void OnButOpenSrcClick(wxCommandEvent &event);
+    void OnBtnCheckForUpdatesClick(wxCommandEvent &event);
+    void OnBWebSiteClick(wxCommandEvent &event);
     void OnMenuOpenInputFileClick(wxCommandEvent &event);
     void OnMenuSelectOutputFileClick(wxCommandEvent &event);
     void OnMenuViewerClick(wxCommandEvent &event);
@@ -312,6 +316,29 @@ public:
     void build_program_generation_page(wxPanel *page);
     void build_transfer_logging_page(wxPanel *page);
 
+    /* About tab. */
+    wxBoxSizer *m_p_about_sizer;
+    wxStaticText *m_p_product_label;
+    wxStaticText *m_p_s_info1;
+    wxStaticText *m_p_s_info2;
+    wxStaticText *m_p_s_info3;
+    wxStaticText *m_p_s_info4;
+    wxButton *m_p_button1;
+    wxButton *m_p_but_open_src;
+    wxBoxSizer *m_p_update_sizer;
+    wxStaticText *m_p_check_updates_label;
+    wxChoice *m_p_c_check_for_updates;
+    wxButton *m_p_btn_check_for_updates;
+    wxButton *m_p_b_web_site;
+    wxStaticText *m_p_last_check_label;
+    wxStaticBox *m_p_versions_box;
+    wxStaticText *m_p_ver_menu_system;
+    wxStaticText *m_p_ver_odbc_mgr;
+    wxStaticText *m_p_ver_primary_library;
+    wxStaticText *m_p_ver_ms_data_access;
+    wxStaticText *m_p_ver_odbc_library;
+    wxStaticText *m_p_ver_ms_access_driver;
+
     /* Log tab. */
     wxTextCtrl *m_p_tctrl_log;
     wxRadioButton *m_p_rb_error_only;
@@ -346,6 +373,7 @@ public:
 private:
     void create_transfer_page();
     void create_options_page();
+    void create_about_page();
     wxPanel *create_option_page(const option_page_entry &entry);
     void fill_spss_versions();
     wxPanel *create_page(int id, const wxString &name);

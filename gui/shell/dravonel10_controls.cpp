@@ -37,7 +37,7 @@ void Dravonel10::CreateControls()
     m_p_n_main->AddPage(m_p_run_prog_page, _("Run Program"), false);
     create_log_page();
     m_p_n_main->AddPage(m_p_log_page, _("Log"), false);
-    m_p_about_page = create_page(ID_P_ABOUT, wxS("p_About"));
+    create_about_page();
     m_p_n_main->AddPage(m_p_about_page, _("About"), false);
     m_p_top_sizer->Add(m_p_n_main, 1, wxEXPAND, 5);
 

@@ -27,6 +27,7 @@
 #include "gui/workflow/output_spec.h"
 #include "gui/workflow/transfer_button.h"
 #include "gui/workflow/update_check.h"
+#include "gui/workflow/versions.h"
 
 wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_CLOSE(Dravonel10::OnCloseWindow)
@@ -61,6 +62,10 @@ wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_FONTPICKER_CHANGED(ID_FONTPICKERCTRL_GUI, Dravonel10::OnFontpickerctrlGuiFontChanged)
     EVT_CHOICE(ID_CH_OPT_WKS_RNG_MODE, Dravonel10::OnChOptWksRngModeSelected)
     EVT_CHOICE(ID_CH_OPT_WKS_NAME_MODE, Dravonel10::OnChOptWksNameModeSelected)
+    EVT_BUTTON(ID_BUTTON1, Dravonel10::OnButton1Click)
+    EVT_BUTTON(ID_BUT_OPEN_SRC, Dravonel10::OnButOpenSrcClick)
+    EVT_BUTTON(ID_BTN_CHECK_FOR_UPDATES, Dravonel10::OnBtnCheckForUpdatesClick)
+    EVT_BUTTON(ID_B_WEB_SITE, Dravonel10::OnBWebSiteClick)
     EVT_MENU(ID_MENU_OPEN_INPUT, Dravonel10::OnMenuOpenInputFileClick)
     EVT_MENU(ID_MENU_SELECT_OUTPUT, Dravonel10::OnMenuSelectOutputFileClick)
     EVT_MENU(ID_MENU_VIEWER, Dravonel10::OnMenuViewerClick)
@@ -289,6 +294,29 @@ void Dravonel10::OnChOptWksRngModeSelected(wxCommandEvent &event)
 void Dravonel10::OnChOptWksNameModeSelected(wxCommandEvent &event)
 {
     gm_on_wks_name_mode(this);
+    event.Skip();
+}
+
+void Dravonel10::OnButton1Click(wxCommandEvent &event)
+{
+    gm_copy_version_info(this);
+    event.Skip();
+}
+
+void Dravonel10::OnButOpenSrcClick(wxCommandEvent &event)
+{
+    gm_show_third_party_notices(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBtnCheckForUpdatesClick(wxCommandEvent &)
+{
+    gm_show_help_topic(11);
+}
+
+void Dravonel10::OnBWebSiteClick(wxCommandEvent &event)
+{
+    gm_visit_web_site(this);
     event.Skip();
 }
 

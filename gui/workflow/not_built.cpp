@@ -60,13 +60,6 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced)
     route_not_built(p_mform, L"The check for updates", forced);
 }
 
-void gm_report_versions(Dravonel10 *p_mform)
-{
-    /* The one answer of the report that the format lists need already. */
-    odbc_helper_present = odbc_driver_manager_loadable();
-    route_not_built(p_mform, L"The component versions", 0);
-}
-
 void gm_copy_version_info(Dravonel10 *p_mform)
 {
     route_not_built(p_mform, L"Copying the version information", 1);

@@ -200,6 +200,11 @@ void gm_transfer_DataToWindow(Dravonel10 *p_mform)
         p_mform->m_p_output1_panel->m_p_sas_data_rep->SetSelection(
             item >= 0 && item < SAS_DATA_REP_ITEMS ? item : wxNOT_FOUND);
     }
+    if (p_mform->m_p_c_check_for_updates != nullptr) {
+        const int interval = gui_option_by_name("check-for-updates")->value;
+        if (interval >= 0 && interval < static_cast<int>(p_mform->m_p_c_check_for_updates->GetCount()))
+            p_mform->m_p_c_check_for_updates->SetSelection(interval);
+    }
     gm_on_wks_range_mode(p_mform, 0);
     gm_on_wks_name_mode(p_mform);
     if (p_mform->m_p_checkbox19 != nullptr)
@@ -258,6 +263,11 @@ void gm_transfer_DataFromWindow(Dravonel10 *p_mform)
     if (p_mform->m_p_radiobutton16 != nullptr && radio_index({p_mform->m_p_radiobutton16, p_mform->m_p_radiobutton17}) >= 0)
         set_engine_value(QXOR_R_FACTORS, p_mform->m_p_radiobutton16->GetValue() ? 0 : 1);
     take_worksheet_modes(p_mform);
+    if (p_mform->m_p_c_check_for_updates != nullptr && p_mform->m_p_c_check_for_updates->GetSelection() >= 0) {
+        option_record *interval = gui_option_by_name("check-for-updates");
+        interval->value = p_mform->m_p_c_check_for_updates->GetSelection();
+        mark(interval);
+    }
     if (p_mform->m_p_output1_panel != nullptr) {
         const int item = p_mform->m_p_output1_panel->m_p_sas_data_rep->GetSelection();
         if (item >= 0)

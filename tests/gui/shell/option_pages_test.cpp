@@ -6,6 +6,7 @@
 
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/treebook.h>
 
 #include "gui/shell/dravonel10.h"
@@ -26,6 +27,13 @@ TEST_F(OptionPagesTest, EveryPageTreeEqualsItsTable)
 {
     ASSERT_TRUE(start());
     EXPECT_EQ(compare_window_tree(frame->m_p_transfer_page, expected_tree("p_Transfer"), "p_Transfer"), "");
+    /* What the version lines read depends on the machine's components; their place is compared. */
+    EXPECT_EQ(frame->m_p_ver_menu_system->GetLabel(), "12.0.164.0701");
+    EXPECT_FALSE(frame->m_p_ver_primary_library->GetLabel().Contains(" "));
+    for (wxStaticText *line : {frame->m_p_ver_menu_system, frame->m_p_ver_odbc_mgr, frame->m_p_ver_primary_library,
+                               frame->m_p_ver_ms_data_access, frame->m_p_ver_odbc_library, frame->m_p_ver_ms_access_driver})
+        line->SetLabel("(version)");
+    EXPECT_EQ(compare_window_tree(frame->m_p_about_page, expected_tree("p_About"), "p_About"), "");
     wxTreebook *tree = frame->m_p_treebook;
     ASSERT_EQ(tree->GetPageCount(), static_cast<size_t>(OPTION_PAGE_COUNT));
     for (int i = 0; i < OPTION_PAGE_COUNT; i++) {
