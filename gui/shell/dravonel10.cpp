@@ -7,6 +7,7 @@
 #include <wx/datetime.h>
 #include <wx/display.h>
 #include <wx/fileconf.h>
+#include <wx/fontpicker.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/htmlwin.h>
@@ -20,6 +21,7 @@
 #include "gui/shell/log_targets.h"
 #include "gui/shell/message_helpers.h"
 #include "gui/shell/observ_panel.h"
+#include "gui/shell/output1_panel.h"
 #include "gui/shell/v1app.h"
 #include "gui/workflow/character_sets.h"
 #include "gui/workflow/engine_environment.h"
@@ -59,6 +61,182 @@ void Dravonel10::Init()
     m_p_log_page = nullptr;
     m_p_about_page = nullptr;
     m_p_statusbar1 = nullptr;
+    m_p_transfer_sizer = nullptr;
+    m_p_transfer_grid = nullptr;
+    m_p_ch_cmb_itype = nullptr;
+    m_p_b_help_input_format = nullptr;
+    m_p_in_spec_label = nullptr;
+    m_p_ch_ispec = nullptr;
+    m_p_b_open = nullptr;
+    m_p_in_member_label = nullptr;
+    m_p_ch_tabbox = nullptr;
+    m_p_b_dview = nullptr;
+    m_p_in_status_label = nullptr;
+    m_p_static_owner = nullptr;
+    m_p_in_encodings = nullptr;
+    m_p_ch_cmb_otype = nullptr;
+    m_p_b_help_output_format = nullptr;
+    m_p_out_member_text = nullptr;
+    m_p_out_spec_label = nullptr;
+    m_p_ch_ospec = nullptr;
+    m_p_b_out_save = nullptr;
+    m_p_out_member_label = nullptr;
+    m_p_textctrl11 = nullptr;
+    m_p_b_save_prog_after_transfer = nullptr;
+    m_p_out_encoding = nullptr;
+    m_p_b_go = nullptr;
+    m_p_b_reset = nullptr;
+    m_p_b_help_transfer = nullptr;
+    m_p_b_exit = nullptr;
+    m_p_treebook = nullptr;
+    m_p_b_rest_default = nullptr;
+    m_p_b_rest_saved = nullptr;
+    m_p_b_save = nullptr;
+    m_p_b_o_help = nullptr;
+    m_p_page_general = nullptr;
+    m_p_checkbox3 = nullptr;
+    m_p_checkbox5 = nullptr;
+    m_p_chkb_preserve_tag_sets = nullptr;
+    m_p_checkbox9 = nullptr;
+    m_p_checkbox11 = nullptr;
+    m_p_chkb_preserve_num_width = nullptr;
+    m_p_textctrl2 = nullptr;
+    m_p_ch_var_naming_rules_ci = nullptr;
+    m_p_ch_var_naming_rules_cs = nullptr;
+    m_p_checkbox_automatically_optimize = nullptr;
+    m_p_page_user_missing = nullptr;
+    m_p_rdb_opt_use_all_miss = nullptr;
+    m_p_rdb_opt_use_first_miss = nullptr;
+    m_p_rdb_opt_use_none = nullptr;
+    m_p_chckb_map_miss_to_extended = nullptr;
+    m_p_chkb_map_usermiss_to_var_labs = nullptr;
+    m_p_page_date_read = nullptr;
+    m_p_textctrl = nullptr;
+    m_p_textctrl7 = nullptr;
+    m_p_textctrl8 = nullptr;
+    m_p_textctrl9 = nullptr;
+    m_p_textctrl10 = nullptr;
+    m_p_page_date_write = nullptr;
+    m_p_textctrl4 = nullptr;
+    m_p_textctrl6 = nullptr;
+    m_p_textctrl5 = nullptr;
+    m_p_p_o_encoding1 = nullptr;
+    m_p_ch_def_input_enc = nullptr;
+    m_p_in_charset_label = nullptr;
+    m_p_ch_in_reg = nullptr;
+    m_p_ch_in_ch_set = nullptr;
+    m_p_ch_def_output_enc = nullptr;
+    m_p_out_charset_label = nullptr;
+    m_p_ch_out_reg = nullptr;
+    m_p_ch_out_ch_set = nullptr;
+    m_p_checkbox38 = nullptr;
+    m_p_rdb_opt_stop_on_enc_error = nullptr;
+    m_p_rdb_opt_subst_on_enc_error = nullptr;
+    m_p_textctr_opt_subst_on_enc_error = nullptr;
+    m_p_textctr_opt_enc_err_limit = nullptr;
+    m_p_page_odbc_access = nullptr;
+    m_p_chkb_odbc_miss_as_null = nullptr;
+    m_p_chkb_prefer_dt_over_smalldt = nullptr;
+    m_p_chkb_pref_varchar_oevr_char = nullptr;
+    m_p_chkb_show_full_table_name = nullptr;
+    m_p_textctrl37 = nullptr;
+    m_p_checkbox18 = nullptr;
+    m_p_page_data_viewer = nullptr;
+    m_p_chkb_show_long_string_viewer = nullptr;
+    m_p_checkbox13 = nullptr;
+    m_p_spc_width = nullptr;
+    m_p_spc_len = nullptr;
+    m_p_chkb_show_var_info_viewer = nullptr;
+    m_p_checkbox24 = nullptr;
+    m_p_checkbox14 = nullptr;
+    m_p_fontpickerctrl = nullptr;
+    m_p_page_program_generation = nullptr;
+    m_p_ch_generate_prog = nullptr;
+    m_p_textctrl24 = nullptr;
+    m_p_checkbox25 = nullptr;
+    m_p_checkbox26 = nullptr;
+    m_p_checkbox27 = nullptr;
+    m_p_p_o_auto_trans_log = nullptr;
+    m_p_checkbox2 = nullptr;
+    m_p_textctrl1 = nullptr;
+    m_p_choice18 = nullptr;
+    m_p_page_ascii_read = nullptr;
+    m_p_ch_opt_ar_delim = nullptr;
+    m_p_tctrl_opt_ar_delim = nullptr;
+    m_p_choice5 = nullptr;
+    m_p_choice6 = nullptr;
+    m_p_o_ar_missing = nullptr;
+    m_p_ch_ascii_to_ext_miss = nullptr;
+    m_p_textctrl13 = nullptr;
+    m_p_textctrl14 = nullptr;
+    m_p_textctrl15 = nullptr;
+    m_p_textctrl16 = nullptr;
+    m_p_textctrl36 = nullptr;
+    m_p_checkbox1 = nullptr;
+    m_p_page_ascii_write = nullptr;
+    m_p_o_aw_delim = nullptr;
+    m_p_textctrl17 = nullptr;
+    m_p_choice9 = nullptr;
+    m_p_o_aw_miss = nullptr;
+    m_p_wr_ext_miss = nullptr;
+    m_p_textctrl19 = nullptr;
+    m_p_checkbox12 = nullptr;
+    m_p_checkbox19 = nullptr;
+    m_p_checkbox20 = nullptr;
+    m_p_checkbox21 = nullptr;
+    m_p_page_user_interface = nullptr;
+    m_p_choice2 = nullptr;
+    m_p_ch_enable_val_browse = nullptr;
+    m_p_orientation_box = nullptr;
+    m_p_radiobutton26 = nullptr;
+    m_p_radiobutton27 = nullptr;
+    m_p_spinctrl1 = nullptr;
+    m_p_ch_add_timestamp = nullptr;
+    m_p_checkbox28 = nullptr;
+    m_p_fontpickerctrl_gui = nullptr;
+    m_p_chkb_show_enc_names = nullptr;
+    m_p_page_worksheets = nullptr;
+    m_p_ch_opt_wks_rng_mode = nullptr;
+    m_p_wks_range_label = nullptr;
+    m_p_checkbox17 = nullptr;
+    m_p_textctrl21 = nullptr;
+    m_p_ch_opt_wks_name_mode = nullptr;
+    m_p_wks_row_label = nullptr;
+    m_p_textctrl22 = nullptr;
+    m_p_choice13 = nullptr;
+    m_p_textctrl23 = nullptr;
+    m_p_checkbox6 = nullptr;
+    m_p_chkb_wks_wr_vnames = nullptr;
+    m_p_chkb_wks_wr_vlabs_to_sec_row = nullptr;
+    m_p_page_jmp = nullptr;
+    m_p_checkbox22 = nullptr;
+    m_p_checkbox23 = nullptr;
+    m_p_page_r_splus = nullptr;
+    m_p_radiobutton16 = nullptr;
+    m_p_radiobutton17 = nullptr;
+    m_p_chkb_r_missing_values = nullptr;
+    m_p_output1_panel = nullptr;
+    m_p_about_sizer = nullptr;
+    m_p_product_label = nullptr;
+    m_p_s_info1 = nullptr;
+    m_p_s_info2 = nullptr;
+    m_p_s_info3 = nullptr;
+    m_p_s_info4 = nullptr;
+    m_p_button1 = nullptr;
+    m_p_but_open_src = nullptr;
+    m_p_update_sizer = nullptr;
+    m_p_check_updates_label = nullptr;
+    m_p_c_check_for_updates = nullptr;
+    m_p_btn_check_for_updates = nullptr;
+    m_p_b_web_site = nullptr;
+    m_p_last_check_label = nullptr;
+    m_p_versions_box = nullptr;
+    m_p_ver_menu_system = nullptr;
+    m_p_ver_odbc_mgr = nullptr;
+    m_p_ver_primary_library = nullptr;
+    m_p_ver_ms_data_access = nullptr;
+    m_p_ver_odbc_library = nullptr;
+    m_p_ver_ms_access_driver = nullptr;
     m_p_tctrl_log = nullptr;
     m_p_rb_error_only = nullptr;
     m_p_rb_warns_errors = nullptr;
@@ -111,12 +289,17 @@ bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption
     p_app->m_viewer_font = read_font_setting(wxS("/Gen_Pref/FontD/"), wxS("Arial Unicode MS"));
 
     CreateControls();
+    fill_spss_versions();
+    m_p_fontpickerctrl->SetSelectedFont(p_app->m_viewer_font);
+    m_p_fontpickerctrl_gui->SetSelectedFont(p_app->m_gui_font);
     gm_set_gui_font(this, m_p_top_sizer, 1);
     m_p_top_sizer->SetSizeHints(this);
+    if (wxTextCtrl *font_text = m_p_fontpickerctrl->GetTextCtrl())
+        font_text->SetEditable(false);
     m_p_tctrl_log->SetEditable(false);
 
     create_log_targets();
-    log_start_lines(m_p_tctrl_log->GetFont().GetNativeFontInfoDesc());
+    log_start_lines(m_p_output1_panel->m_p_spss_version->GetFont().GetNativeFontInfoDesc());
 
     SetIcon(GetIconResource(wxS("Images/qx_ficon.xpm")));
     m_p_top_sizer->Fit(this);

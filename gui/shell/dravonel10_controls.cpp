@@ -1,11 +1,11 @@
-/* dravonel10_controls.cpp - the frame-level structure of the main window: menu bar, notebook
- * with its seven tabs, the Log tab's controls and the status bar. Every text the user sees
+/* dravonel10_controls.cpp - the frame-level structure of the main window: the notebook with its
+ * seven tabs, the Log tab's controls and the status bar. The window has no menu bar: Exit on the
+ * Transfer tab and the close box end the program. Every text the user sees
  * passes through the translation lookup; window names never do. */
 #include "gui/shell/dravonel10.h"
 
 #include <wx/button.h>
 #include <wx/gbsizer.h>
-#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -17,76 +17,31 @@
 
 #include "gui/shell/observ_panel.h"
 
-namespace {
-void append_item(wxMenu *menu, int id, const wxString &label, const wxString &accelerator)
-{
-    menu->Append(id, accelerator.empty() ? label : label + wxS("\t") + accelerator,
-                 wxEmptyString, wxITEM_NORMAL);
-}
-}
-
 void Dravonel10::CreateControls()
 {
-    create_menu_bar();
-
     m_p_top_sizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(m_p_top_sizer);
     m_p_n_main = new wxNotebook(this, ID_N_MAIN, wxDefaultPosition, wxDefaultSize, 0,
                                 wxS("ID_N_MAIN"));
 
-    m_p_transfer_page = create_page(ID_P_TRANSFER, wxS("p_Transfer"));
+    create_transfer_page();
     m_p_n_main->AddPage(m_p_transfer_page, _("Transfer"), false);
     m_p_p_variables = create_page(ID_P_VARIABLES, wxS("ID_P_VARIABLES"));
     m_p_n_main->AddPage(m_p_p_variables, _("Variables"), false);
     m_p_observ_panel = new QX_wxPanelObserv(m_p_n_main, ID_P_OBSERVATIONS, wxDefaultPosition,
                                             wxDefaultSize, wxTAB_TRAVERSAL);
     m_p_n_main->AddPage(m_p_observ_panel, _("Observations"), false);
-    m_p_options_page = create_page(ID_P_OPTIONS, wxS("p_Options"));
+    create_options_page();
     m_p_n_main->AddPage(m_p_options_page, _("Options"), false);
     m_p_run_prog_page = create_page(ID_P_RUN_PROG, wxS("p_run_prog"));
     m_p_n_main->AddPage(m_p_run_prog_page, _("Run Program"), false);
     create_log_page();
     m_p_n_main->AddPage(m_p_log_page, _("Log"), false);
-    m_p_about_page = create_page(ID_P_ABOUT, wxS("p_About"));
+    create_about_page();
     m_p_n_main->AddPage(m_p_about_page, _("About"), false);
     m_p_top_sizer->Add(m_p_n_main, 1, wxEXPAND, 5);
 
     create_status_bar();
-}
-
-/* The menu bar stays on the running window: its File, Tools and Help menus are the way to
- * quit, to switch tabs from the keyboard and to open the help book. */
-void Dravonel10::create_menu_bar()
-{
-    wxMenuBar *bar = new wxMenuBar;
-    m_p_file_menu = new wxMenu;
-    append_item(m_p_file_menu, ID_MENU_OPEN_INPUT, _("&Open input file"), wxS("Ctrl+O"));
-    append_item(m_p_file_menu, ID_MENU_SELECT_OUTPUT, _("&Select output file"), wxS("Ctrl+S"));
-    append_item(m_p_file_menu, ID_MENU_VIEWER, _("Viewer"), wxEmptyString);
-    append_item(m_p_file_menu, ID_MENU_TRANSFER, _("&Transfer"), wxS("Ctrl+T"));
-    append_item(m_p_file_menu, ID_MENU_RESET, _("&Reset"), wxS("Ctrl+R"));
-    m_p_file_menu->AppendSeparator();
-    append_item(m_p_file_menu, ID_MENU_QUIT, _("&Quit"), wxS("Ctrl+Q"));
-    bar->Append(m_p_file_menu, _("&File"));
-
-    wxMenu *tools = new wxMenu;
-    append_item(tools, ID_MENU_TAB_TRANSFER, _("&Transfer"), wxS("Ctrl+1"));
-    append_item(tools, ID_MENU_TAB_VARIABLES, _("&Variables"), wxS("Ctrl+2"));
-    append_item(tools, ID_MENU_TAB_OBSERVATIONS, _("&Observations"), wxS("Ctrl+3"));
-    append_item(tools, ID_MENU_TAB_OPTIONS, _("&Options"), wxS("Ctrl+4"));
-    append_item(tools, ID_MENU_TAB_RUN_PROGRAM, _("&Run Program"), wxS("Ctrl+5"));
-    append_item(tools, ID_MENU_TAB_LOG, _("&Log"), wxS("Ctrl+6"));
-    append_item(tools, ID_MENU_TAB_ABOUT, _("&About"), wxS("Ctrl+7"));
-    bar->Append(tools, _("&Tools"));
-
-    wxMenu *help = new wxMenu;
-    append_item(help, ID_MENU_HELP, _("Dravonel Help"), wxEmptyString);
-    append_item(help, ID_MENU_WEB_SITE, _("Visit web site"), wxEmptyString);
-    append_item(help, ID_MENU_CHECK_UPDATES, _("Check for updates now"), wxEmptyString);
-    help->AppendSeparator();
-    append_item(help, ID_MENU_ABOUT, _("About"), wxEmptyString);
-    bar->Append(help, _("&Help"));
-    SetMenuBar(bar);
 }
 
 wxPanel *Dravonel10::create_page(int id, const wxString &name)

@@ -4,6 +4,7 @@
 
 #include "gui/shell/message_helpers.h"
 #include "gui/workflow/character_sets.h"
+#include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/input_spec.h"
 #include "gui/workflow/option_pages.h"
 #include "gui/workflow/output_spec.h"
@@ -17,11 +18,6 @@ void route_not_built(Dravonel10 *p_mform, const wchar_t *feature, int asked_by_u
         show_info(p_mform, L"%s is not built yet in this version of Dravonel.", feature);
     else
         log_internal(p_mform, L"Not built yet: %s", feature);
-}
-
-void gm_set_input_spec(Dravonel10 *p_mform, int)
-{
-    route_not_built(p_mform, L"The input formats", 0);
 }
 
 void gm_open_input_dialog(Dravonel10 *p_mform)
@@ -64,11 +60,6 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced)
     route_not_built(p_mform, L"The check for updates", forced);
 }
 
-void gm_report_versions(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"The component versions", 0);
-}
-
 void gm_copy_version_info(Dravonel10 *p_mform)
 {
     route_not_built(p_mform, L"Copying the version information", 1);
@@ -79,24 +70,9 @@ void gm_enable_map_to_extended(Dravonel10 *p_mform)
     route_not_built(p_mform, L"The missing-value options", 0);
 }
 
-void gm_enable_hide_var_info(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"The data viewer options", 0);
-}
-
-void gm_enable_hide_long_string(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"The long-string viewer options", 0);
-}
-
 void gm_enable_enc_error_limits(Dravonel10 *p_mform, int)
 {
     route_not_built(p_mform, L"The encoding-error options", 0);
-}
-
-void gm_enable_value_label_browser(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"The value-label browser options", 0);
 }
 
 void gm_enable_odbc_read_options(Dravonel10 *p_mform, int)

@@ -13,8 +13,12 @@ void gm_transfer_DataToWindow(Dravonel10 *p_mform);
 /* Controls into the settings, marked as copied, then written and flushed. A radio group with
  * no button on leaves its option unchanged. */
 void gm_transfer_DataFromWindow(Dravonel10 *p_mform);
-/* Every option back to its default, shown in the window. */
+/* Every option back to its default, shown in the window; the specification lists emptied. */
 void gm_restore_default_settings(Dravonel10 *p_mform);
+/* Every option as the settings file holds it, shown in the window. */
+void gm_restore_saved_settings(Dravonel10 *p_mform);
+/* The controls into the settings and the settings file, with the status lines around it. */
+void gm_save_settings(Dravonel10 *p_mform);
 
 /* The Log tab's level limit for the stored "log-level": 0 gives 1, 1 gives 2, any other 3. */
 int log_tab_limit_for(int log_level);

@@ -1,6 +1,6 @@
-/* main_window_test.cpp - the main window as the start-up leaves it: names, menus, tabs, status
- * bar and Log tab; the menu commands; a screenshot. */
-#include <wx/menu.h>
+/* main_window_test.cpp - the main window as the start-up leaves it: names, tabs, status bar,
+ * Exit and the Log tab; no menu bar, but the commands of the menu identifiers; a screenshot. */
+#include <wx/button.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
@@ -46,24 +46,13 @@ TEST_F(MainWindowTest, TabsMenusAndStatusBarAreBuiltWithTheirNames)
     EXPECT_EQ(status->GetFieldsCount(), 3);
     EXPECT_EQ(frame->GetStatusBar(), nullptr) << "the status bar is a child in the sizer";
 
-    wxMenuBar *bar = frame->GetMenuBar();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetMenuCount(), 3u);
-    EXPECT_EQ(bar->GetMenuLabelText(0), "File");
-    EXPECT_EQ(bar->GetMenuLabelText(1), "Tools");
-    EXPECT_EQ(bar->GetMenuLabelText(2), "Help");
-    struct Item { int id; const char *label; };
-    const Item items[] = {{10316, "&Open input file\tCtrl+O"}, {10317, "&Select output file\tCtrl+S"},
-                          {10318, "Viewer"}, {10319, "&Transfer\tCtrl+T"}, {10320, "&Reset\tCtrl+R"},
-                          {10321, "&Quit\tCtrl+Q"}, {10322, "&Transfer\tCtrl+1"},
-                          {10328, "&About\tCtrl+7"}, {10329, "Dravonel Help"},
-                          {10330, "Visit web site"}, {10331, "Check for updates now"},
-                          {10333, "About"}};
-    for (const Item &item : items) {
-        wxMenuItem *found = bar->FindItem(item.id);
-        ASSERT_NE(found, nullptr) << item.id;
-        EXPECT_EQ(found->GetItemLabel(), item.label);
-    }
+    EXPECT_EQ(frame->GetMenuBar(), nullptr) << "the window has no menu bar";
+    EXPECT_EQ(frame->m_p_file_menu, nullptr);
+    wxButton *exit_button = Find<wxButton>(frame, "Exit");
+    ASSERT_NE(exit_button, nullptr);
+    EXPECT_EQ(exit_button->GetId(), 10025);
+    EXPECT_EQ(exit_button->GetLabel(), "E&xit");
+    EXPECT_EQ(Find<wxButton>(frame, "ID_B_GO"), frame->m_p_b_go);
     EXPECT_TRUE(frame->GetIcon().IsOk());
     EXPECT_FALSE(frame->GetIconResource("other.xpm").IsOk());
 }
@@ -79,7 +68,8 @@ TEST_F(MainWindowTest, LogTabShowsTheStoredLevelAndItsControls)
         EXPECT_NE(frame->FindWindow(name), nullptr) << name;
 }
 
-TEST_F(MainWindowTest, ToolsMenuSelectsEachTabAndHelpAboutSelectsAbout)
+/* No menu is shown, but the commands of its identifiers still act when they reach the frame. */
+TEST_F(MainWindowTest, MenuCommandsThatReachTheFrameStillSelectEachTab)
 {
     ASSERT_TRUE(start());
     for (int i = 0; i < 7; i++) {
@@ -94,15 +84,32 @@ TEST_F(MainWindowTest, ToolsMenuSelectsEachTabAndHelpAboutSelectsAbout)
 TEST_F(MainWindowTest, FeaturesOfLaterWorkSayTheyAreNotBuilt)
 {
     ASSERT_TRUE(start());
-    const int ids[] = {10316, 10317, 10318, 10319, 10331};
-    for (int id : ids) {
+    for (const char *name : {"ID_B_OPEN", "ID_B_OUT_SAVE", "ID_B_GO", "ID_B_SAVE_PROG_AFTER_TRANSFER"}) {
         prompts->boxes.clear();
-        send_menu(frame, id);
+        wxWindow *button = frame->FindWindow(name);
+        ASSERT_NE(button, nullptr) << name;
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+        const int id = button->GetId();
         ASSERT_EQ(prompts->boxes.size(), 1u) << id;
         EXPECT_NE(prompts->boxes[0].text.Find("is not built yet in this version of Dravonel."),
                   wxNOT_FOUND)
             << prompts->boxes[0].text;
     }
+}
+
+TEST_F(MainWindowTest, ExitButtonEndsTheProgramWithTheSettingsWritten)
+{
+    ASSERT_TRUE(start());
+    wxButton *exit_button = Find<wxButton>(frame, "Exit");
+    ASSERT_NE(exit_button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, exit_button->GetId());
+    click.SetEventObject(exit_button);
+    exit_button->ProcessWindowEvent(click);
+    EXPECT_TRUE(PumpUntil([&] { return p_app->m_p_main_window == nullptr; }));
+    frame = nullptr;
+    EXPECT_NE(read_text_file(settings_file()).find("[Options]"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, ClearEmptiesTheLogAndStatusTextGoesToItsField)

@@ -1,6 +1,7 @@
 /* qx32w_process_test.cpp - the real qx32w as a child process on the test's X display: it
- * starts and shows its main window, refuses a second copy, ends from File > Quit with its
- * settings written and restores them at the next start, and stops without "select.html". */
+ * starts and shows its main window, refuses a second copy, ends when its window is closed (the
+ * close request a window manager sends, or the Exit button clicked) with its settings written
+ * and restores them at the next start, and stops without "select.html". */
 #include <map>
 #include <string>
 
@@ -46,15 +47,31 @@ protected:
         keys.Char(key, modifiers);
     }
 
-    /* File > Quit by its key, Ctrl+Q, in the main window; the exit code. A key pressed while
-     * the window is still settling may be lost, so it is pressed again while the program runs. */
-    int quit_by_keyboard(ProgramProcess &process)
+    /* Closes the main window as a window manager's close box does; the exit code. A request
+     * sent while the window is still settling may be lost, so it is sent again while the program
+     * runs. */
+    int close_window(ProgramProcess &process)
     {
         for (int attempt = 0; attempt < 3; attempt++) {
             const ScreenWindow window = wait_for_window("Dravonel");
             if (window.id == 0)
                 break;
-            press(window, 'q', wxMOD_CONTROL);
+            close_screen_window(window);
+            const int code = process.wait(4000);
+            if (code != -1000)
+                return code;
+        }
+        return process.wait(1000);
+    }
+
+    /* Presses Exit by its mnemonic, Alt+X ("E&xit"), in the main window; the exit code. */
+    int press_exit(ProgramProcess &process)
+    {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            const ScreenWindow window = wait_for_window("Dravonel");
+            if (window.id == 0)
+                break;
+            press(window, 'x', wxMOD_ALT);
             const int code = process.wait(4000);
             if (code != -1000)
                 return code;
@@ -93,7 +110,7 @@ TEST_F(Qx32wProcess, StartsShowsItsWindowRefusesASecondCopyAndQuitsWithItsSettin
     EXPECT_NE(second.wait(), 0);
     EXPECT_TRUE(first.running()) << "the first copy is unaffected";
 
-    EXPECT_EQ(quit_by_keyboard(first), 0) << first.error_text();
+    EXPECT_EQ(close_window(first), 0) << first.error_text();
     const std::string settings = read_text_file(settings_file());
     EXPECT_NE(settings.find("[Gen_Pref]"), std::string::npos) << settings;
     EXPECT_NE(settings.find("log-level=0"), std::string::npos) << settings;
@@ -105,7 +122,7 @@ TEST_F(Qx32wProcess, RestoresTheWindowSizeFontsAndLogLevelItWrote)
     {
         ProgramProcess run(program, env);
         ASSERT_NE(wait_for_window("Dravonel").id, 0u) << run.error_text();
-        ASSERT_EQ(quit_by_keyboard(run), 0) << run.error_text();
+        ASSERT_EQ(close_window(run), 0) << run.error_text();
     }
     std::string settings = read_text_file(settings_file());
     auto set = [&](const std::string &group, const std::string &key, const std::string &value) {
@@ -120,24 +137,23 @@ TEST_F(Qx32wProcess, RestoresTheWindowSizeFontsAndLogLevelItWrote)
         }
     };
     set("Gen_Pref", "log-level", "2");
-    set("Gen_Pref/MainWindow", "Width", "900");
-    set("Gen_Pref/MainWindow", "Height", "640");
+    set("Gen_Pref/MainWindow", "Width", "1100");
+    set("Gen_Pref/MainWindow", "Height", "800");
     settings += "[Gen_Pref/FontG]\nPointSize=13\nFamily=74\nStyle=90\nWeight=92\nFaceName=DejaVu Sans\n";
     write_text_file(settings_file(), settings);
 
     ProgramProcess again(program, env);
     const ScreenWindow window = wait_for_window("Dravonel");
     ASSERT_NE(window.id, 0u) << again.error_text();
-    EXPECT_EQ(window.width, 900);
-    EXPECT_EQ(window.height, 640);
+    EXPECT_EQ(window.width, 1100);
+    EXPECT_EQ(window.height, 800);
     wxMilliSleep(500);
-    save_screen_rect(window.x, window.y, window.width, window.height, "qx32w_restored_900x640");
-    press(window, 'q', wxMOD_CONTROL);
-    ASSERT_EQ(again.wait(), 0) << again.error_text();
+    save_screen_rect(window.x, window.y, window.width, window.height, "qx32w_restored_1100x800");
+    ASSERT_EQ(press_exit(again), 0) << again.error_text();
     const std::string written = read_text_file(settings_file());
     EXPECT_NE(written.find("log-level=2"), std::string::npos) << written;
     EXPECT_NE(written.find("PointSize=13"), std::string::npos) << written;
-    EXPECT_NE(written.find("Width=900"), std::string::npos) << written;
+    EXPECT_NE(written.find("Width=1100"), std::string::npos) << written;
 }
 
 TEST_F(Qx32wProcess, WithoutSelectHtmlTheStartStopsAfterItsErrorBox)

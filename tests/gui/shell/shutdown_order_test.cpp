@@ -2,8 +2,10 @@
  * engine down and only then writes the option controls and both option tables to the settings
  * file; the engine's records stay valid for that and afterwards. */
 #include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
 #include "engine/qxengn32.h"
+
 #include "gui/shell/dravonel10.h"
 #include "gui/shell/v1app.h"
 #include "gui/workflow/option_tables.h"
@@ -20,7 +22,7 @@ TEST_F(ShutdownOrderTest, OptionRecordsWrittenAfterTheEngineShutdownReachTheFile
     option_record *formats = QX_GetOptionDesc(QXOR_SAS_FORMATS_FILE);
     ASSERT_NE(formats, nullptr);
     gui_bound_text(*formats) = "/data/formats.sas7bcat";
-    gui_bound_text(gui_option_table[11]) = "%opath%/run-%oname%.qxcmd";
+    frame->m_p_textctrl24->SetValue("%opath%/run-%oname%.qxcmd"); /* the control bound to prog-name */
 
     quit();
     started = false;

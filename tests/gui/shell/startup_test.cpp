@@ -50,7 +50,7 @@ TEST_F(StartupTest, SecondStartRestoresLevelFontsAndWindowSize)
                     "[Gen_Pref]\nlog-level=1\n"
                     "[Gen_Pref/FontG]\nPointSize=14\nFamily=75\nStyle=93\nWeight=92\nFaceName=DejaVu Sans Mono\n"
                     "[Gen_Pref/FontD]\nPointSize=8\nFaceName=DejaVu Serif\n"
-                    "[Gen_Pref/MainWindow]\nWidth=1000\nHeight=700\n");
+                    "[Gen_Pref/MainWindow]\nWidth=1200\nHeight=900\n");
     ASSERT_TRUE(start(true));
     EXPECT_TRUE(frame->m_p_rb_warns_errors->GetValue());
     EXPECT_EQ(p_app->m_p_qx_LogWindows->i_level_limit, 2);
@@ -62,7 +62,7 @@ TEST_F(StartupTest, SecondStartRestoresLevelFontsAndWindowSize)
     EXPECT_EQ(frame->m_p_tctrl_log->GetFont().GetPointSize(), 14) << "applied to the children";
     EXPECT_EQ(p_app->m_viewer_font.GetPointSize(), 8);
     EXPECT_EQ(p_app->m_viewer_font.GetFaceName(), "DejaVu Serif");
-    EXPECT_EQ(frame->GetSize(), wxSize(1000, 700));
+    EXPECT_EQ(frame->GetSize(), wxSize(1200, 900));
 }
 
 TEST_F(StartupTest, NoFontKeysGiveTheDefaultFonts)
@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OutOfRange{"Gen_Pref", "chkb-wks-data-range=3"},
                       OutOfRange{"Gen_Pref", "excel-var-name-row=-2"},
                       OutOfRange{"Options", "line-endings=3"}, OutOfRange{"Options", "var-names-rd=-1"},
-                      OutOfRange{"Options", "sas-data-rep=17"}));
+                      OutOfRange{"Options", "sas-data-rep=17"},
+                      OutOfRange{"Options", "name-case-ci=4"}));
 
 TEST_F(StartupTest, ValuesAtTheEdgeOfEachChoiceAreKept)
 {

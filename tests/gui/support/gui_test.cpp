@@ -223,8 +223,12 @@ bool ProgramTest::start(bool show)
 void ProgramTest::quit()
 {
     if (frame != nullptr && p_app->m_p_main_window == frame) {
-        wxCommandEvent quit_event(wxEVT_MENU, ID_MENU_QUIT);
-        frame->ProcessWindowEvent(quit_event);
+        /* Exit on the Transfer tab, as the user ends the program. */
+        wxWindow *exit_button = frame->FindWindow(wxS("Exit"));
+        wxCommandEvent exit_event(wxEVT_BUTTON, ID_B_EXIT);
+        exit_event.SetEventObject(exit_button);
+        if (exit_button != nullptr)
+            exit_button->ProcessWindowEvent(exit_event);
         PumpUntil([&] { return p_app->m_p_main_window == nullptr; });
     }
     frame = nullptr;

@@ -98,7 +98,7 @@ protected:
 
     /* Runs the start-up; false when it stopped (as qx32w would end). */
     bool start(bool show = false);
-    /* File > Quit and the toolkit's deletion of the window, as the program ends. */
+    /* Exit and the toolkit's deletion of the window, as the program ends. */
     void quit();
 
     std::string settings_folder() const;

@@ -66,6 +66,22 @@ ScreenWindow find_screen_window(const std::string &title_part)
     return found;
 }
 
+void close_screen_window(const ScreenWindow &window)
+{
+    Display *d = display();
+    if (d == nullptr || window.id == 0)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.id;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window.id, False, NoEventMask, &event);
+    XFlush(d);
+}
+
 void focus_screen_window(const ScreenWindow &window)
 {
     Display *d = display();

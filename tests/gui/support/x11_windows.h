@@ -13,6 +13,8 @@ struct ScreenWindow {
 
 /* The first viewable top-level window whose title contains title_part, or id 0. */
 ScreenWindow find_screen_window(const std::string &title_part);
+/* Asks window to close as a window manager's close box does (WM_DELETE_WINDOW). */
+void close_screen_window(const ScreenWindow &window);
 /* Gives window the keyboard focus and puts the pointer inside it. */
 void focus_screen_window(const ScreenWindow &window);
 
