@@ -157,6 +157,14 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
         if (side != QXS_OUTPUT && !e->dict().encoding.empty() && name.empty()) name = e->dict().encoding;
         return copy_out(Transcoder::canonical_name(name), text, text_size);
     }
+    case QXI_R_OBJECT_KIND: {
+        // Only formats whose members have kinds (R workspaces) answer.
+        Reader *r = e->reader();
+        const int kind = r != nullptr ? r->member_kind(text != nullptr ? text : "") : -1;
+        if (kind < 0) return e->fail(Error::kNotFound, "The input has no member of that name and kind");
+        v = kind;
+        break;
+    }
     case QXI_TABLE_OWNER:
         // Table owners belong to database inputs; no input read here has any.
         return copy_out("", text, text_size);

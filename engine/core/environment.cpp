@@ -111,6 +111,7 @@ DriverContext Environment::make_context() {
     ctx.info = [this](const std::string &t) { info(t); };
     ctx.input_path = in_path_;
     ctx.output_path = out_path_;
+    ctx.data_frame_name = data_frame_name;
     // A question that is not asked: an existing file is overwritten; a missing formats file is
     // passed over as the information filter says.
     ctx.ask = [this](int kind, const std::string &name, int what) {
