@@ -170,6 +170,14 @@ QX_API int QX_GetDatasetInfo(int env, int code, int *inout, char *text, size_t t
             return e->fail(Error::kBufferTooSmall, "The owner name is longer than the buffer");
         return 0;
     }
+    case QXI_R_OBJECT_KIND: {
+        // Only formats whose members have kinds (R workspaces) answer.
+        Reader *r = e->reader();
+        const int kind = r != nullptr ? r->member_kind(text != nullptr ? text : "") : -1;
+        if (kind < 0) return e->fail(Error::kNotFound, "The input has no member of that name and kind");
+        v = kind;
+        break;
+    }
     case QXI_ENC_IN_TOTAL: v = c.input_total(); break;
     case QXI_ENC_IN_VAR_NAMES: v = c.input_names; break;
     case QXI_ENC_IN_VAR_LABELS: v = c.input_labels; break;

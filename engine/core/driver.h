@@ -86,6 +86,9 @@ struct DriverContext {
     // The caller asks to go on after an error in processing a formats file (its information
     // filter, field [0]); the option record that says so applies as well.
     bool go_on_after_format_errors = false;
+    // The data-frame name of an R workspace output (dictionary option 9; set after the output
+    // opens, so writers read it when they finish). "" when none was given.
+    std::string data_frame_name;
     // Asks the user a yes/no question of the engine's kinds (1 a file exists, `what` 2 for a SAS
     // program file; 2 a SAS formats file is missing): 1 yes, 0 no. Empty: the answer is no.
     std::function<int(int kind, const std::string &name, int what)> ask;
@@ -102,6 +105,9 @@ public:
     virtual bool has_members() const { return false; }
     virtual int member_count() const { return 0; }
     virtual std::string member_name(int index) const { (void)index; return {}; }
+    // The kind of a named member where the format tells kinds apart (R objects: QXI_R_* of
+    // qxcodes.h, 0 when not identified); -1 for no such member or a format without kinds.
+    virtual int member_kind(const std::string &name) const { (void)name; return -1; }
     virtual Status select_member(const std::string &name) {
         return name.empty() ? Status::ok() : Status::error(Error::kNotFound, "This input has no members");
     }

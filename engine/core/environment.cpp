@@ -120,6 +120,7 @@ DriverContext Environment::make_context() {
     const std::optional<std::string> &member = db_params[QXS_OUTPUT - 1][QXP_TABLE];
     if (member && *member != "*") ctx.output_member = *member;
     ctx.go_on_after_format_errors = info_filter_fields != nullptr && info_filter_fields[QXIF_CONTINUE_FORMAT_ERRORS] != 0;
+    ctx.data_frame_name = data_frame_name;
     // A question that is not asked: an existing file is overwritten; a missing formats file is
     // passed over as the information filter says.
     ctx.db_read = &db_params[0];

@@ -58,5 +58,15 @@ bool sniff_ods(const unsigned char *head, size_t n);  // the stored mimetype of 
 // The connection comes from the database parameters of the side; the path is not used.
 std::unique_ptr<Reader> open_odbc_reader(const std::string &path, DriverContext &ctx, Status &st);
 std::unique_ptr<Writer> make_odbc_writer();
+// ---- matlab/matlab_driver.cpp: MAT-files, level 5 and 7.3 ----------------------------------------
+std::unique_ptr<Reader> open_mat_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_mat5_writer();
+std::unique_ptr<Writer> make_mat73_writer();
+bool sniff_mat(const unsigned char *head, size_t n);  // "MATLAB 5.0 MAT-file" or "MATLAB 7.3 MAT-file"
+
+// ---- rdata/rdata_driver.cpp: R workspaces (.RData) and serialized objects (.rds) ---------------
+std::unique_ptr<Reader> open_rdata_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_rdata_writer();
+bool sniff_rdata(const unsigned char *head, size_t n);  // "RDX2", "RDX3", "X\n", or gzip's signature
 
 }  // namespace qxe::formats

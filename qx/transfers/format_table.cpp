@@ -96,8 +96,8 @@ const format_entry format_table[FORMAT_TABLE_ROWS] = {
     {"ods", "od", "Open Document SS", QXF_ODS, FMT_WORKSHEET | FMT_HIDDEN}, /* 79 */
     {"gwb", "gwb", "GenStat Book", QXF_GENSTAT, FMT_AUTO_OPTIMIZE | FMT_HIDDEN | FMT_MEMBERS}, /* 80 */
     {"gwb", "gwb", "GenStat 15 Book compressed", QXF_GENSTAT15, FMT_OUTPUT_ONLY | FMT_HIDDEN}, /* 81 */
-    {nullptr, nullptr, nullptr, 0, 0}, /* 82: empty rows, never matched */
-    {nullptr, nullptr, nullptr, 0, 0}, /* 83 */
+    {"gdt", "gdt", "gretl", QXF_GRETL, 0}, /* 82 */
+    {nullptr, nullptr, nullptr, 0, 0}, /* 83: empty rows, never matched */
     {nullptr, nullptr, nullptr, 0, 0}, /* 84 */
     {nullptr, nullptr, nullptr, 0, 0}, /* 85 */
 };

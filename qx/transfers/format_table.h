@@ -13,10 +13,11 @@
 
 #include "qx/transfers/format_entry.h"
 
-/* 82 formats followed by four empty rows (NULL texts, code 0, flags 0) that no lookup
- * matches; code that walks the table skips rows without a description. */
+/* 83 formats (the GUI catalogue's gretl row last, which command files name by its tag "gdt")
+ * followed by three empty rows (NULL texts, code 0, flags 0) that no lookup matches; code that
+ * walks the table skips rows without a description. */
 #define FORMAT_TABLE_ROWS    86
-#define FORMAT_TABLE_FORMATS 82
+#define FORMAT_TABLE_FORMATS 83
 
 /* Longest extension pattern of a row's list. */
 #define FORMAT_PATTERN_MAX 63

@@ -6,6 +6,7 @@
 // SpooledColumn), `kOutputName` ("Stata", ...), `setup(path, ctx)` (its settings, character set
 // and columns for dict_, ending in open_spool), `spool_string(Column &, std::string_view)` and
 // `spool_number(Column &, uint8_t missing, double)` (which end in put_string / put_number), and
+// optionally `spool_missing_string(Column &)` for a missing string (else it is spooled as ""), and
 // `write_output(ctx)`, which writes the file from the spool at finish.
 #pragma once
 
@@ -59,7 +60,13 @@ public:
                 const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
                 Status st;
                 if (col.is_string) {
-                    st = self.spool_string(col, cell.missing == kPresent ? batch.string(cell) : std::string_view());
+                    // A writer whose format has missing strings (R's NA) spools them apart.
+                    if constexpr (requires { self.spool_missing_string(col); }) {
+                        st = cell.missing == kPresent ? self.spool_string(col, batch.string(cell))
+                                                      : self.spool_missing_string(col);
+                    } else {
+                        st = self.spool_string(col, cell.missing == kPresent ? batch.string(cell) : std::string_view());
+                    }
                 } else {
                     uint8_t m = cell.missing;
                     if (m == kPresent && !std::isfinite(cell.number)) {

@@ -20,7 +20,7 @@ std::string lower(const char *text)
     return out;
 }
 
-TEST(FormatTable, EightyTwoFormatsThenFourEmptyRows)
+TEST(FormatTable, EightyThreeFormatsThenThreeEmptyRows)
 {
     for (int i = 0; i < FORMAT_TABLE_ROWS; ++i) {
         const format_entry &row = format_table[i];
@@ -165,7 +165,8 @@ TEST(FindFormat, ByTagAndByExtension)
         {"123", FIND_BY_TAG, 0, 0, "1-2-3", ""},
         {"odbc", FIND_BY_TAG, FIND_INPUT_MASK, 24, nullptr, ""},
         {"db2", FIND_BY_TAG, 0, 44, nullptr, ""},
-        {"gdt", FIND_BY_TAG, 0, -1, nullptr, "gdt"},
+        {"gdt", FIND_BY_TAG, 0, 67, "gretl", ""},
+        {"data.GDT", FIND_BY_EXTENSION, 0, 67, "gretl", ""},
         {"gauss96", FIND_BY_TAG, 0, -1, nullptr, "gauss96"},
         /* the same tag by direction */
         {"eviews", FIND_BY_TAG, FIND_INPUT_MASK, 70, nullptr, ""},

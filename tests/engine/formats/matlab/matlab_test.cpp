@@ -1,0 +1,275 @@
+// MAT-files: our writer and reader against each other, against scipy (level 5) and h5py (7.3),
+// and against damaged input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/formats/matlab/matlab_internal.h"
+#include "tests/engine/formats/stat_file_test_support.h"
+
+namespace {
+
+using namespace qxe;
+using namespace stat_file_test;
+
+bool have_scipy() { return std::system("/usr/bin/python3 -c 'import scipy.io' >/dev/null 2>&1") == 0; }
+bool have_h5py() { return std::system("/usr/bin/python3 -c 'import h5py' >/dev/null 2>&1") == 0; }
+
+Dictionary sample_dictionary() {
+    Dictionary d;
+    d.label = "Survey";
+    d.vars.push_back(var("id", kTLong));
+    d.vars.push_back(var("score", kTDouble));
+    d.vars.push_back(var("bad name", kTDouble));
+    d.vars.push_back(var("born", kTDate));
+    d.vars.push_back(var("stamp", kTDateTime));
+    d.vars.push_back(var("city", kTString, 10));
+    d.vars[1].label = "Test score";
+    d.vars[1].label_set = 0;
+    LabelSet ls{"agree", false, {}};
+    ls.labels.push_back(ValueLabel{false, 1, 0, "", "No"});
+    d.label_sets.push_back(ls);
+    return d;
+}
+
+// Row r: score missing every 7th row (system missing, then .A, .B ... in turn), texts with
+// non-ASCII characters, empty texts and trailing blanks.
+void fill_row(RecordBatch &b, size_t row, int64_t r) {
+    b.set_number(row, 0, static_cast<double>(r));
+    if (r % 7 == 3) b.set_missing(row, 1, static_cast<uint8_t>(kSysMissing + (r / 7) % 3));
+    else b.set_number(row, 1, r * 0.25);
+    b.set_number(row, 2, -1.5e300);
+    b.set_number(row, 3, 21916 + r);             // 1960-01-01 onwards
+    b.set_number(row, 4, 43831.5 + r / 1440.0);  // 2020-01-01 12:00, one minute per row
+    b.set_string(row, 5, r % 3 == 0 ? "" : r % 3 == 1 ? "K\xC3\xB8" "benhavn \xF0\x9F\x98\x80" : "Oslo  ");
+}
+
+std::string write_sample(Fixture &f, const std::string &path, int64_t rows, int version) {
+    return write_rows(*matlab::make_mat_writer(version), f, path, sample_dictionary(), rows, fill_row);
+}
+
+ReadResult read_all(const std::string &path, Fixture *fixture = nullptr) {
+    Fixture own;
+    Fixture &f = fixture != nullptr ? *fixture : own;
+    ReadResult out;
+    auto reader = matlab::open_mat_reader(path, f.ctx, out.status);
+    if (reader) read_records(*reader, f.ctx, out);
+    return out;
+}
+
+std::string text_of(const ReadResult &r, int64_t row, size_t col) {
+    size_t at = 0;
+    const RecordBatch *b = r.batch_of(row, at);
+    return b != nullptr ? std::string(b->string(at, col)) : "<none>";
+}
+
+TEST(Matlab, RoundTripBothVersions) {
+    for (int version : {5, 73}) {
+        SCOPED_TRACE(version);
+        TempDir dir;
+        Fixture f;
+        const std::string path = dir.path("ours.mat");
+        ASSERT_EQ(write_sample(f, path, 5000, version), "");
+        EXPECT_TRUE(f.warned("Variable bad name was renamed bad_name"));
+        EXPECT_TRUE(f.warned("1 variable label(s) left out"));
+        EXPECT_TRUE(f.warned("1 variable(s) lost their value labels"));
+        EXPECT_TRUE(f.warned("data set label"));
+        EXPECT_TRUE(f.warned("extended missing value(s)"));
+        EXPECT_EQ(f.warned("text(s) ending in blanks"), version == 73);
+        const std::string head = text_test::slurp(path).substr(0, 128);
+        EXPECT_TRUE(matlab::looks_like_mat(reinterpret_cast<const unsigned char *>(head.data()), head.size()));
+
+        ReadResult r = read_all(path);
+        ASSERT_TRUE(r.status) << r.status.message;
+        ASSERT_EQ(r.rows, 5000);
+        // A level 5 file keeps the order written, a 7.3 file lists its variables by name.
+        std::vector<std::string> names;
+        for (const Variable &v : r.dict.vars) names.push_back(v.name);
+        const std::vector<std::string> written{"id", "score", "bad_name", "born", "stamp", "city"};
+        const std::vector<std::string> by_name{"bad_name", "born", "city", "id", "score", "stamp"};
+        EXPECT_EQ(names, version == 5 ? written : by_name);
+        auto col = [&](const std::string &name) {
+            return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+        };
+        EXPECT_EQ(r.dict.vars[col("city")].source_type, kVString);
+        for (int64_t row : {0, 1, 2, 3, 10, 4999}) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(r.cell(row, col("id")).number, static_cast<double>(row));
+            if (row % 7 == 3) EXPECT_EQ(r.cell(row, col("score")).missing, kSysMissing);  // .A became missing too
+            else EXPECT_EQ(r.cell(row, col("score")).number, row * 0.25);
+            EXPECT_EQ(r.cell(row, col("bad_name")).number, -1.5e300);
+            EXPECT_EQ(r.cell(row, col("born")).number, 21916 + row + matlab::kDatenumOffset);
+            EXPECT_EQ(r.cell(row, col("stamp")).number, 43831.5 + row / 1440.0 + matlab::kDatenumOffset);
+            // Trailing blanks of a text survive in a cell of its own (level 5); a 7.3 file pads
+            // its character matrix with blanks, and they go.
+            EXPECT_EQ(text_of(r, row, col("city")), row % 3 == 0   ? ""
+                                                    : row % 3 == 1 ? "K\xC3\xB8" "benhavn \xF0\x9F\x98\x80"
+                                                    : version == 5 ? "Oslo  "
+                                                                   : "Oslo");
+        }
+    }
+}
+
+TEST(Matlab, Version73WritesDatesAsTextOnRequest) {
+    TempDir dir;
+    Fixture f;
+    f.options.set(67, 1);
+    const std::string path = dir.path("dates.mat");
+    ASSERT_EQ(write_sample(f, path, 3, 73), "");
+    ReadResult r = read_all(path);
+    ASSERT_TRUE(r.status) << r.status.message;
+    // Listed by name: bad_name, born, city, id, score, stamp.
+    EXPECT_EQ(r.dict.vars[1].source_type, kVString);
+    EXPECT_EQ(text_of(r, 2, 1), "1960-01-03");
+    EXPECT_EQ(text_of(r, 1, 5), "2020-01-01 12:01:00");
+    // Level 5 outputs keep day numbers whatever the option says.
+    ASSERT_EQ(write_sample(f, path, 3, 5), "");
+    EXPECT_EQ(read_all(path).dict.vars[3].source_type, kVNumber);
+}
+
+TEST(Matlab, RewindReadsAllAgain) {
+    TempDir dir;
+    Fixture f;
+    const std::string path = dir.path("r.mat");
+    ASSERT_EQ(write_sample(f, path, 250, 5), "");
+    Status st;
+    auto reader = matlab::open_mat_reader(path, f.ctx, st);
+    ASSERT_TRUE(reader);
+    RecordBatch b;
+    expect_rewind_reads_all_again(*reader, f.ctx, 250, b);
+}
+
+TEST(Matlab, TruncatedAndCorruptFilesFailCleanly) {
+    TempDir dir;
+    Fixture f;
+    const std::string path = dir.path("good.mat");
+    ASSERT_EQ(write_sample(f, path, 40, 5), "");
+    const std::string good = text_test::slurp(path);
+    int errors = 0;
+    for (size_t cut : {size_t{0}, size_t{10}, size_t{127}, size_t{200}, good.size() / 2, good.size() - 100, good.size() - 1}) {
+        SCOPED_TRACE(cut);
+        ReadResult r = read_all(dir.file("cut.mat", good.substr(0, cut)));
+        if (!r.status) {
+            ++errors;
+            EXPECT_NE(r.status.message.find("cut.mat"), std::string::npos) << r.status.message;
+        } else {
+            // What is read of a cut file is what was written.
+            for (int64_t row = 0; row < r.rows; ++row)
+                if (r.cell(row, 0).missing == kPresent) { EXPECT_EQ(r.cell(row, 0).number, static_cast<double>(row)); }
+        }
+    }
+    EXPECT_GE(errors, 3);
+    // A damaged size field: refused before matio reads the array.
+    std::string big = good;
+    const size_t dims_at = 128 + 8 + 16 + 8;  // first array: tag, flags, dims tag, then its rows
+    big[dims_at + 3] = 0x7F;
+    ReadResult huge = read_all(dir.file("huge.mat", big));
+    EXPECT_FALSE(huge.status);
+    EXPECT_FALSE(read_all(dir.path("none.mat")).status);
+    ReadResult text = read_all(dir.file("text.mat", "not a MAT-file at all, just text\n"));
+    EXPECT_FALSE(text.status);
+    EXPECT_NE(text.status.message.find("text.mat"), std::string::npos);
+}
+
+TEST(Matlab, ScipyReadsOurLevel5File) {
+    if (!have_scipy()) GTEST_SKIP() << "scipy is not installed";
+    TempDir dir;
+    Fixture f;
+    const std::string path = dir.path("ours.mat");
+    // Without the character of two UTF-16 units, which scipy cannot take.
+    RowFiller fill = [](RecordBatch &b, size_t row, int64_t r) {
+        fill_row(b, row, r);
+        if (r % 3 == 1) b.set_string(row, 5, "K\xC3\xB8" "benhavn");
+    };
+    ASSERT_EQ(write_rows(*matlab::make_mat_writer(5), f, path, sample_dictionary(), 12, fill), "");
+    const std::string got = run_python(
+        // Matlab's characters are UTF-16 units: scipy decodes them with the codec it is given.
+        "import scipy.io as sio, math\n"
+        "m = sio.loadmat('" + path + "', uint16_codec='utf-16-le')\n"
+        "print(sorted(k for k in m if not k.startswith('__')))\n"
+        "print([int(v) for v in m['id'][:, 0]])\n"
+        "print(['nan' if math.isnan(v) else v for v in m['score'][:, 0]])\n"
+        "print(m['born'][2, 0] - 693960, m['bad_name'].shape)\n"
+        "print([c[0] if c.size else '' for c in m['city'][:3, 0]])\n",
+        dir);
+    EXPECT_EQ(got,
+              "['bad_name', 'born', 'city', 'id', 'score', 'stamp']\n"
+              "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]\n"
+              "[0.0, 0.25, 0.5, 'nan', 1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 'nan', 2.75]\n"
+              "21918.0 (12, 1)\n"
+              "['', 'K\xC3\xB8" "benhavn', 'Oslo  ']\n");
+}
+
+TEST(Matlab, H5pyReadsOur73File) {
+    if (!have_h5py()) GTEST_SKIP() << "h5py is not installed";
+    TempDir dir;
+    Fixture f;
+    const std::string path = dir.path("ours.mat");
+    ASSERT_EQ(write_sample(f, path, 12, 73), "");
+    const std::string got = run_python(
+        "import h5py, math\n"
+        "f = h5py.File('" + path + "', 'r')\n"
+        "print(sorted(f.keys()))\n"
+        "print([int(v) for v in f['id'][0]])\n"
+        "print(['nan' if math.isnan(v) else v for v in f['score'][0][:5]])\n"
+        "print(f['city'][:, 1].tobytes().decode('utf-16-le').rstrip())\n",
+        dir);
+    EXPECT_EQ(got,
+              "['bad_name', 'born', 'city', 'id', 'score', 'stamp']\n"
+              "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]\n"
+              "[0.0, 0.25, 0.5, 'nan', 1.0]\n"
+              "K\xC3\xB8" "benhavn \xF0\x9F\x98\x80\n");
+}
+
+// Files scipy writes: vectors of every class, a matrix, a character matrix, a cell of texts, a
+// shorter vector, and a structure we leave out; plain and compressed.
+TEST(Matlab, WeReadScipyFiles) {
+    if (!have_scipy()) GTEST_SKIP() << "scipy is not installed";
+    TempDir dir;
+    ASSERT_EQ(run_python("import scipy.io as sio, numpy as np\n"
+                         "d = {'x': np.array([1.5, np.nan, -2.0, 1e300]),\n"
+                         "     'n': np.array([[1, 2, 3, 4]], dtype=np.int16),\n"
+                         "     'u': np.array([200, 0, 255, 7], dtype=np.uint8),\n"
+                         "     'b': np.array([True, False, True, True]),\n"
+                         "     'm': np.array([[1, 10], [2, 20], [3, 30], [4, 40]], dtype=np.float32),\n"
+                         "     'c': np.array(['ab', 'c ', 'de', 'fg']),\n"
+                         "     't': np.array(['\\u00e9t\\u00e9', '', 'long text here', 'z'], dtype=object),\n"
+                         "     's': np.array([7.0, 8.0]),\n"
+                         "     'st': {'f': 1}}\n"
+                         "sio.savemat('" + dir.path("plain.mat") + "', d)\n"
+                         "sio.savemat('" + dir.path("zipped.mat") + "', d, do_compression=True)\n",
+                         dir),
+              "");
+    for (const char *name : {"plain.mat", "zipped.mat"}) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        ReadResult r = read_all(dir.path(name), &f);
+        ASSERT_TRUE(r.status) << r.status.message;
+        std::vector<std::string> names;
+        for (const Variable &v : r.dict.vars) names.push_back(v.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"x", "n", "u", "b", "m_1", "m_2", "c", "t", "s"}));
+        ASSERT_EQ(r.rows, 4);
+        EXPECT_EQ(r.cell(0, 0).number, 1.5);
+        EXPECT_EQ(r.cell(1, 0).missing, kSysMissing);
+        EXPECT_EQ(r.cell(3, 0).number, 1e300);
+        EXPECT_EQ(r.cell(3, 1).number, 4.0);
+        EXPECT_EQ(r.cell(0, 2).number, 200.0);
+        EXPECT_EQ(r.cell(1, 3).number, 0.0);
+        EXPECT_EQ(r.cell(2, 4).number, 3.0);
+        EXPECT_EQ(r.cell(2, 5).number, 30.0);
+        EXPECT_EQ(text_of(r, 1, 6), "c");  // a character matrix pads its rows with blanks
+        EXPECT_EQ(text_of(r, 0, 7), "\xC3\xA9t\xC3\xA9");
+        EXPECT_EQ(text_of(r, 2, 7), "long text here");
+        EXPECT_EQ(r.cell(1, 8).number, 8.0);
+        EXPECT_EQ(r.cell(2, 8).missing, kSysMissing);  // padded
+        std::string all;
+        for (const std::string &w : f.warnings) all += w + "\n";
+        EXPECT_TRUE(f.warned("1 Matlab variable(s) left out")) << all;
+        EXPECT_TRUE(f.warned("1 Matlab column(s) shorter"));
+    }
+}
+
+}  // namespace
