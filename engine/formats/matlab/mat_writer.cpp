@@ -9,7 +9,12 @@
 // labels, value labels, user-missing declarations and the extended missing codes (written as NaN).
 #include <matio.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -25,6 +30,36 @@
 
 namespace qxe::matlab {
 namespace {
+
+// A private temporary file with a name, in the system's temporary folder, removed when the object
+// goes; its bytes are copied into the output once it is complete.
+struct BuiltFile {
+    std::string name;
+    int fd = -1;
+    ~BuiltFile() {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name.c_str());
+        }
+    }
+    Status open(const std::string &output) {
+        const char *dir = std::getenv("TMPDIR");
+        name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qx-mat-XXXXXX";
+        fd = ::mkstemp(name.data());
+        if (fd < 0) return write_failure(Error::kWrite, output, std::string("no temporary file: ") + std::strerror(errno));
+        return Status::ok();
+    }
+    Status copy_into(std::FILE *out, const std::string &output) const {
+        if (::lseek(fd, 0, SEEK_SET) != 0) return write_failure(Error::kWrite, output, std::strerror(errno));
+        char buf[1 << 16];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            if (std::fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n))
+                return write_failure(Error::kWrite, output, std::strerror(errno));
+        if (n < 0) return write_failure(Error::kWrite, output, std::strerror(errno));
+        return Status::ok();
+    }
+};
 
 // Memory the columns of one pass over the spool may take.
 constexpr size_t kPassBytes = size_t{128} << 20;
@@ -100,10 +135,13 @@ private:
         if (!st) return st;
         if (rows_ > std::numeric_limits<int>::max())
             return write_failure(Error::kNotSupported, path_, "too many records for a MAT-file");
-        // matio opens the file by name: it is given the name of the temporary file's descriptor.
-        std::fflush(out_);
-        const std::string target = "/proc/self/fd/" + std::to_string(fileno(out_));
-        mat_t *mat = Mat_CreateVer(target.c_str(), nullptr, version_ == 73 ? MAT_FT_MAT73 : MAT_FT_MAT5);
+        // matio opens the file by name, and the HDF5 library under a 7.3 file cannot work in a
+        // file that has none (the output's temporary may be unnamed): the file is built in a
+        // private named temporary and copied into the output.
+        BuiltFile built;
+        st = built.open(path_);
+        if (!st) return st;
+        mat_t *mat = Mat_CreateVer(built.name.c_str(), nullptr, version_ == 73 ? MAT_FT_MAT73 : MAT_FT_MAT5);
         if (mat == nullptr) return write_failure(Error::kWrite, path_, matio_message("cannot create the MAT-file"));
         for (size_t first = 0; first < columns_.size() && st;) {
             size_t last = first, bytes = column_bytes(columns_[first]);
@@ -113,6 +151,7 @@ private:
             first = last + 1;
         }
         if (Mat_Close(mat) != 0 && st) st = write_failure(Error::kWrite, path_, matio_message("cannot complete the file"));
+        if (st) st = built.copy_into(out_, path_);
         if (st && extended_ > 0 && ctx.warn)
             ctx.warn(std::to_string(extended_) + " extended missing value(s) (.A to .Z, ._) written as NaN: a MAT-file has no such codes");
         if (st && infinities_ > 0 && ctx.warn)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/formats/matlab/matlab_internal.h"
+#include "tests/engine/api/api_test_support.h"
 #include "tests/engine/formats/stat_file_test_support.h"
 
 namespace {
@@ -269,6 +270,34 @@ TEST(Matlab, WeReadScipyFiles) {
         for (const std::string &w : f.warnings) all += w + "\n";
         EXPECT_TRUE(f.warned("1 Matlab variable(s) left out")) << all;
         EXPECT_TRUE(f.warned("1 Matlab column(s) shorter"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Through the engine's interface, as the programs write: the output goes through the engine's own
+// output files (a temporary that may have no name until the transfer ends).
+TEST(Matlab, BothVersionsThroughTheEnginesOutputFiles) {
+    TempDir dir;
+    const std::string in = dir.path("in.csv");
+    api_test::write_file(in, "x,s\n1,ab\n2.5,cd\n");
+    for (int code : {QXF_MATLAB, QXF_MATLAB7}) {
+        SCOPED_TRACE(code);
+        const std::string out = dir.path("out" + std::to_string(code) + ".mat");
+        api_test::Env env;
+        ASSERT_EQ(api_test::open_delimited(env.h, in), 2) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(QX_OpenOutFile(env.h, code, out.c_str()), 0) << QX_GetErrorMsg(env.h);
+        EXPECT_EQ(QX_TransferNRecords(env.h, 10), 2) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(QX_CloseFiles(env.h), 0) << QX_GetErrorMsg(env.h);
+        const ReadResult back = read_all(out);
+        ASSERT_TRUE(back.status) << back.status.message;
+        EXPECT_EQ(back.rows, 2);
+        size_t s = 0;  // a 7.3 file lists its variables by name
+        while (s < back.dict.vars.size() && back.dict.vars[s].name != "s") ++s;
+        ASSERT_LT(s, back.dict.vars.size());
+        EXPECT_EQ(text_of(back, 1, s), "cd");
     }
 }
 
