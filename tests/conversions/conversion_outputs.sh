@@ -26,8 +26,8 @@ work=$(realpath "$work")
 export QX_BIN=$qx WORK=$work ROOT=$root
 
 # Output formats: the output file name's extension, with a tag where the extension alone means
-# another format.
-outputs=(csv qxs qxsd fixed:fix html dta sas7bdat xpt sav zsav por)
+# another format (R workspaces are left out: their compressed bytes differ from run to run).
+outputs=(csv qxs qxsd fixed:fix html dta sas7bdat xpt sav zsav por xlsx matlab:mat matlab7:mat73)
 
 # One conversion: INPUT-TAG INPUT OUTPUT-TAG OUTPUT [STATEMENT]. With a statement (such as
 # "set out-version 13") the copy runs from a command file after it. Writes runs/<output id>.
@@ -88,6 +88,7 @@ for spec in "${outputs[@]}"; do
   itag=""; ext=$spec
   case "$spec" in *:*) itag=${spec%%:*}; ext=${spec#*:} ;; esac
   [ "$ext" = html ] && continue  # HTML is written only
+  [ "$ext" = mat73 ] && itag=matlab  # a 7.3 file is read by the Matlab reader
   [ -f "$work/out/$ext/people.$ext" ] || continue
   jobs "$itag" "$work/out/$ext/people.$ext" "$work/round/from-$ext" people
 done | run_jobs
