@@ -165,44 +165,27 @@ private:
 
     // Reads columns first..last of every record from the spool and writes them.
     Status write_pass(mat_t *mat, size_t first, size_t last) {
-        if (!spool_.rewind()) return spool_error();
         const size_t rows = static_cast<size_t>(rows_);
         for (size_t i = first; i <= last; ++i) {
             if (columns_[i].is_string || columns_[i].as_text) columns_[i].texts.reserve(rows);
             else columns_[i].numbers.reserve(rows);
         }
-        std::string text;
-        for (size_t r = 0; r < rows; ++r) {
-            for (size_t i = 0; i < columns_.size(); ++i) {
+        const bool read = spool_.read_columns(
+            rows, columns_.size(), first, last, [&](size_t i) { return columns_[i].is_string; },
+            [&](size_t i, const std::string &text) { columns_[i].texts.push_back(utf8_to_utf16(text, bad_text_)); },
+            [&](size_t i, uint8_t m, double v) {
                 Column &c = columns_[i];
-                const bool wanted = i >= first && i <= last;
-                if (c.is_string) {
-                    if (!wanted) {
-                        if (!spool_.skip_string()) return spool_error();
-                        continue;
-                    }
-                    if (!spool_.get_string(text)) return spool_error();
-                    c.texts.push_back(utf8_to_utf16(text, bad_text_));
-                } else {
-                    if (!wanted) {
-                        if (!spool_.skip_number()) return spool_error();
-                        continue;
-                    }
-                    uint8_t m = 0;
-                    double v = 0.0;
-                    if (!spool_.get_number(m, v)) return spool_error();
-                    if (c.as_text) {
-                        char buf[64];
-                        const int n = m == kPresent ? dates_.format(v, c.var->target_type, "", buf, sizeof buf) : 0;
-                        c.texts.push_back(utf8_to_utf16(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), bad_text_));
-                        continue;
-                    }
-                    if (m != kPresent) v = std::numeric_limits<double>::quiet_NaN();
-                    else if (c.date_kind) v += kDatenumOffset;
-                    c.numbers.push_back(v);
+                if (c.as_text) {
+                    char buf[64];
+                    const int n = m == kPresent ? dates_.format(v, c.var->target_type, "", buf, sizeof buf) : 0;
+                    c.texts.push_back(utf8_to_utf16(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), bad_text_));
+                    return;
                 }
-            }
-        }
+                if (m != kPresent) v = std::numeric_limits<double>::quiet_NaN();
+                else if (c.date_kind) v += kDatenumOffset;
+                c.numbers.push_back(v);
+            });
+        if (!read) return spool_error();
         Status st;
         for (size_t i = first; i <= last && st; ++i) st = write_column(mat, columns_[i]);
         for (size_t i = first; i <= last; ++i) {

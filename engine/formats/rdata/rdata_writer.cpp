@@ -186,38 +186,20 @@ private:
     }
 
     Status write_pass(const std::vector<rdata_column_t *> &handles, size_t first, size_t last) {
-        if (!spool_.rewind()) return spool_error();
-        const size_t rows = static_cast<size_t>(rows_);
-        std::string text;
-        for (size_t r = 0; r < rows; ++r) {
-            for (size_t i = 0; i < columns_.size(); ++i) {
+        const bool read = spool_.read_columns(
+            static_cast<size_t>(rows_), columns_.size(), first, last, [&](size_t i) { return columns_[i].is_string; },
+            [&](size_t i, const std::string &text) { columns_[i].texts.push_back(text); },
+            [&](size_t i, uint8_t m, double v) {
                 Column &c = columns_[i];
-                const bool wanted = i >= first && i <= last;
-                if (c.is_string) {
-                    if (!wanted) {
-                        if (!spool_.skip_string()) return spool_error();
-                        continue;
-                    }
-                    if (!spool_.get_string(text)) return spool_error();
-                    c.texts.push_back(text);
-                } else {
-                    if (!wanted) {
-                        if (!spool_.skip_number()) return spool_error();
-                        continue;
-                    }
-                    uint8_t m = 0;
-                    double v = 0.0;
-                    if (!spool_.get_number(m, v)) return spool_error();
-                    c.missing.push_back(m);
-                    c.numbers.push_back(v);
-                    if (c.time_text) {
-                        char buf[64];
-                        const int n = m == kPresent ? dates_.format(v, kTTime, "", buf, sizeof buf) : -1;
-                        c.texts.emplace_back(buf, n > 0 ? static_cast<size_t>(n) : 0);
-                    }
+                c.missing.push_back(m);
+                c.numbers.push_back(v);
+                if (c.time_text) {
+                    char buf[64];
+                    const int n = m == kPresent ? dates_.format(v, kTTime, "", buf, sizeof buf) : -1;
+                    c.texts.emplace_back(buf, n > 0 ? static_cast<size_t>(n) : 0);
                 }
-            }
-        }
+            });
+        if (!read) return spool_error();
         Status st;
         for (size_t i = first; i <= last && st; ++i) st = write_column(handles[i], columns_[i]);
         for (size_t i = first; i <= last; ++i) {

@@ -47,6 +47,38 @@ public:
     bool skip_string();
     bool skip_number();
 
+    // Reads `rows` records of `columns` values from the first value and hands over those of
+    // columns first..last, passing the others: on_text(column, text) for a column where
+    // is_text(column), else on_number(column, missing, value). Writers that build their files
+    // column by column read the spool so, a range of columns at a time. False on a spool error.
+    template <class IsText, class OnText, class OnNumber>
+    bool read_columns(size_t rows, size_t columns, size_t first, size_t last, IsText is_text, OnText on_text,
+                      OnNumber on_number) {
+        if (!rewind()) return false;
+        std::string text;
+        for (size_t r = 0; r < rows; ++r) {
+            for (size_t i = 0; i < columns; ++i) {
+                const bool wanted = i >= first && i <= last;
+                if (is_text(i)) {
+                    if (!wanted) {
+                        if (!skip_string()) return false;
+                    } else {
+                        if (!get_string(text)) return false;
+                        on_text(i, text);
+                    }
+                } else if (!wanted) {
+                    if (!skip_number()) return false;
+                } else {
+                    uint8_t m = 0;
+                    double v = 0.0;
+                    if (!get_number(m, v)) return false;
+                    on_number(i, m, v);
+                }
+            }
+        }
+        return true;
+    }
+
     // The error for a failed spool operation of the output `path`.
     static Status failure(const std::string &path);
 
