@@ -47,8 +47,8 @@ std::unique_ptr<Writer> make_schema_delimited_writer();  // schema as the main f
 bool sniff_schema(const unsigned char *head, size_t n);  // "qx-schema"
 std::unique_ptr<Writer> make_html_writer();
 
-// ---- spreadsheet/spreadsheet_driver.cpp: Excel workbooks and Open Document spreadsheets --------
-// The Excel codes read every version the file holds (.xlsx, .xls BIFF5/8).
+// ---- spreadsheet/spreadsheet_driver.cpp: workbooks and worksheets ------------------------------
+// The Excel codes read every version the file holds (.xlsx, .xls BIFF5/8, Excel 2.1-4).
 std::unique_ptr<Reader> open_excel_reader(const std::string &path, DriverContext &ctx, Status &st);
 std::unique_ptr<Writer> make_xlsx_writer();
 std::unique_ptr<Writer> make_xls_writer();    // Excel 97-2003

@@ -1,6 +1,7 @@
 // The spreadsheet family's face to the table of formats: Excel workbooks of every version read
-// by their content (QXF_EXCEL, QXF_EXCEL97, QXF_EXCEL2007), Excel 2007 workbooks written
-// (QXF_EXCEL2007), and Open Document spreadsheets read (QXF_ODS).
+// by their content (QXF_EXCEL, QXF_EXCEL97, QXF_EXCEL2007) and written as Excel 2.1, 97-2003 and
+// 2007; Open Document spreadsheets read and written (QXF_ODS); 1-2-3 and Quattro Pro worksheets
+// read by their content and written as .wk1 and .wq1 (QXF_123, QXF_QUATTRO).
 #include <cstdio>
 #include <cstring>
 
