@@ -63,6 +63,11 @@ const CodePage &windows_western() {
     return page;
 }
 
+const CodePage &dos_western() {
+    static const CodePage page = make_code_page("850", "IBM850");
+    return page;
+}
+
 const CodePage &dos_us() {
     static const CodePage page = make_code_page("437", "IBM437");
     return page;

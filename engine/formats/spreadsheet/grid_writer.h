@@ -24,6 +24,7 @@ struct CodePage {
 };
 const CodePage &windows_western();  // 1252
 const CodePage &dos_us();           // 437
+const CodePage &dos_western();      // 850
 
 struct GridLimits {
     const char *sheet_words;      // "an Open Document sheet", in messages

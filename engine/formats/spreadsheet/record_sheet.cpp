@@ -10,6 +10,7 @@ namespace qxe::sheet {
 
 namespace {
 constexpr uint64_t kMaxFile = 0xFFFFFFFFULL;
+constexpr int64_t kMaxCells = int64_t{1} << 24;  // 128 MB of index
 }
 
 RecordSheet::RecordSheet(std::string path, std::string format_words, int64_t grid_rows, int64_t grid_cols)
@@ -28,6 +29,8 @@ Status RecordSheet::open_file() {
         return read_failure(Error::kBadInput, path_, "it is larger than " + format_words_ + " can be");
     return Status::ok();
 }
+
+int RecordSheet::page_count() const { return pages_ > 0 ? pages_ : 1; }
 
 std::string RecordSheet::page_name(int index) const {
     (void)index;
@@ -64,23 +67,39 @@ Status RecordSheet::walk() {
     }
 }
 
-void RecordSheet::add_cell(int64_t row, int64_t col, uint64_t record_offset) {
-    if (row < 0 || col < 0 || row >= grid_rows_ || col >= grid_cols_) {
+void RecordSheet::add_cell(int64_t row, int64_t col, uint64_t record_offset, int page) {
+    if (page >= 0 && page < 256 && page + 1 > pages_) pages_ = page + 1;
+    if (row < 0 || col < 0 || row >= grid_rows_ || col >= grid_cols_ || page < 0 || page > 255) {
         if (index_status_) index_status_ = damaged(record_offset, "a cell lies outside the sheet's " +
                                                                       std::to_string(grid_rows_) + " rows and " +
                                                                       std::to_string(grid_cols_) + " columns");
         return;
     }
-    if (static_cast<int64_t>(cells_.size()) >= grid_rows_ * grid_cols_) {
-        if (index_status_) index_status_ = damaged(record_offset, "it has more cells than its sheet can hold");
+    if (static_cast<int64_t>(cells_.size()) >= std::min<int64_t>(grid_rows_ * grid_cols_ * page_count(), kMaxCells)) {
+        if (index_status_)
+            index_status_ = damaged(record_offset, static_cast<int64_t>(cells_.size()) >= kMaxCells
+                                                       ? "it has more than 16,777,216 cells, more than this program reads"
+                                                       : "it has more cells than its sheets can hold");
         return;
     }
-    cells_.push_back(static_cast<uint64_t>(row) << 40 | static_cast<uint64_t>(col) << 32 | record_offset);
+    cells_.push_back(static_cast<uint64_t>(page) << 56 | static_cast<uint64_t>(row) << 40 | static_cast<uint64_t>(col) << 32 |
+                     record_offset);
 }
 
 Status RecordSheet::open_page(int index) {
-    (void)index;
-    next_ = 0;
+    Status st = build_index();
+    if (!st) return st;
+    const uint64_t page = static_cast<uint64_t>(index < 0 ? 0 : index);
+    auto key_below = [](uint64_t cell, uint64_t key) { return cell < key; };
+    next_ = static_cast<size_t>(std::lower_bound(cells_.begin(), cells_.end(), page << 56, key_below) - cells_.begin());
+    end_ = page >= 255 ? cells_.size()
+                       : static_cast<size_t>(std::lower_bound(cells_.begin(), cells_.end(), (page + 1) << 56, key_below) -
+                                             cells_.begin());
+    first_ = next_;
+    return Status::ok();
+}
+
+Status RecordSheet::build_index() {
     if (indexed_) return index_status_;
     indexed_ = true;
     cells_.clear();
@@ -105,11 +124,11 @@ Status RecordSheet::open_page(int index) {
 
 int RecordSheet::next_row(SheetRow &row, Status &st) {
     row.clear();
-    if (next_ >= cells_.size()) return 0;
+    if (next_ >= end_) return 0;
     const uint64_t this_row = cells_[next_] >> 40;
-    row.index = static_cast<int64_t>(this_row);
+    row.index = static_cast<int64_t>(this_row & 0xFFFF);
     Record r;
-    for (; next_ < cells_.size() && (cells_[next_] >> 40) == this_row; ++next_) {
+    for (; next_ < end_ && (cells_[next_] >> 40) == this_row; ++next_) {
         st = read_record_at(cells_[next_] & 0xFFFFFFFFULL, r);
         if (!st) return kReadFailed;
         const size_t before = row.cells.size();
@@ -119,6 +138,8 @@ int RecordSheet::next_row(SheetRow &row, Status &st) {
     return 1;
 }
 
-double RecordSheet::progress() const { return cells_.empty() ? 1.0 : static_cast<double>(next_) / static_cast<double>(cells_.size()); }
+double RecordSheet::progress() const {
+    return end_ == first_ ? 1.0 : static_cast<double>(next_ - first_) / static_cast<double>(end_ - first_);
+}
 
 }  // namespace qxe::sheet

@@ -131,6 +131,10 @@ TEST(OwnSheetWriters, XlsSharedTextsAcrossRecords) {
     }
 }
 
+// A release 3 worksheet of two sheets: ten-byte numbers, sixteen-bit ones (whole, and whole
+// times each factor of the format), an LMBCS text. LibreOffice reads its first sheet alike.
+const char *kRelease3FirstSheet = "V1|V2|V3\nid|x|t\xC3\xA9xt\n1.5|7|.\n2.5|-3|.\n3.5|0.25|.\n4.5|0.1875|.\n5.5|10000|.\n";
+
 // Worksheets built record by record: Excel 3 (formats by order, cell formats, RK numbers, a
 // formula with a text result), Excel 4 (numbered formats), 1-2-3 (integers, a date format with
 // a time of day, a formula's text, a centred label, a time format), read as their programs show them.
@@ -144,6 +148,7 @@ TEST(OldWorksheets, RecordsOfEachVersionRead) {
         {QXF_EXCEL, "excel2/biff3_rk_formula.xls", "V1\nx\n2017-09-22\nab\n"},
         {QXF_EXCEL, "excel2/biff4_format.xls", "V1\n2000-01-01\n"},
         {QXF_123, "lotus/formula_text.wk1", "V1|V2\n-7|1979-05-25 12:00:00\ntxt|.\nmid|1899-12-30 18:00:00\n"},
+        {QXF_123, "lotus/release3_two_sheets.wk3", kRelease3FirstSheet},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -151,6 +156,15 @@ TEST(OldWorksheets, RecordsOfEachVersionRead) {
         ASSERT_TRUE(r.status) << r.status.message;
         EXPECT_EQ(as_text(r), c.text);
     }
+    Status st;
+    auto reader = find_format(QXF_123)->open_reader(corpus("lotus/release3_two_sheets.wk3"), f.ctx, st);
+    ASSERT_TRUE(reader) << st.message;
+    ASSERT_EQ(reader->page_count(), 2);
+    EXPECT_EQ(reader->page_name(1), "B");
+    ASSERT_TRUE(reader->select_page(1));
+    ReadResult second;
+    read_records(*reader, f.ctx, second);
+    EXPECT_EQ(as_text(second), "V1\nsecond\n-1234.25\n");
 }
 
 // Damaged and foreign files: a clear message naming the file, never a crash.
@@ -172,9 +186,11 @@ TEST(OldWorksheets, DamagedFilesFailWithAMessage) {
     } cases[] = {
         {QXF_EXCEL, corpus("excel2/truncated.xls"), "a record is cut short"},
         {QXF_123, corpus("lotus/truncated.wk1"), "a record is cut short"},
-        {QXF_123, write("r3.wk3", rec(0, std::string("\x00\x10", 2) + std::string(24, '\0'))),
-         "1-2-3 release 3 and later worksheets (.wk3, .wk4) and Quattro Pro for Windows notebooks (.wb1 ...) are not "
+        {QXF_123, write("r4.wk4", rec(0, std::string("\x03\x10", 2) + std::string(24, '\0'))),
+         "1-2-3 release 4 and later worksheets (.wk4, .123) and Quattro Pro for Windows notebooks (.wb1 ...) are not "
          "supported"},
+        {QXF_QUATTRO, write("qpw.wb1", rec(0, std::string("\x01\x10", 2) + std::string(24, '\0'))),
+         "Quattro Pro for Windows notebooks (.wb1 ...) are not supported"},
         {QXF_EXCEL, write("w4.xls", rec(0x0409, std::string("\x00\x00\x00\x01\x00\x00", 6))),
          "Excel 4 workbooks (several sheets in one file) are not supported"},
         {QXF_123, write("short.wk1", rec(0, std::string("\x06\x04", 2)) + rec(0x0E, "ab") + rec(1, "")),
@@ -206,6 +222,7 @@ TEST(OwnSheetWritersCrossCheck, LibreOfficeAgrees) {
         ASSERT_EQ(write_own_sample(fmt, f, path), "");
         files += " " + path;
     }
+    files += " " + corpus("lotus/release3_two_sheets.wk3");
     const std::string profile = "-env:UserInstallation=file://" + dir.path("lo-profile");
     std::string out = run("soffice " + profile + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
                           "--outdir " + dir.path("csv") + files, dir);
@@ -225,6 +242,9 @@ TEST(OwnSheetWritersCrossCheck, LibreOfficeAgrees) {
         EXPECT_EQ(text_test::slurp(dir.path("csv/ours" + std::to_string(fmt.code) + ".csv")),
                   fmt.line_ends ? full : lotus);
     }
+    // LibreOffice's first sheet of the release 3 worksheet is what we read.
+    EXPECT_EQ(text_test::slurp(dir.path("csv/release3_two_sheets.csv")),
+              "id,x,t\xC3\xA9xt\n1.5,7,\n2.5,-3,\n3.5,0.25,\n4.5,0.1875,\n5.5,10000,\n");
 
     // A long .xls keeps its second sheet, with its name, in the .ods LibreOffice makes of it.
     SheetFixture g;
