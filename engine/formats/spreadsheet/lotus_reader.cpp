@@ -7,7 +7,7 @@
 // D1-D5 formats) or a time (D6-D9). Texts are read in the DOS code page (437).
 //
 // Release 3 (.wk3) holds several sheets (A, B, C ...); its cells name their sheet, its numbers
-// are ten-byte or sixteen-bit ones, its texts LMBCS. Its number formats live in a file beside it
+// are ten-byte or sixteen-bit ones, its texts LMBCS (its first group only). Its number formats live in a file beside it
 // (.fm3), so its dates read as the numbers they are. Release 4 and later (.wk4, .123) and
 // Quattro Pro for Windows (.wb1 ...) are other formats, not read.
 #include <cmath>
@@ -171,11 +171,15 @@ private:
                 pending_row_ = get16(b), pending_page_ = b[2], pending_col_ = b[3];
                 return true;
             }
+            if (r.type == 0x0016 && !plain_lmbcs(r, st)) return false;
             add_cell(get16(b), b[3], r.offset, b[2]);
             return true;
         }
         case 0x001A:
-            if (pending_ && n >= 5) add_cell(pending_row_, pending_col_, r.offset, pending_page_);
+            if (pending_ && n >= 5) {
+                if (!plain_lmbcs(r, st)) return false;
+                add_cell(pending_row_, pending_col_, r.offset, pending_page_);
+            }
             pending_ = false;
             return true;
         default: return true;
@@ -229,8 +233,23 @@ private:
     }
 
     // Texts of release 3 are in LMBCS: ASCII, and its first group (the DOS code page 850) for the
-    // other bytes, a character of that group also after the byte 0x01. A character of another
-    // group is shown as U+FFFD.
+    // other bytes, a character of that group also after the byte 0x01. A text with a character of
+    // another group (a byte 0x02-0x1F before it) is refused when the file is opened: it would
+    // arrive as something else.
+    bool plain_lmbcs(const Record &r, Status &st) const {
+        const auto *b = reinterpret_cast<const unsigned char *>(r.body.data());
+        for (size_t i = 4; i < r.body.size() && b[i] != 0; ++i) {
+            if (b[i] == 0x01) {
+                ++i;
+            } else if (b[i] < 0x20) {
+                st = Status::error(Error::kNotSupported,
+                                   "a text of " + path() + " (near offset " + std::to_string(r.offset) +
+                                       ") holds a character of an LMBCS group other than the first, which is not supported");
+                return false;
+            }
+        }
+        return true;
+    }
     static std::string lmbcs_text(const unsigned char *p, size_t n) {
         std::string s;
         for (size_t i = 0; i < n; ++i) {
@@ -238,9 +257,6 @@ private:
                 append_utf8(code_page_char(dos_western(), p[i]), s);
             } else if (p[i] == 0x01 && i + 1 < n) {
                 append_utf8(code_page_char(dos_western(), p[++i]), s);
-            } else if (p[i] < 0x20 && i + 1 < n) {
-                append_utf8(0xFFFD, s);
-                ++i;
             } else {
                 s += static_cast<char>(p[i]);
             }

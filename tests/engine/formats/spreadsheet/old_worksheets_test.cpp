@@ -189,6 +189,9 @@ TEST(OldWorksheets, DamagedFilesFailWithAMessage) {
         {QXF_123, write("r4.wk4", rec(0, std::string("\x03\x10", 2) + std::string(24, '\0'))),
          "1-2-3 release 4 and later worksheets (.wk4, .123) and Quattro Pro for Windows notebooks (.wb1 ...) are not "
          "supported"},
+        {QXF_123, write("greek.wk3", rec(0, std::string("\x00\x10", 2) + std::string(24, '\0')) +
+                                         rec(0x16, std::string("\0\0\0\0'\x02\xE1\0", 8)) + rec(1, "")),
+         "holds a character of an LMBCS group other than the first, which is not supported"},
         {QXF_QUATTRO, write("qpw.wb1", rec(0, std::string("\x01\x10", 2) + std::string(24, '\0'))),
          "Quattro Pro for Windows notebooks (.wb1 ...) are not supported"},
         {QXF_EXCEL, write("w4.xls", rec(0x0409, std::string("\x00\x00\x00\x01\x00\x00", 6))),
