@@ -47,10 +47,17 @@ std::unique_ptr<Writer> make_schema_delimited_writer();  // schema as the main f
 bool sniff_schema(const unsigned char *head, size_t n);  // "qx-schema"
 std::unique_ptr<Writer> make_html_writer();
 
-// ---- spreadsheet/spreadsheet_driver.cpp: Excel workbooks and Open Document spreadsheets --------
-// The Excel codes read every version the file holds (.xlsx, .xls BIFF5/8).
+// ---- spreadsheet/spreadsheet_driver.cpp: workbooks and worksheets ------------------------------
+// The Excel codes read every version the file holds (.xlsx, .xls BIFF5/8, Excel 2.1-4).
 std::unique_ptr<Reader> open_excel_reader(const std::string &path, DriverContext &ctx, Status &st);
 std::unique_ptr<Writer> make_xlsx_writer();
+std::unique_ptr<Writer> make_xls_writer();    // Excel 97-2003
+std::unique_ptr<Writer> make_excel2_writer(); // Excel 2.1
+std::unique_ptr<Writer> make_ods_writer();
+// 1-2-3 and Quattro Pro worksheets: .wk1, .wr1 and .wq1 read by their content.
+std::unique_ptr<Reader> open_lotus_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_wk1_writer();
+std::unique_ptr<Writer> make_wq1_writer();
 bool sniff_xls(const unsigned char *head, size_t n);  // the compound-document signature
 std::unique_ptr<Reader> open_ods_reader(const std::string &path, DriverContext &ctx, Status &st);
 bool sniff_ods(const unsigned char *head, size_t n);  // the stored mimetype of an Open Document spreadsheet

@@ -31,13 +31,15 @@ constexpr int kSas7bdatMaxVariables = 4095;
 
 // In the order of the codes (find_format searches by halves).
 constexpr FormatEntry kFormats[] = {
-    {.code = QXF_123, .name = "1-2-3", .free_kind = true},
+    {.code = QXF_123, .name = "1-2-3", .free_kind = true, .open_reader = open_lotus_reader, .make_writer = make_wk1_writer},
     {.code = QXF_DBASE, .name = "dBASE"},
-    {.code = QXF_EXCEL, .name = "Excel", .free_kind = true, .open_reader = open_excel_reader},
+    {.code = QXF_EXCEL, .name = "Excel", .free_kind = true, .open_reader = open_excel_reader,
+     .make_writer = make_excel2_writer},
     {.code = QXF_FOXPRO, .name = "FoxPro"},
     {.code = QXF_GAUSS, .name = "Gauss", .free_kind = true},
     {.code = QXF_PARADOX, .name = "Paradox"},
-    {.code = QXF_QUATTRO, .name = "Quattro Pro", .free_kind = true},
+    {.code = QXF_QUATTRO, .name = "Quattro Pro", .free_kind = true, .open_reader = open_lotus_reader,
+     .make_writer = make_wq1_writer},
     {.code = QXF_SAS_XPORT, .name = "SAS Transport File (XPORT engine)", .output_types = kDoublesOnly,
      .sniff = sniff_xport, .open_reader = open_xport_reader, .make_writer = make_xport_writer,
      .max_variables = kXportMaxVariables},
@@ -98,7 +100,8 @@ constexpr FormatEntry kFormats[] = {
     {.code = QXF_SCHEMA_FIXED, .name = "ASCII/Text File - Fixed Format (QX Schema)",
      .sniff = sniff_schema, .open_reader = open_schema_text_reader, .make_writer = make_schema_fixed_writer},
     {.code = QXF_SCHEMA_FIXED_ALL, .name = "ASCII/Text File - Fixed Format (All Schemas)"},
-    {.code = QXF_EXCEL97, .name = "Excel", .free_kind = true, .sniff = sniff_xls, .open_reader = open_excel_reader},
+    {.code = QXF_EXCEL97, .name = "Excel", .free_kind = true, .sniff = sniff_xls, .open_reader = open_excel_reader,
+     .make_writer = make_xls_writer},
     {.code = QXF_SAS_CPORT, .name = "SAS Transport file (CPORT)"},
     // gzip's signature is not R's alone: an R file is recognised only by the name it was given.
     {.code = QXF_RDATA, .name = "RData Workspace file",
@@ -121,7 +124,8 @@ constexpr FormatEntry kFormats[] = {
      .make_writer = make_sas9_writer, .max_variables = kSas7bdatMaxVariables},
     {.code = QXF_RATS, .name = "RATS"},
     {.code = QXF_MPLUS, .name = "Mplus"},
-    {.code = QXF_ODS, .name = "Open Document SS", .free_kind = true, .sniff = sniff_ods, .open_reader = open_ods_reader},
+    {.code = QXF_ODS, .name = "Open Document SS", .free_kind = true, .sniff = sniff_ods, .open_reader = open_ods_reader,
+     .make_writer = make_ods_writer},
     {.code = QXF_DDI, .name = "DDI XML + Delimited Data"},
     {.code = QXF_GRETL, .name = "gretl"},
     {.code = QXF_GENSTAT, .name = "GenStat Book"},

@@ -1,6 +1,7 @@
 // The spreadsheet family's face to the table of formats: Excel workbooks of every version read
-// by their content (QXF_EXCEL, QXF_EXCEL97, QXF_EXCEL2007), Excel 2007 workbooks written
-// (QXF_EXCEL2007), and Open Document spreadsheets read (QXF_ODS).
+// by their content (QXF_EXCEL, QXF_EXCEL97, QXF_EXCEL2007) and written as Excel 2.1, 97-2003 and
+// 2007; Open Document spreadsheets read and written (QXF_ODS); 1-2-3 and Quattro Pro worksheets
+// read by their content and written as .wk1 and .wq1 (QXF_123, QXF_QUATTRO).
 #include <cstdio>
 #include <cstring>
 
@@ -56,8 +57,7 @@ std::unique_ptr<Reader> open_excel_reader(const std::string &path, DriverContext
     } else if (sniff_xls(head, n)) {
         src = sheet::open_xls_source(path, st);
     } else if (is_old_biff(head, n)) {
-        st = Status::error(Error::kNotSupported, "Excel version 2, 3 and 4 workbooks are not supported yet: " + path);
-        return nullptr;
+        src = sheet::open_biff_source(path, st);
     } else {
         st = read_failure(Error::kBadInput, path, "it is not an Excel workbook");
         return nullptr;
@@ -67,6 +67,19 @@ std::unique_ptr<Reader> open_excel_reader(const std::string &path, DriverContext
 }
 
 std::unique_ptr<Writer> make_xlsx_writer() { return sheet::make_xlsx_writer(); }
+std::unique_ptr<Writer> make_xls_writer() { return sheet::make_xls_writer(); }
+std::unique_ptr<Writer> make_excel2_writer() { return sheet::make_biff2_writer(); }
+std::unique_ptr<Writer> make_ods_writer() { return sheet::make_ods_writer(); }
+std::unique_ptr<Writer> make_wk1_writer() { return sheet::make_wk1_writer(); }
+std::unique_ptr<Writer> make_wq1_writer() { return sheet::make_wq1_writer(); }
+
+std::unique_ptr<Reader> open_lotus_reader(const std::string &path, DriverContext &ctx, Status &st) {
+    (void)ctx;
+    if (!rstat::check_regular_file(path, st)) return nullptr;
+    std::unique_ptr<sheet::SheetSource> src = sheet::open_lotus_source(path, st);
+    if (!src) return nullptr;
+    return sheet::make_sheet_reader(path, std::move(src));
+}
 
 std::unique_ptr<Reader> open_ods_reader(const std::string &path, DriverContext &ctx, Status &st) {
     (void)ctx;

@@ -92,7 +92,15 @@ std::unique_ptr<SheetSource> open_xlsx_source(const std::string &path, Status &s
 std::unique_ptr<SheetSource> open_xls_source(const std::string &path, Status &st);
 std::unique_ptr<SheetSource> open_ods_source(const std::string &path, Status &st);
 
+std::unique_ptr<SheetSource> open_biff_source(const std::string &path, Status &st);   // Excel 2.1, 3 and 4
+std::unique_ptr<SheetSource> open_lotus_source(const std::string &path, Status &st);  // .wk1, .wr1, .wq1
+
 std::unique_ptr<Writer> make_xlsx_writer();
+std::unique_ptr<Writer> make_ods_writer();
+std::unique_ptr<Writer> make_xls_writer();    // Excel 97-2003 (BIFF8)
+std::unique_ptr<Writer> make_biff2_writer();  // Excel 2.1
+std::unique_ptr<Writer> make_wk1_writer();    // 1-2-3 release 2
+std::unique_ptr<Writer> make_wq1_writer();    // Quattro Pro for DOS
 
 // The engine reader over any source. `format_name` names the format in messages.
 std::unique_ptr<Reader> make_sheet_reader(std::string path, std::unique_ptr<SheetSource> source);

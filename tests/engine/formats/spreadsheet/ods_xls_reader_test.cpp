@@ -138,9 +138,11 @@ TEST(XlsReader, DamagedFilesFailClearly) {
         ASSERT_FALSE(r.status) << keep;
         EXPECT_EQ(r.status.message.rfind("Cannot read " + cut + ": ", 0), 0u) << r.status.message;
     }
+    // An Excel 2.1 worksheet that stops after its first record.
     const std::string biff2 = dir.file("old.xls", std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8));
     r = read_book(f, QXF_EXCEL, biff2);
-    EXPECT_EQ(r.status.message, "Excel version 2, 3 and 4 workbooks are not supported yet: " + biff2);
+    EXPECT_EQ(r.status.message, "Cannot read " + biff2 + " near offset 8: it is not a valid Excel 2.1-4 worksheet file: "
+                                "the file ends before its end record");
 }
 
 }  // namespace
