@@ -69,4 +69,10 @@ std::unique_ptr<Reader> open_rdata_reader(const std::string &path, DriverContext
 std::unique_ptr<Writer> make_rdata_writer();
 bool sniff_rdata(const unsigned char *head, size_t n);  // "RDX2", "RDX3", "X\n", or gzip's signature
 
+// ---- dbase/dbase_driver.cpp: dBASE and FoxPro tables (.dbf, memo files .dbt and .fpt) ----------
+// Either code reads every version a .dbf holds.
+std::unique_ptr<Reader> open_dbf_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_dbase_writer();  // dBASE IV, or III by the version setting
+std::unique_ptr<Writer> make_foxpro_writer();
+
 }  // namespace qxe::formats

@@ -28,13 +28,17 @@ constexpr TypeCaps kStataTypes{.byte_min = -127, .byte_max = 100,
 constexpr int kXportMaxVariables = 9999;
 constexpr int kStataMaxVariables = 32767;
 constexpr int kSas7bdatMaxVariables = 4095;
+// A dBASE IV or FoxPro table holds 255 fields (a dBASE III table 128: its writer checks that).
+constexpr int kDbfMaxFields = 255;
 
 // In the order of the codes (find_format searches by halves).
 constexpr FormatEntry kFormats[] = {
     {.code = QXF_123, .name = "1-2-3", .free_kind = true},
-    {.code = QXF_DBASE, .name = "dBASE"},
+    {.code = QXF_DBASE, .name = "dBASE", .open_reader = open_dbf_reader, .make_writer = make_dbase_writer,
+     .max_variables = kDbfMaxFields},
     {.code = QXF_EXCEL, .name = "Excel", .free_kind = true, .open_reader = open_excel_reader},
-    {.code = QXF_FOXPRO, .name = "FoxPro"},
+    {.code = QXF_FOXPRO, .name = "FoxPro", .open_reader = open_dbf_reader, .make_writer = make_foxpro_writer,
+     .max_variables = kDbfMaxFields},
     {.code = QXF_GAUSS, .name = "Gauss", .free_kind = true},
     {.code = QXF_PARADOX, .name = "Paradox"},
     {.code = QXF_QUATTRO, .name = "Quattro Pro", .free_kind = true},
