@@ -75,4 +75,8 @@ std::unique_ptr<Reader> open_dbf_reader(const std::string &path, DriverContext &
 std::unique_ptr<Writer> make_dbase_writer();  // dBASE IV, or III by the version setting
 std::unique_ptr<Writer> make_foxpro_writer();
 
+// ---- gretl/gretl_driver.cpp: gretl data files (.gdt, plain or gzipped XML) -------------------------
+std::unique_ptr<Reader> open_gdt_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_gdt_writer();
+
 }  // namespace qxe::formats

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/core/driver.h"
+#include "engine/formats/shared/civil_dates.h"
 
 namespace qxe::dbase {
 
@@ -54,10 +55,8 @@ std::string ldid_charset(uint8_t ldid);
 // The code-page byte of a character set; 0 when no byte names it.
 uint8_t charset_ldid(std::string_view charset);
 
-// Calendar days and the engine's day values (day 0 is 30 December 1899).
-double day_value_of(int year, int month, int day);
-// False for a day value outside the years 1 to 9999.
-bool date_of(double day_value, int &year, int &month, int &day);
+using civil::date_of;
+using civil::day_value_of;
 
 // A field name of at most 10 bytes of letters, digits and '_', starting with a letter.
 std::string field_name(const std::string &name);

@@ -39,19 +39,6 @@ constexpr CodePage kCodePages[] = {
     {0x87, "CP852"},        {0x88, "CP857"},
 };
 
-// Days from 1 March of year 0 (proleptic Gregorian) of a date, and back.
-int64_t days_from_civil(int64_t y, int m, int d) {
-    y -= m <= 2 ? 1 : 0;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;  // days since 1970-01-01
-}
-
-// 1899-12-30 counted from 1970-01-01.
-const int64_t kDayZero = days_from_civil(1899, 12, 30);
-
 }  // namespace
 
 Limits limits_of(Flavour f) {
@@ -85,26 +72,6 @@ uint8_t charset_ldid(std::string_view charset) {
     for (const CodePage &c : kCodePages)
         if (rstat::charset_key(c.charset) == key) return c.ldid;
     return 0;
-}
-
-double day_value_of(int year, int month, int day) {
-    return static_cast<double>(days_from_civil(year, month, day) - kDayZero);
-}
-
-bool date_of(double day_value, int &year, int &month, int &day) {
-    if (!std::isfinite(day_value)) return false;
-    const double whole = std::floor(day_value);
-    if (whole < -693593.0 || whole > 2958465.0) return false;  // 0001-01-01 .. 9999-12-31
-    int64_t z = static_cast<int64_t>(whole) + kDayZero + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    return year >= 1 && year <= 9999;
 }
 
 std::string field_name(const std::string &name) {
