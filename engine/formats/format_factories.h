@@ -79,4 +79,8 @@ std::unique_ptr<Writer> make_foxpro_writer();
 std::unique_ptr<Reader> open_gdt_reader(const std::string &path, DriverContext &ctx, Status &st);
 std::unique_ptr<Writer> make_gdt_writer();
 
+// ---- epi/epi_driver.cpp: Epi Info data files (.rec) --------------------------------------------------
+std::unique_ptr<Reader> open_rec_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_rec_writer();
+
 }  // namespace qxe::formats

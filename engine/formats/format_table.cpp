@@ -78,7 +78,7 @@ constexpr FormatEntry kFormats[] = {
      .sniff = sniff_mat, .open_reader = open_mat_reader, .make_writer = make_mat5_writer},
     {.code = QXF_STATISTICA, .name = "Statistica Version 5/6"},
     {.code = QXF_HTML, .name = "HTML Table", .make_writer = make_html_writer},
-    {.code = QXF_EPI_INFO, .name = "Epi Info"},
+    {.code = QXF_EPI_INFO, .name = "Epi Info", .open_reader = open_rec_reader, .make_writer = make_rec_writer},
     {.code = QXF_LIMDEP, .name = "LIMDEP/NLOGIT"},
     {.code = QXF_MINESET, .name = "Mineset"},
     {.code = QXF_JMP, .name = "JMP"},
