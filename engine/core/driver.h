@@ -75,6 +75,7 @@ struct DriverContext {
     int text_precision = 15;      // significant digits of numbers written as text
     bool write_schema = false;    // QX_TxtWriteSchema: text outputs also write a QX schema beside the data
     int out_byte_order = 0;       // QX_SetOutBtOrd: 1 high-low, 2 low-high, 0 the format's default
+    int old_version = 0;          // QX_SetOldVersion: not 0 asks for the older layout (dBASE III)
     std::function<void(const std::string &)> warn;  // a warning for the user
     std::function<void(const std::string &)> info;  // an information message
     // The transfer's input and output as the user named them ("" when not open), for the

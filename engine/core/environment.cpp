@@ -113,6 +113,7 @@ DriverContext Environment::make_context() {
     ctx.text_precision = text_precision > 0 ? text_precision : 15;
     ctx.write_schema = write_schema != 0;
     ctx.out_byte_order = out_byte_order;
+    ctx.old_version = old_version;
     ctx.warn = [this](const std::string &t) { warn(t); };
     ctx.info = [this](const std::string &t) { info(t); };
     ctx.input_path = in_path_;

@@ -76,4 +76,18 @@ std::unique_ptr<Reader> open_rdata_reader(const std::string &path, DriverContext
 std::unique_ptr<Writer> make_rdata_writer();
 bool sniff_rdata(const unsigned char *head, size_t n);  // "RDX2", "RDX3", "X\n", or gzip's signature
 
+// ---- dbase/dbase_driver.cpp: dBASE and FoxPro tables (.dbf, memo files .dbt and .fpt) ----------
+// Either code reads every version a .dbf holds.
+std::unique_ptr<Reader> open_dbf_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_dbase_writer();  // dBASE IV, or III by the version setting
+std::unique_ptr<Writer> make_foxpro_writer();
+
+// ---- gretl/gretl_driver.cpp: gretl data files (.gdt, plain or gzipped XML) -------------------------
+std::unique_ptr<Reader> open_gdt_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_gdt_writer();
+
+// ---- epi/epi_driver.cpp: Epi Info data files (.rec) --------------------------------------------------
+std::unique_ptr<Reader> open_rec_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_rec_writer();
+
 }  // namespace qxe::formats

@@ -28,14 +28,18 @@ constexpr TypeCaps kStataTypes{.byte_min = -127, .byte_max = 100,
 constexpr int kXportMaxVariables = 9999;
 constexpr int kStataMaxVariables = 32767;
 constexpr int kSas7bdatMaxVariables = 4095;
+// A dBASE IV or FoxPro table holds 255 fields (a dBASE III table 128: its writer checks that).
+constexpr int kDbfMaxFields = 255;
 
 // In the order of the codes (find_format searches by halves).
 constexpr FormatEntry kFormats[] = {
     {.code = QXF_123, .name = "1-2-3", .free_kind = true, .open_reader = open_lotus_reader, .make_writer = make_wk1_writer},
-    {.code = QXF_DBASE, .name = "dBASE"},
+    {.code = QXF_DBASE, .name = "dBASE", .open_reader = open_dbf_reader, .make_writer = make_dbase_writer,
+     .max_variables = kDbfMaxFields},
     {.code = QXF_EXCEL, .name = "Excel", .free_kind = true, .open_reader = open_excel_reader,
      .make_writer = make_excel2_writer},
-    {.code = QXF_FOXPRO, .name = "FoxPro"},
+    {.code = QXF_FOXPRO, .name = "FoxPro", .open_reader = open_dbf_reader, .make_writer = make_foxpro_writer,
+     .max_variables = kDbfMaxFields},
     {.code = QXF_GAUSS, .name = "Gauss", .free_kind = true},
     {.code = QXF_PARADOX, .name = "Paradox"},
     {.code = QXF_QUATTRO, .name = "Quattro Pro", .free_kind = true, .open_reader = open_lotus_reader,
@@ -76,7 +80,7 @@ constexpr FormatEntry kFormats[] = {
      .sniff = sniff_mat, .open_reader = open_mat_reader, .make_writer = make_mat5_writer},
     {.code = QXF_STATISTICA, .name = "Statistica Version 5/6"},
     {.code = QXF_HTML, .name = "HTML Table", .make_writer = make_html_writer},
-    {.code = QXF_EPI_INFO, .name = "Epi Info"},
+    {.code = QXF_EPI_INFO, .name = "Epi Info", .open_reader = open_rec_reader, .make_writer = make_rec_writer},
     {.code = QXF_LIMDEP, .name = "LIMDEP/NLOGIT"},
     {.code = QXF_MINESET, .name = "Mineset"},
     {.code = QXF_JMP, .name = "JMP"},
@@ -127,7 +131,8 @@ constexpr FormatEntry kFormats[] = {
     {.code = QXF_ODS, .name = "Open Document SS", .free_kind = true, .sniff = sniff_ods, .open_reader = open_ods_reader,
      .make_writer = make_ods_writer},
     {.code = QXF_DDI, .name = "DDI XML + Delimited Data"},
-    {.code = QXF_GRETL, .name = "gretl"},
+    {.code = QXF_GRETL, .name = "gretl", .output_types = kDoublesOnly, .open_reader = open_gdt_reader,
+     .make_writer = make_gdt_writer},
     {.code = QXF_GENSTAT, .name = "GenStat Book"},
     {.code = QXF_GENSTAT15, .name = "GenStat 15 Book compressed"},
     {.code = QXF_EVIEWS, .name = "EViews v6-8"},

@@ -1,0 +1,7 @@
+// Fuzz target for dBASE and FoxPro tables: engine format QXF_DBASE through its reader
+// (read_through_driver.h).
+#include "fuzz/read_through_driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    return qx_fuzz::read_through_driver(QXF_DBASE, data, size);
+}
