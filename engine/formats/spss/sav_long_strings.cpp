@@ -58,10 +58,10 @@ private:
 class InflatedBytes : public ByteSource {
 public:
     InflatedBytes(File &f, int64_t end) : f_(f), end_(end) {
-        ok_ = inflateInit(&z_) == Z_OK;
+        ok_ = inited_ = inflateInit(&z_) == Z_OK;
     }
     ~InflatedBytes() override {
-        if (ok_) inflateEnd(&z_);
+        if (inited_) inflateEnd(&z_);
     }
     bool read(unsigned char *to, size_t n) override {
         size_t got = 0;
@@ -114,7 +114,8 @@ private:
     File &f_;
     int64_t end_;
     z_stream z_{};
-    bool ok_ = false;
+    bool inited_ = false;
+    bool ok_ = false;  // no fault met yet
     std::vector<unsigned char> in_ = std::vector<unsigned char>(1 << 16);
     std::vector<unsigned char> out_;
     size_t out_pos_ = 0;
