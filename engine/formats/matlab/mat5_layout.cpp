@@ -264,9 +264,16 @@ Status check_mat5_layout(const std::string &path) {
     const bool have_head = std::fread(head, 1, sizeof head, f) == sizeof head;
     std::fseek(f, 0, SEEK_END);
     const long size = std::ftell(f);
-    if (!have_head || !looks_like_mat(head, sizeof head) || std::memcmp(head, "MATLAB 7.3", 10) == 0)
-        return Status::ok();  // not a level 5 file: matio judges it
-    Checker check(head[126] == 'M');  // "MI": written in the other byte order
+    // matio goes by the version and byte order at 124-127 alone, whatever the text says: 0x0100
+    // is level 5, 0x0200 the HDF5-based 7.3 (which HDF5 reads); anything else it would read as a
+    // level 4 file, which is not read here.
+    const bool big = have_head && head[126] == 'M' && head[127] == 'I';
+    const bool little = have_head && head[126] == 'I' && head[127] == 'M';
+    const unsigned version = !have_head ? 0 : big ? (head[124] << 8 | head[125]) : (head[125] << 8 | head[124]);
+    if ((big || little) && version == 0x0200) return Status::ok();
+    if (!(big || little) || version != 0x0100)
+        return read_failure(Error::kBadInput, path, "not a MAT-file of a version this program reads (level 5 or 7.3)");
+    Checker check(big);  // "MI": written in the other byte order
     long at = 128;
     while (at < size) {
         unsigned char tag[8];
