@@ -103,6 +103,12 @@ bool char_rows(const matvar_t *v, std::vector<std::string> &rows, int &bad, bool
     rows.assign(m, std::string());
     if (m * w == 0) return true;
     if (v->data == nullptr) return false;
+    // A damaged file can hold fewer characters than its dimensions declare.
+    const size_t unit = v->data_type == MAT_T_UINT16 || v->data_type == MAT_T_UTF16 ? 2 : 1;
+    size_t cells = 0, bytes_needed = 0;
+    if (__builtin_mul_overflow(m, w, &cells) || __builtin_mul_overflow(cells, unit, &bytes_needed) ||
+        v->nbytes < bytes_needed)
+        return false;
     for (size_t i = 0; i < m; ++i) {
         std::string &row = rows[i];
         if (v->data_type == MAT_T_UINT16 || v->data_type == MAT_T_UTF16) {

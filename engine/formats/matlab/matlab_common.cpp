@@ -35,50 +35,6 @@ std::string matlab_name(const std::string &name) {
     return squeezed;
 }
 
-Status check_mat5_layout(const std::string &path) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return read_failure(Error::kNoAccess, path, std::strerror(errno));
-    unsigned char head[128];
-    const bool have_head = std::fread(head, 1, sizeof head, f) == sizeof head;
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    if (!have_head || !looks_like_mat(head, sizeof head) || std::memcmp(head, "MATLAB 7.3", 10) == 0) {
-        std::fclose(f);
-        return Status::ok();  // not a level 5 file: matio judges it
-    }
-    const bool swap = head[126] == 'M';  // "MI": written in the other byte order
-    auto word = [swap](const unsigned char *p) {
-        return swap ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
-                    : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
-    };
-    // Each top-level element: a type and a byte count, then the bytes (padded to 8 unless
-    // compressed). The last one must end within the file.
-    long at = 128;
-    Status st;
-    while (at < size) {
-        unsigned char tag[8];
-        if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(tag, 1, sizeof tag, f) != sizeof tag) {
-            st = read_failure(Error::kBadInput, path, FilePosition::offset(at), "the file is cut short");
-            break;
-        }
-        const uint32_t type = word(tag), bytes = word(tag + 4);
-        if ((type >> 16) != 0) {  // a small element: type and count in 4 bytes, data in the next 4
-            at += 8;
-            continue;
-        }
-        long next = at + 8 + static_cast<long>(bytes);
-        if (type != 15) next = (next + 7) / 8 * 8;
-        if (static_cast<long>(at + 8 + static_cast<long>(bytes)) > size) {
-            st = read_failure(Error::kBadInput, path, FilePosition::offset(at),
-                              "the file is cut short (an element of " + std::to_string(bytes) + " bytes ends beyond it)");
-            break;
-        }
-        at = next;
-    }
-    std::fclose(f);
-    return st;
-}
-
 namespace {
 
 void put_utf8(std::string &out, uint32_t cp) {

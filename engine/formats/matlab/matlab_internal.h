@@ -28,8 +28,8 @@ std::string matio_last_message();
 // in its 512-byte user block.
 bool looks_like_mat(const unsigned char *head, size_t n);
 
-// A level 5 file's top-level elements each end within the file: matio reads the missing bytes
-// of a file cut short as zeros. Ok for any other file.
+// A level 5 file's elements each whole and within the element that holds them, compressed ones
+// inflated on the way (mat5_layout.cpp): matio trusts the counts it reads. Ok for any other file.
 Status check_mat5_layout(const std::string &path);
 
 // Matlab's serial day numbers count from the year 0: day 1 is 1 January of year 0, so the

@@ -112,8 +112,25 @@ private:
     int64_t written_ = 0;
 };
 
+// The most columns a table of the database holds (SQLite as built by default); 0 where not known.
+size_t column_limit(Dbms dbms) {
+    switch (dbms) {
+        case Dbms::kSqlite: return 2000;
+        case Dbms::kPostgres: return 1600;
+        case Dbms::kMariaDb: return 4096;
+        default: return 0;
+    }
+}
+
 Status OdbcWriter::prepare_table(const Dictionary &dict, DriverContext &ctx) {
     const bool append = ctx.options->value(kOptOdbcAppend) != 0;
+    // Refused before an existing table is touched: a table the database then would not create
+    // must not cost the old one.
+    const size_t limit = column_limit(conn_.dbms());
+    if (limit > 0 && dict.vars.size() > limit)
+        return Status::error(Error::kBadArgument, "A table of this database holds at most " + std::to_string(limit) +
+                                                      " columns; the output would have " +
+                                                      std::to_string(dict.vars.size()) + " (select fewer with keep or drop)");
     bool exists = false;
     Status st = table_exists(conn_, "", table_, exists);
     if (!st) return st;

@@ -25,6 +25,9 @@ namespace {
 constexpr const char *kDefaultProgramName = "%opath%/%oname%.sas";
 
 constexpr size_t kMaxString = 32767;
+// The size field of the column text subheader counts 16 bytes besides the texts.
+constexpr size_t kColumnTextOverhead = 16;
+constexpr size_t kMaxColumnText = 32767;
 constexpr size_t kMaxLabel = 256;
 constexpr size_t kMaxFileLabel = 256;
 
@@ -271,6 +274,10 @@ private:
 
         std::vector<readstat_variable_t *> vars;
         int cut_columns = 0;
+        // The names, formats and labels share one text subheader, each text padded to 4 bytes;
+        // readers take the subheader's 16-bit size as signed (pandas does), so it stays below 32,768.
+        const auto padded = [](size_t n) { return (n + 3) / 4 * 4; };
+        size_t text_bytes = kColumnTextOverhead;
         for (Column &c : columns_) {
             const Variable &v = *c.var;
             readstat_variable_t *rv = nullptr;
@@ -288,13 +295,21 @@ private:
             // cannot load): the name goes to readstat, the width and decimals to the output.
             const SasFormat f = parse_sas_format(format);
             if (!f.name.empty()) readstat_variable_set_format(rv, f.name.c_str());
+            text_bytes += padded(c.name.size()) + padded(f.name.size());
             out_.formats.emplace_back(static_cast<uint16_t>(f.width), static_cast<uint16_t>(f.decimals));
             if (!v.label.empty()) {
-                readstat_variable_set_label(
-                    rv, text_.fit(v.label, kMaxLabel, &EncodingCounters::output_labels, cut_labels).c_str());
+                const std::string label = text_.fit(v.label, kMaxLabel, &EncodingCounters::output_labels, cut_labels);
+                readstat_variable_set_label(rv, label.c_str());
+                text_bytes += padded(label.size());
             }
             vars.push_back(rv);
         }
+        if (text_bytes > kMaxColumnText)
+            return write_failure(Error::kBadArgument, path_,
+                                 "the names, formats and labels of its " + std::to_string(columns_.size()) +
+                                     " variables take " + std::to_string(text_bytes) +
+                                     " bytes; a SAS data set holds at most " + std::to_string(kMaxColumnText) +
+                                     " (select fewer variables, or drop their labels)");
         if (ctx.warn) {
             if (cut_columns > 0)
                 ctx.warn(std::to_string(cut_columns) + " string variables were cut to " + std::to_string(kMaxString) +

@@ -691,6 +691,18 @@ void ReadstatSource::run() {
     p.batch = std::make_unique<RecordBatch>(kinds_.size(), batch_rows());
     std::string charset_error;
     if (!raw_charset_.empty()) p.raw.open(raw_charset_, "", charset_error);  // known to open (set_raw_text)
+    if (data_check_ && !data_checked_) {
+        Status checked = data_check_();
+        if (!checked) {
+            std::lock_guard<std::mutex> lock(mu_);
+            result_ = stop_ ? Status::ok() : checked;
+            done_ = true;
+            progress_ = 1.0;
+            cv_.notify_all();
+            return;
+        }
+        data_checked_ = true;
+    }
     readstat_parser_t *parser = readstat_parser_init();
     readstat_error_t rc = READSTAT_ERROR_MALLOC;
     SegmentReader io;

@@ -131,6 +131,15 @@ public:
         return notice;
     }
 
+    // A check of the file that runs once on the producer thread before readstat's first data
+    // pass (one that readstat would survive only by reading out of bounds); its failure is the
+    // read's failure.
+    using DataCheck = std::function<Status()>;
+    void set_data_check(DataCheck check) {
+        data_check_ = std::move(check);
+        data_checked_ = false;
+    }
+
     // Whether the metadata pass reads the value labels (on by default); off, the file's label
     // section is not parsed at all.
     void set_value_labels(bool on) { value_labels_ = on; }
@@ -176,6 +185,8 @@ private:
     std::vector<Patch> patches_;
     std::vector<bool> cell_text_columns_;
     CellText cell_text_;
+    DataCheck data_check_;
+    bool data_checked_ = false;  // the check passed (set on the producer thread)
     std::vector<ColumnKind> kinds_;
     std::string legacy_charset_;  // set_legacy_text: the file's set; "" when off
     Transcoder legacy_;           // legacy_charset_ to UTF-8

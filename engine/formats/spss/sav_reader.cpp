@@ -12,6 +12,7 @@
 #include "engine/core/transcoder.h"
 #include "engine/formats/shared/readstat_reader.h"
 #include "engine/formats/shared/readstat_source.h"
+#include "engine/formats/spss/sav_long_strings.h"
 #include "engine/formats/spss/spss_internal.h"
 #include "engine/formats/spss/spss_formats.h"
 
@@ -125,10 +126,12 @@ public:
             for (const std::string &charset : {named_character_set(path_), input_charset}) {
                 if (charset.empty()) continue;
                 source_.set_file_encoding(charset);
+                readstat_encoding_ = charset;
                 if ((st = source_.read_layout(layout))) break;
             }
         } else if (st && layout.dict.encoding.empty() && !input_charset.empty()) {
             source_.set_file_encoding(input_charset);
+            readstat_encoding_ = input_charset;
             st = source_.read_layout(layout);
         }
         if (!st) return st;
@@ -146,8 +149,12 @@ public:
                 if (!vl.is_string && vl.missing == kPresent) vl.number = rstat::to_engine_value(kind, vl.number);
         }
         rstat::prune_empty_label_sets(layout.dict);
+        source_.set_data_check([path = path_, encoding = readstat_encoding_] { return check_long_string_values(path, encoding); });
         return begin_records(layout, dict);
     }
+
+private:
+    std::string readstat_encoding_;  // the character set readstat is told; "" for the file's code page
 
 };
 

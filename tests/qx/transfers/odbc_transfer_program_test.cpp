@@ -103,3 +103,37 @@ TEST_F(OdbcTransferProgramTest, ExistingTableIsAskedAboutAndKept)
 }
 
 } // namespace
+
+namespace {
+
+// SQLite holds 2,000 columns a table (as built by default): a data set of 2,000 is written and
+// read back by Python's sqlite3; one of 2,001 is refused before the table of that name, written
+// before, is dropped.
+TEST_F(OdbcTransferProgramTest, ColumnLimitOfTheDatabaseIsCheckedBeforeTheTableIsReplaced)
+{
+    for (int columns : {2000, 2001}) {
+        SCOPED_TRACE(columns);
+        std::string header, row;
+        for (int i = 0; i < columns; i++) {
+            header += (i ? ",v" : "v") + std::to_string(i);
+            row += (i ? "," : "") + std::to_string(i % 97);
+        }
+        Put("wide.csv", header + "\n" + row + "\n");
+        RunResult r = Script("dbw datasource survey\ndbw table wide\ncopy wide.csv odbc -y\n");
+        RunResult count = qx_test::run_program(
+            "/usr/bin/python3",
+            {"-c", "import sqlite3\nc = sqlite3.connect('survey.db').execute('select * from wide')\n"
+                   "r = c.fetchall()\nprint(len(c.description), len(r), r[0][1999] == 1999 % 97)\n"},
+            dir_.path, env_);
+        if (columns > 2000) {
+            EXPECT_NE(r.status, 0);
+            EXPECT_NE(r.err.find("holds at most 2000 columns; the output would have 2001"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        // Either way the table holds the 2,000 columns written first.
+        EXPECT_EQ(count.out, "2000 1 True\n") << count.err;
+    }
+}
+
+}  // namespace

@@ -23,8 +23,13 @@ TEST(WideOutputTest, EachWriterKnowsItsVariableLimit)
     struct Case {
         const char *output;
         int limit;
+        std::string refusal;
     };
-    for (Case c : {Case{"wide.xpt", 9999}, Case{"wide.sas7bdat", 4095}, Case{"wide.dta", 32767}}) {
+    // A SAS data set keeps the names and formats of its variables in one text of at most 32,767
+    // bytes: names v0 ... v3062 and the format BEST take 32,772 bytes from 3,063 variables.
+    for (const Case &c : {Case{"wide.xpt", 9999, "holds at most 9999 variables"},
+                          Case{"wide.sas7bdat", 3062, "a SAS data set holds at most 32767"},
+                          Case{"wide.dta", 32767, "holds at most 32767 variables"}}) {
         SCOPED_TRACE(c.output);
         for (int columns : {c.limit, c.limit + 1}) {
             std::string header, row;
@@ -37,8 +42,7 @@ TEST(WideOutputTest, EachWriterKnowsItsVariableLimit)
             RunResult r = qx_test::run_program(kQx, {"wide.csv", c.output, "-y"}, dir.path, env);
             if (columns > c.limit) {
                 EXPECT_NE(r.status, 0);
-                EXPECT_NE(r.err.find("holds at most " + std::to_string(c.limit) + " variables"), std::string::npos)
-                    << r.err;
+                EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
                 EXPECT_FALSE(qx_test::file_exists(dir / c.output));
                 continue;
             }
@@ -51,6 +55,16 @@ TEST(WideOutputTest, EachWriterKnowsItsVariableLimit)
             EXPECT_EQ(qx_test::count_of(back.substr(0, line), ",") + 1, columns);
             EXPECT_NE(back.find("," + std::to_string((columns - 1) % 97)), std::string::npos);
             unlink((dir / "back.csv").c_str());
+            if (std::string(c.output) == "wide.sas7bdat") {
+                // pandas reads the data set with its own reader: every name and value in place.
+                RunResult pandas = qx_test::run_program(
+                    "/usr/bin/python3",
+                    {"-c", "import pandas as pd\nd = pd.read_sas('wide.sas7bdat')\n"
+                           "print(d.shape[1], all(d.columns[i] == 'v%d' % i and d.iloc[0, i] == i % 97 "
+                           "for i in range(d.shape[1])))\n"},
+                    dir.path, env);
+                EXPECT_EQ(pandas.out, std::to_string(columns) + " True\n") << pandas.err;
+            }
         }
     }
 }

@@ -175,6 +175,65 @@ TEST(Matlab, TruncatedAndCorruptFilesFailCleanly) {
     EXPECT_NE(text.status.message.find("text.mat"), std::string::npos);
 }
 
+// Files scipy writes, damaged where matio trusts the counts it reads: the dimensions of a cell,
+// a structure and a character array made larger than their data, inside plain and compressed
+// elements, and a compressed element with a byte changed or its stream cut. Each is refused
+// with a message before matio reads it (matio allocated gigabytes for the cells, or the reader ran
+// past a short character array).
+TEST(Matlab, DamagedArraysAreRefusedBeforeMatioReadsThem) {
+    if (!have_scipy()) GTEST_SKIP() << "scipy is not installed";
+    TempDir dir;
+    const std::string made = run_python(
+        "import scipy.io as sio, numpy as np, struct, zlib, sys, os\n"
+        "d = {'v': np.arange(5.0), 'cell': np.array(['ab', 'cd'], dtype=object), 'st': {'x': np.arange(3.0)},\n"
+        "     'ch': np.array(['ab', 'cd'])}\n"
+        "os.chdir(sys.argv[1])\n"
+        "for zipped in (False, True):\n"
+        "    sio.savemat('good.mat', d, do_compression=zipped)\n"
+        "    data = open('good.mat', 'rb').read()\n"
+        "    elems, at = [], 128\n"
+        "    while at + 8 <= len(data):\n"
+        "        t, n = struct.unpack('<II', data[at:at + 8])\n"
+        "        span = 8 + (n if t == 15 else (n + 7) // 8 * 8)\n"
+        "        elems.append(data[at:at + span]); at += span\n"
+        "    def inner(e):\n"
+        "        return zlib.decompress(e[8:]) if zipped else e\n"
+        "    def outer(raw):\n"
+        "        if not zipped: return raw\n"
+        "        z = zlib.compress(raw); return struct.pack('<II', 15, len(z)) + z\n"
+        "    def name(e):\n"
+        "        r = inner(e); tag = struct.unpack('<I', r[40:44])[0]\n"
+        "        return r[44:44 + (tag >> 16)].decode() if tag >> 16 else r[48:48 + struct.unpack('<I', r[44:48])[0]].decode()\n"
+        "    def write(label, which, change):\n"
+        "        out = data[:128] + b''.join(outer(change(inner(e))) if name(e) == which else e for e in elems)\n"
+        "        open(('zipped-' if zipped else 'plain-') + label + '.mat', 'wb').write(out)\n"
+        "    rows = lambda n: (lambda r: r[:32] + struct.pack('<i', n) + r[36:])\n"
+        "    write('cell-dims', 'cell', rows(0x10000000))\n"
+        "    write('struct-dims', 'st', rows(0x08000000))\n"
+        "    write('char-dims', 'ch', rows(200))\n"
+        "    if zipped:\n"
+        "        for e in elems:\n"
+        "            if name(e) == 'cell':\n"
+        "                flip = bytearray(e); flip[len(e) // 2] ^= 0x10\n"
+        "                open('zipped-flipped.mat', 'wb').write(data.replace(e, bytes(flip)))\n"
+        "                z = zlib.compress(inner(e)[:30])\n"
+        "                open('zipped-cut.mat', 'wb').write(data.replace(e, struct.pack('<II', 15, len(z)) + z))\n"
+        "print('made')\n",
+        dir, dir.dir());
+    ASSERT_NE(made.find("made"), std::string::npos) << made;
+    EXPECT_TRUE(read_all(dir.path("good.mat")).status) << "the sound file reads";
+    for (const char *name : {"plain-cell-dims", "plain-struct-dims", "plain-char-dims", "zipped-cell-dims",
+                             "zipped-struct-dims", "zipped-char-dims", "zipped-flipped", "zipped-cut"}) {
+        SCOPED_TRACE(name);
+        ReadResult r = read_all(dir.path(std::string(name) + ".mat"));
+        EXPECT_FALSE(r.status);
+        EXPECT_NE(r.status.message.find(name), std::string::npos) << r.status.message;
+        EXPECT_TRUE(r.status.message.find("damaged") != std::string::npos ||
+                    r.status.message.find("cut short") != std::string::npos)
+            << r.status.message;
+    }
+}
+
 TEST(Matlab, ScipyReadsOurLevel5File) {
     if (!have_scipy()) GTEST_SKIP() << "scipy is not installed";
     TempDir dir;
