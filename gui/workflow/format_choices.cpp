@@ -37,13 +37,21 @@ wxString stored_gui_text(const char *name)
 }
 }
 
-/* The output choice against the current input row, with the stored output format chosen. */
+/* The output choice against the current input row, with the stored output format chosen; when
+ * the stored format is not offered, the current output row, and failing that the first format
+ * offered. The choice never stands empty, and the row it shows is the row a transfer writes. */
 void gm_fill_output_types(Dravonel10 *p_mform)
 {
-    const int position = fill_choice(p_mform->m_p_ch_cmb_otype, FORMAT_OUTPUT, out_choice_rows,
-                                     stored_gui_text("sel-output-fmt"));
+    wxChoice *choice = p_mform->m_p_ch_cmb_otype;
+    int position = fill_choice(choice, FORMAT_OUTPUT, out_choice_rows, stored_gui_text("sel-output-fmt"));
+    if (position < 0) {
+        const wxString current = wxString::FromUTF8(gui_format_table[i_out_format_row].display_name);
+        position = choice->FindString(current, true);
+    }
+    if (position < 0 && choice->GetCount() > 0)
+        position = 0;
     if (position >= 0) {
-        p_mform->m_p_ch_cmb_otype->SetSelection(position);
+        choice->SetSelection(position);
         i_out_format_row = out_choice_rows[position];
     }
 }
