@@ -7,6 +7,7 @@
 
 #include "gui/shell/dravonel10.h"
 #include "gui/workflow/format_catalogue.h"
+#include "gui/workflow/histories.h"
 #include "gui/workflow/input_spec.h"
 #include "gui/workflow/not_built.h"
 #include "gui/workflow/option_tables.h"
@@ -65,6 +66,7 @@ void gm_set_input_spec(Dravonel10 *p_mform, int restore)
         p_mform->m_p_ch_cmb_itype->SetSelection(position);
         i_in_format_row = in_choice_rows[position];
     }
+    gm_read_history(p_mform);
     gm_fill_output_types(p_mform);
     route_not_built(p_mform, L"The input and output specifications", 0);
 }

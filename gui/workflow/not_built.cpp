@@ -33,10 +33,6 @@ void gm_output_file_dialog(Dravonel10 *p_mform)
     route_not_built(p_mform, L"Selecting an output file", 1);
 }
 
-void gm_read_output_paths(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"The history of output folders", 0);
-}
 
 void gm_btn_goClick(Dravonel10 *p_mform)
 {
