@@ -353,6 +353,42 @@ TEST_F(LaterPagesTest, EncodingNamesOnTheTransferTabFollowTheirBox)
     EXPECT_TRUE(frame->m_p_out_encoding->IsShown());
 }
 
+/* The groups that code moves (no validator) come back with Restore Saved and go to their
+ * defaults with Restore Default, as the bound controls do. */
+TEST_F(LaterPagesTest, RestoresCoverTheGroupsMovedByCode)
+{
+    ASSERT_TRUE(start());
+    wxPanel_ID_P_0_Preferences_2 *dirs = frame->m_p_dirs_panel;
+    select(frame->m_p_rbt_mem_warn);
+    select(frame->m_p_radiobutton1);
+    select(dirs->m_p_out_dir_fixed);
+    dirs->m_p_out_dir_text->ChangeValue("/srv/out");
+    select(frame->m_p_rdb_rats_use_user_start_date);
+    press(frame->m_p_b_save);
+
+    select(frame->m_p_rbt_mem_translate);
+    select(frame->m_p_radiobutton);
+    select(dirs->m_p_out_dir_same_as_input);
+    dirs->m_p_out_dir_text->ChangeValue("/elsewhere");
+    select(frame->m_p_rdb_rats_use_first_date_var);
+    press(frame->m_p_b_rest_saved);
+    EXPECT_TRUE(frame->m_p_rbt_mem_warn->GetValue());
+    EXPECT_TRUE(frame->m_p_radiobutton1->GetValue());
+    EXPECT_TRUE(dirs->m_p_out_dir_fixed->GetValue());
+    EXPECT_TRUE(dirs->m_p_out_dir_text->IsThisEnabled());
+    EXPECT_EQ(dirs->m_p_out_dir_text->GetValue(), "/srv/out");
+    EXPECT_TRUE(frame->m_p_rdb_rats_use_user_start_date->GetValue());
+    EXPECT_TRUE(frame->m_p_datepickerctrl1->IsThisEnabled());
+
+    press(frame->m_p_b_rest_default);
+    EXPECT_TRUE(frame->m_p_rbt_mem_translate->GetValue());
+    EXPECT_TRUE(frame->m_p_radiobutton2->GetValue()) << "smart";
+    EXPECT_TRUE(dirs->m_p_out_dir_same_as_input->GetValue());
+    EXPECT_EQ(dirs->m_p_out_dir_text->GetValue(), p_app->wxs_documents_dir);
+    EXPECT_TRUE(frame->m_p_rdb_rats_use_first_date_var->GetValue());
+    EXPECT_FALSE(frame->m_p_datepickerctrl1->IsThisEnabled());
+}
+
 /* While an input is open the pages that shape it are locked; the first visit to a locked page
  * says why, once per opened input. */
 TEST_F(LaterPagesTest, LockedPagesSayWhyOncePerInput)
