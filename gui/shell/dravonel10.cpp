@@ -12,7 +12,9 @@
 #include <wx/html/helpctrl.h>
 #include <wx/html/htmlwin.h>
 #include <wx/icon.h>
+#include <wx/notebook.h>
 #include <wx/settings.h>
+#include <wx/treebook.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -21,11 +23,13 @@
 #include "gui/shell/log_targets.h"
 #include "gui/shell/message_helpers.h"
 #include "gui/shell/observ_panel.h"
+#include "gui/shell/odbc_panels.h"
 #include "gui/shell/output1_panel.h"
 #include "gui/shell/v1app.h"
 #include "gui/workflow/character_sets.h"
 #include "gui/workflow/engine_environment.h"
 #include "gui/workflow/fonts.h"
+#include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_controls.h"
 #include "gui/workflow/option_pages.h"
 #include "gui/workflow/option_tables.h"
@@ -216,6 +220,46 @@ void Dravonel10::Init()
     m_p_radiobutton17 = nullptr;
     m_p_chkb_r_missing_values = nullptr;
     m_p_output1_panel = nullptr;
+    m_p_page_sas_vl_read = nullptr;
+    m_p_ch_sas_formats = nullptr;
+    m_p_sas_fmt_file_box = nullptr;
+    m_p_textctrl_sas_fmt = nullptr;
+    m_p_btn_sas_fmt_browse = nullptr;
+    m_p_ch_use__def_names = nullptr;
+    m_p_ch_without_cat = nullptr;
+    m_p_checkbox15 = nullptr;
+    m_p_sas_lib_box = nullptr;
+    m_p_ch_sas_lib_member = nullptr;
+    m_p_b_read_member = nullptr;
+    m_p_page_sas_vl_write = nullptr;
+    m_p_ch_opt_wr_sas_fmts = nullptr;
+    m_p_sas_fmt_prog_label = nullptr;
+    m_p_textctrl20 = nullptr;
+    m_p_page_rats = nullptr;
+    m_p_rdb_rats_use_first_date_var = nullptr;
+    m_p_rdb_rats_use_user_def_var_date = nullptr;
+    m_p_rdb_rats_use_user_start_date = nullptr;
+    m_p_ch_var_date_list = nullptr;
+    m_p_choice3 = nullptr;
+    m_p_datepickerctrl1 = nullptr;
+    m_p_p_o_output_opt_2 = nullptr;
+    m_p_rdb_gretl_use_first_var_date = nullptr;
+    m_p_rdb_gretl_use_none = nullptr;
+    m_p_rdb_gretl_use_selected = nullptr;
+    m_p_ch_opt_gretl_out_var_name = nullptr;
+    m_p_rbt_mem_translate = nullptr;
+    m_p_rbt_mem_leave = nullptr;
+    m_p_rbt_mem_warn = nullptr;
+    m_p_rbt_fn_translate = nullptr;
+    m_p_rbt_fn_leave = nullptr;
+    m_p_rbt_fn_warn = nullptr;
+    m_p_radiobutton = nullptr;
+    m_p_radiobutton2 = nullptr;
+    m_p_radiobutton1 = nullptr;
+    m_p_radiobutton3 = nullptr;
+    m_p_dirs_panel = nullptr;
+    m_p_odbc_read_panel = nullptr;
+    m_p_odbc_write_panel = nullptr;
     m_p_about_sizer = nullptr;
     m_p_product_label = nullptr;
     m_p_s_info1 = nullptr;
@@ -257,6 +301,7 @@ void Dravonel10::Init()
     m_p_table_names = nullptr;
     i_gen_prog_mode = 0;
     i_value_labels_state = 0;
+    i_input_open_state = 0;
 }
 
 bool Dravonel10::ShowToolTips()
@@ -305,6 +350,7 @@ bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption
     m_p_top_sizer->Fit(this);
     restore_window_size();
     Centre(wxBOTH);
+    size_pages_before_showing();
 
     /* Stored values a control cannot show are found before any value reaches a control. */
     if (!stored_settings_are_sound()) {
@@ -328,7 +374,12 @@ bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption
     gm_fill_charset_list(this, 0, nullptr, 2);
     gm_use_system_codepage_in(this, 1);
     gm_use_system_codepage_out(this, 1);
-    gm_set_rats_date_mode(this, 2);
+    m_p_odbc_read_panel->m_p_odbc_session_encoding->ChangeValue(gm_system_code_page());
+    m_p_odbc_write_panel->m_p_odbc_session_encoding->ChangeValue(gm_system_code_page());
+    gm_show_encoding_names(this, gui_option_by_name("show-enc_names-on-transfer-tab")->value);
+    /* The RATS page already shows the stored date source (the transfer above); the reset to the
+     * first date variable belongs to a new input, not to the start, where it would drop the
+     * stored choice at the next save. */
 
     const wxString page = p_app->wxPathForFiles + wxS("/select.html");
     log_internal(this, L"Help file will be loaded from: %s.", page.wc_str());
@@ -342,6 +393,30 @@ bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption
         return false;
     }
     return true;
+}
+
+/* Until the window is first shown, the toolkit has given the pages that are not in front no size
+ * of their own, and their controls were laid out in a few pixels; the toolkit's first
+ * allocation would then squeeze check and radio buttons below their least size. Each page gets
+ * the room of the page in front (never less than its controls need) and is laid out in it. */
+void Dravonel10::size_pages_before_showing()
+{
+    Layout();
+    wxSize room = m_p_n_main->GetClientSize();
+    room.y = std::max(0, room.y - m_p_n_main->GetPage(0)->GetPosition().y);
+    for (size_t i = 0; i < m_p_n_main->GetPageCount(); i++) {
+        wxWindow *page = m_p_n_main->GetPage(i);
+        const wxSize need = page->GetBestSize();
+        page->SetSize(std::max(room.x, need.x), std::max(room.y, need.y));
+        page->Layout();
+    }
+    const wxSize pages = m_p_treebook->GetPage(0)->GetSize();
+    for (size_t i = 0; i < m_p_treebook->GetPageCount(); i++) {
+        wxWindow *page = m_p_treebook->GetPage(i);
+        const wxSize need = page->GetBestSize();
+        page->SetSize(std::max(pages.x, need.x), std::max(pages.y, need.y));
+        page->Layout();
+    }
 }
 
 void Dravonel10::create_log_targets()

@@ -17,6 +17,10 @@
 class QX_CMD_Pipe_Process;
 class QX_wxPanelObserv;
 class qx_wxPanel_output1;
+class wxDatePickerCtrl;
+class wxPanel_ID_P_0_Preferences_2;
+class wxPanel_ODBC_EXT_OPT;
+class wxPanel_ODBC_EXT_OPT_OUT;
 class wxBoxSizer;
 class wxButton;
 class wxChoice;
@@ -110,6 +114,29 @@ public:
     void OnBSendReportClick(wxCommandEvent &event);
     void OnBClearLogClick(wxCommandEvent &event);
     void OnBHelpLogClick(wxCommandEvent &event);
+    void OnChDefInputEncClick(wxCommandEvent &event);
+    void OnChDefOutputEncClick(wxCommandEvent &event);
+    void OnChInRegSelected(wxCommandEvent &event);
+    void OnChOutRegSelected(wxCommandEvent &event);
+    void OnRdbOptStopOnEncErrorSelected(wxCommandEvent &event);
+    void OnRdbOptSubstOnEncErrorSelected(wxCommandEvent &event);
+    void OnRdbOptUseMissSelected(wxCommandEvent &event);
+    void OnChckbMapMissToExtendedClick(wxCommandEvent &event);
+    void OnCheckboxAutomaticallyOptimizeClick(wxCommandEvent &event);
+    void OnChkbShowEncNamesClick(wxCommandEvent &event);
+    void OnChSasFormatsSelected(wxCommandEvent &event);
+    void OnBtnSasFmtBrowseClick(wxCommandEvent &event);
+    void OnChUseDefNamesClick(wxCommandEvent &event);
+    void OnChWithoutCatClick(wxCommandEvent &event);
+    void OnChSasLibMemberSelected(wxCommandEvent &event);
+    void OnBReadMemberClick(wxCommandEvent &event);
+    void OnChOptWrSasFmtsClick(wxCommandEvent &event);
+    void OnRdbRatsUseFirstDateVarSelected(wxCommandEvent &event);
+    void OnRdbRatsUseUserDefVarDateSelected(wxCommandEvent &event);
+    void OnRdbRatsUseUserStartDateSelected(wxCommandEvent &event);
+    void OnRdbGretlUseFirstVarDateSelected(wxCommandEvent &event);
+    void OnRdbGretlUseNoneSelected(wxCommandEvent &event);
+    void OnRdbGretlUseSelectedSelected(wxCommandEvent &event);
 
     /* Frame structure. The window has no menu bar: m_p_file_menu stays null, and the commands
      * of the menu identifiers are still answered when they reach the frame. */
@@ -260,8 +287,53 @@ public:
     wxRadioButton *m_p_radiobutton16;
     wxRadioButton *m_p_radiobutton17;
     wxCheckBox *m_p_chkb_r_missing_values;
+    /* SAS Value Labels - Reading and Writing */
+    wxPanel *m_p_page_sas_vl_read;
+    wxChoice *m_p_ch_sas_formats;
+    wxStaticBox *m_p_sas_fmt_file_box;
+    wxTextCtrl *m_p_textctrl_sas_fmt;
+    wxButton *m_p_btn_sas_fmt_browse;
+    wxCheckBox *m_p_ch_use__def_names;
+    wxCheckBox *m_p_ch_without_cat;
+    wxCheckBox *m_p_checkbox15;
+    wxStaticBox *m_p_sas_lib_box;
+    wxChoice *m_p_ch_sas_lib_member;
+    wxButton *m_p_b_read_member;
+    wxPanel *m_p_page_sas_vl_write;
+    wxCheckBox *m_p_ch_opt_wr_sas_fmts;
+    wxStaticText *m_p_sas_fmt_prog_label;
+    wxTextCtrl *m_p_textctrl20;
+    /* RATS Options */
+    wxPanel *m_p_page_rats;
+    wxRadioButton *m_p_rdb_rats_use_first_date_var;
+    wxRadioButton *m_p_rdb_rats_use_user_def_var_date;
+    wxRadioButton *m_p_rdb_rats_use_user_start_date;
+    wxChoice *m_p_ch_var_date_list;
+    wxChoice *m_p_choice3;
+    wxDatePickerCtrl *m_p_datepickerctrl1;
     /* Output Options (1) */
     qx_wxPanel_output1 *m_p_output1_panel;
+    /* Output Options (2) */
+    wxPanel *m_p_p_o_output_opt_2;
+    wxRadioButton *m_p_rdb_gretl_use_first_var_date;
+    wxRadioButton *m_p_rdb_gretl_use_none;
+    wxRadioButton *m_p_rdb_gretl_use_selected;
+    wxChoice *m_p_ch_opt_gretl_out_var_name;
+    wxRadioButton *m_p_rbt_mem_translate;
+    wxRadioButton *m_p_rbt_mem_leave;
+    wxRadioButton *m_p_rbt_mem_warn;
+    wxRadioButton *m_p_rbt_fn_translate;
+    wxRadioButton *m_p_rbt_fn_leave;
+    wxRadioButton *m_p_rbt_fn_warn;
+    wxRadioButton *m_p_radiobutton;
+    wxRadioButton *m_p_radiobutton2;
+    wxRadioButton *m_p_radiobutton1;
+    wxRadioButton *m_p_radiobutton3;
+    /* Default Directories */
+    wxPanel_ID_P_0_Preferences_2 *m_p_dirs_panel;
+    /* Advanced ODBC Options - Reading and Writing */
+    wxPanel_ODBC_EXT_OPT *m_p_odbc_read_panel;
+    wxPanel_ODBC_EXT_OPT_OUT *m_p_odbc_write_panel;
     /* User Interface Options */
     wxPanel *m_p_page_user_interface;
     wxChoice *m_p_choice2;
@@ -298,7 +370,6 @@ public:
     wxChoice *m_p_choice18;
 
     /* Option pages: each builds the controls of one page of the tree. */
-    void build_page_not_built(wxPanel *page);
     void build_page_itself(wxPanel *page);
     void build_general_page(wxPanel *page);
     void build_user_missing_page(wxPanel *page);
@@ -311,6 +382,10 @@ public:
     void build_worksheets_page(wxPanel *page);
     void build_jmp_page(wxPanel *page);
     void build_r_splus_page(wxPanel *page);
+    void build_sas_vl_read_page(wxPanel *page);
+    void build_sas_vl_write_page(wxPanel *page);
+    void build_rats_page(wxPanel *page);
+    void build_output2_page(wxPanel *page);
     void build_user_interface_page(wxPanel *page);
     void build_data_viewer_page(wxPanel *page);
     void build_program_generation_page(wxPanel *page);
@@ -369,6 +444,9 @@ public:
     wxArrayString m_gen_prog_lines;
     int i_gen_prog_mode;
     int i_value_labels_state;
+    /* 0 no input open, 1 an input is open and the settings-locked message not yet shown, 2 it
+     * was shown. */
+    int i_input_open_state;
 
 private:
     void create_transfer_page();
@@ -382,6 +460,7 @@ private:
     void create_log_targets();
     void log_start_lines(const wxString &component_font);
     void restore_window_size();
+    void size_pages_before_showing();
     void save_window_size();
 
     wxDECLARE_EVENT_TABLE();

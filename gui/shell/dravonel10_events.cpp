@@ -18,6 +18,8 @@
 #include "gui/workflow/engine_environment.h"
 #include "gui/workflow/fonts.h"
 #include "gui/workflow/option_bindings.h"
+#include "gui/workflow/character_sets.h"
+#include "gui/workflow/option_lock.h"
 #include "gui/workflow/option_pages.h"
 #include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/help_and_messages.h"
@@ -84,6 +86,31 @@ wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_BUTTON(ID_B_SEND_REPORT, Dravonel10::OnBSendReportClick)
     EVT_BUTTON(ID_B_CLEAR_LOG, Dravonel10::OnBClearLogClick)
     EVT_BUTTON(ID_B_HELP_LOG, Dravonel10::OnBHelpLogClick)
+    EVT_CHECKBOX(ID_CH_DEF_INPUT_ENC, Dravonel10::OnChDefInputEncClick)
+    EVT_CHECKBOX(ID_CH_DEF_OUTPUT_ENC, Dravonel10::OnChDefOutputEncClick)
+    EVT_CHOICE(ID_CH_IN_REG, Dravonel10::OnChInRegSelected)
+    EVT_CHOICE(ID_CH_OUT_REG, Dravonel10::OnChOutRegSelected)
+    EVT_RADIOBUTTON(ID_RDB_OPT_STOP_ON_ENC_ERROR, Dravonel10::OnRdbOptStopOnEncErrorSelected)
+    EVT_RADIOBUTTON(ID_RDB_OPT_SUBST_ON_ENC_ERROR, Dravonel10::OnRdbOptSubstOnEncErrorSelected)
+    EVT_RADIOBUTTON(ID_RDB_OPT_USE_ALL_MISS, Dravonel10::OnRdbOptUseMissSelected)
+    EVT_RADIOBUTTON(ID_RDB_OPT_USE_FIRST_MISS, Dravonel10::OnRdbOptUseMissSelected)
+    EVT_RADIOBUTTON(ID_RDB_OPT_USE_NONE, Dravonel10::OnRdbOptUseMissSelected)
+    EVT_CHECKBOX(ID_CHCKB_MAP_MISS_TO_EXTENDED, Dravonel10::OnChckbMapMissToExtendedClick)
+    EVT_CHECKBOX(ID_CHECKBOX_AUTOMATICALLY_OPTIMIZE, Dravonel10::OnCheckboxAutomaticallyOptimizeClick)
+    EVT_CHECKBOX(ID_CHKB_SHOW_ENC_NAMES, Dravonel10::OnChkbShowEncNamesClick)
+    EVT_CHOICE(ID_CH_SAS_FORMATS, Dravonel10::OnChSasFormatsSelected)
+    EVT_BUTTON(ID_BTN_SAS_FMT_BROWSE, Dravonel10::OnBtnSasFmtBrowseClick)
+    EVT_CHECKBOX(ID_CH_USE__DEF_NAMES, Dravonel10::OnChUseDefNamesClick)
+    EVT_CHECKBOX(ID_CH_WITHOUT_CAT, Dravonel10::OnChWithoutCatClick)
+    EVT_CHOICE(ID_CH_SAS_LIB_MEMBER, Dravonel10::OnChSasLibMemberSelected)
+    EVT_BUTTON(ID_B_READ_MEMBER, Dravonel10::OnBReadMemberClick)
+    EVT_CHECKBOX(ID_CH_OPT_WR_SAS_FMTS, Dravonel10::OnChOptWrSasFmtsClick)
+    EVT_RADIOBUTTON(ID_RDB_RATS_USE_FIRST_DATE_VAR, Dravonel10::OnRdbRatsUseFirstDateVarSelected)
+    EVT_RADIOBUTTON(ID_RDB_RATS_USE_USER_DEF_VAR_DATE, Dravonel10::OnRdbRatsUseUserDefVarDateSelected)
+    EVT_RADIOBUTTON(ID_RDB_RATS_USE_USER_START_DATE, Dravonel10::OnRdbRatsUseUserStartDateSelected)
+    EVT_RADIOBUTTON(ID_RDB_GRETL_USE_FIRST_VAR_DATE, Dravonel10::OnRdbGretlUseFirstVarDateSelected)
+    EVT_RADIOBUTTON(ID_RDB_GRETL_USE_NONE, Dravonel10::OnRdbGretlUseNoneSelected)
+    EVT_RADIOBUTTON(ID_RDB_GRETL_USE_SELECTED, Dravonel10::OnRdbGretlUseSelectedSelected)
 wxEND_EVENT_TABLE()
 
 /* Closing the window is Exit; the toolkit's own close processing follows. */
@@ -158,12 +185,17 @@ void Dravonel10::OnBHelpTransferClick(wxCommandEvent &event)
     event.Skip();
 }
 
-/* The chosen option page sets the help topic of the tab's Help button. */
+/* The chosen option page sets the help topic of the tab's Help button; a locked page says why
+ * it is locked. */
 void Dravonel10::OnTreebookPageChanged(wxBookCtrlEvent &event)
 {
     const int page = event.GetSelection();
-    if (i_startup_complete && page >= 0 && page < OPTION_PAGE_COUNT)
+    if (i_startup_complete && page >= 0 && page < OPTION_PAGE_COUNT) {
         i_help_context = option_page_list[page].help_topic;
+        wxWindow *shown = m_p_treebook->GetPage(static_cast<size_t>(page));
+        if (shown != nullptr && !shown->IsThisEnabled())
+            gm_settings_locked_msg(this);
+    }
     event.Skip();
 }
 
@@ -421,5 +453,149 @@ void Dravonel10::OnBClearLogClick(wxCommandEvent &event)
 void Dravonel10::OnBHelpLogClick(wxCommandEvent &event)
 {
     gm_show_help_topic(i_help_context);
+    event.Skip();
+}
+
+void Dravonel10::OnChDefInputEncClick(wxCommandEvent &event)
+{
+    gm_use_system_codepage_in(this, event.IsChecked() ? 1 : 0);
+    event.Skip();
+}
+
+void Dravonel10::OnChDefOutputEncClick(wxCommandEvent &event)
+{
+    gm_use_system_codepage_out(this, event.IsChecked() ? 1 : 0);
+    event.Skip();
+}
+
+void Dravonel10::OnChInRegSelected(wxCommandEvent &event)
+{
+    gm_fill_charset_list(this, event.GetSelection(), m_p_ch_in_ch_set, CHARSET_INPUT);
+    event.Skip();
+}
+
+void Dravonel10::OnChOutRegSelected(wxCommandEvent &event)
+{
+    gm_fill_charset_list(this, event.GetSelection(), m_p_ch_out_ch_set, CHARSET_OUTPUT);
+    event.Skip();
+}
+
+void Dravonel10::OnRdbOptStopOnEncErrorSelected(wxCommandEvent &event)
+{
+    gm_enable_enc_error_limits(this, m_p_rdb_opt_stop_on_enc_error->GetValue() ? 0 : 1);
+    event.Skip();
+}
+
+void Dravonel10::OnRdbOptSubstOnEncErrorSelected(wxCommandEvent &event)
+{
+    gm_enable_enc_error_limits(this, m_p_rdb_opt_subst_on_enc_error->GetValue() ? 1 : 0);
+    event.Skip();
+}
+
+void Dravonel10::OnRdbOptUseMissSelected(wxCommandEvent &event)
+{
+    gm_enable_map_to_extended(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChckbMapMissToExtendedClick(wxCommandEvent &event)
+{
+    gm_enable_map_to_var_labels(this);
+    event.Skip();
+}
+
+void Dravonel10::OnCheckboxAutomaticallyOptimizeClick(wxCommandEvent &event)
+{
+    gm_enable_use_doubles(this, event.IsChecked() ? 1 : 0);
+    event.Skip();
+}
+
+void Dravonel10::OnChkbShowEncNamesClick(wxCommandEvent &event)
+{
+    gm_show_encoding_names(this, event.IsChecked() ? 1 : 0);
+    event.Skip();
+}
+
+void Dravonel10::OnChSasFormatsSelected(wxCommandEvent &event)
+{
+    gm_on_sas_formats_choice(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBtnSasFmtBrowseClick(wxCommandEvent &event)
+{
+    gm_sas_formats_dialog(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChUseDefNamesClick(wxCommandEvent &event)
+{
+    gm_on_use_default_names(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChWithoutCatClick(wxCommandEvent &event)
+{
+    gm_set_question_mode(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChSasLibMemberSelected(wxCommandEvent &event)
+{
+    event.Skip();
+}
+
+void Dravonel10::OnBReadMemberClick(wxCommandEvent &event)
+{
+    route_not_built(this, L"Reading the members of a formats library", 1);
+    event.Skip();
+}
+
+void Dravonel10::OnChOptWrSasFmtsClick(wxCommandEvent &event)
+{
+    gm_on_write_sas_formats(this, 1);
+    event.Skip();
+}
+
+void Dravonel10::OnRdbRatsUseFirstDateVarSelected(wxCommandEvent &event)
+{
+    gm_set_rats_date_mode(this, 0);
+    event.Skip();
+}
+
+/* Without a variable to choose, the first date variable is used again. */
+void Dravonel10::OnRdbRatsUseUserDefVarDateSelected(wxCommandEvent &event)
+{
+    if (gm_set_rats_date_mode(this, 1) < 0) {
+        m_p_rdb_rats_use_first_date_var->SetValue(true);
+        gm_set_rats_date_mode(this, 0);
+    }
+    event.Skip();
+}
+
+void Dravonel10::OnRdbRatsUseUserStartDateSelected(wxCommandEvent &event)
+{
+    gm_set_rats_date_mode(this, 4);
+    event.Skip();
+}
+
+void Dravonel10::OnRdbGretlUseFirstVarDateSelected(wxCommandEvent &event)
+{
+    gm_set_gretl_label_mode(this, 0);
+    event.Skip();
+}
+
+void Dravonel10::OnRdbGretlUseNoneSelected(wxCommandEvent &event)
+{
+    gm_set_gretl_label_mode(this, 1);
+    event.Skip();
+}
+
+/* Without a label variable to choose, the row labels come from the first date or string
+ * variable again, as the RATS page does. */
+void Dravonel10::OnRdbGretlUseSelectedSelected(wxCommandEvent &event)
+{
+    if (gm_set_gretl_label_mode(this, 2) < 0)
+        gm_set_gretl_label_mode(this, 0);
     event.Skip();
 }

@@ -1,7 +1,8 @@
 /* options_tab.cpp - the Options tab: the tree of option pages, the row of Restore Default,
  * Restore Saved, Save and Help, and the first option pages (General, User-Missing Values, the
- * two date and time pages, Encoding, ODBC/Access). The values are neutral until the settings
- * are shown through the bindings. */
+ * two date and time pages, Encoding, ODBC/Access); the panels of Default Directories and the
+ * Advanced ODBC pages build their own. The values are neutral until the settings are shown
+ * through the bindings. */
 #include "gui/shell/dravonel10.h"
 
 #include <algorithm>
@@ -17,8 +18,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/treebook.h>
+#include <wx/treectrl.h>
 
 #include "gui/shell/control_factory.h"
+#include "gui/shell/dirs_panel.h"
+#include "gui/shell/odbc_panels.h"
 #include "gui/shell/option_page_list.h"
 #include "gui/shell/output1_panel.h"
 
@@ -69,6 +73,27 @@ wxPanel *Dravonel10::create_option_page(const option_page_entry &entry)
         m_p_output1_panel->SetName(wxString::FromUTF8(entry.window_name));
         return m_p_output1_panel;
     }
+    if (entry.id == ID_P_O_PREFERENCES_2) {
+        /* The only page without recursive validation: its values are moved by code. */
+        m_p_dirs_panel = new wxPanel_ID_P_0_Preferences_2(m_p_treebook, entry.id, wxDefaultPosition,
+                                                          wxDefaultSize, wxTAB_TRAVERSAL);
+        m_p_dirs_panel->SetName(wxString::FromUTF8(entry.window_name));
+        return m_p_dirs_panel;
+    }
+    if (entry.id == ID_P_EXT_SETTINGS) {
+        m_p_odbc_read_panel = new wxPanel_ODBC_EXT_OPT(m_p_treebook, entry.id, wxDefaultPosition,
+                                                       wxDefaultSize, wxTAB_TRAVERSAL);
+        m_p_odbc_read_panel->SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
+        m_p_odbc_read_panel->SetName(wxString::FromUTF8(entry.window_name));
+        return m_p_odbc_read_panel;
+    }
+    if (entry.id == ID_PANEL9) {
+        m_p_odbc_write_panel = new wxPanel_ODBC_EXT_OPT_OUT(m_p_treebook, entry.id, wxDefaultPosition,
+                                                            wxDefaultSize, wxTAB_TRAVERSAL);
+        m_p_odbc_write_panel->SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
+        m_p_odbc_write_panel->SetName(wxString::FromUTF8(entry.window_name));
+        return m_p_odbc_write_panel;
+    }
     wxPanel *page = new wxPanel(m_p_treebook, entry.id, wxDefaultPosition, wxDefaultSize,
                                 wxTAB_TRAVERSAL, wxString::FromUTF8(entry.window_name));
     if (entry.validate_recursively)
@@ -96,11 +121,15 @@ void Dravonel10::create_options_page()
         (this->*entry.build)(page);
         m_p_treebook->AddPage(page, wxGetTranslation(wxString::FromUTF8(entry.title)), false);
     }
+    m_p_odbc_write_panel->m_p_mform = this;
+    m_p_odbc_read_panel->m_p_mform = this;
     /* The initial size is a least size: the tree book grows to its largest page, so that no
      * page is cut off at the window's default size. */
     const wxSize initial = m_p_treebook->GetMinSize();
     const wxSize best = m_p_treebook->GetBestSize();
-    m_p_treebook->SetMinSize(wxSize(std::max(initial.x, best.x), std::max(initial.y, best.y)));
+    /* The tree lists all its pages without scrolling. */
+    const wxSize list = m_p_treebook->GetTreeCtrl()->GetBestSize();
+    m_p_treebook->SetMinSize(wxSize(std::max(initial.x, best.x), std::max({initial.y, best.y, list.y})));
 
     wxFlexGridSizer *buttons = new wxFlexGridSizer(1, 10, 0, 0);
     buttons->AddGrowableRow(0);
@@ -131,15 +160,6 @@ void Dravonel10::fill_spss_versions()
                            "Version 14", "Version 13", "Version 12 and lower"};
     for (unsigned i = 0; i < sizeof texts / sizeof texts[0]; i++)
         versions->Insert(wxGetTranslation(wxString::FromUTF8(texts[i])), i);
-}
-
-/* A page whose controls come with later work: it says so instead of standing empty. */
-void Dravonel10::build_page_not_built(wxPanel *page)
-{
-    wxBoxSizer *sizer = new wxBoxSizer(wxVERTICAL);
-    page->SetSizer(sizer);
-    sizer->Add(make_label(page, wxS("The controls of this page are not built yet in this version of Dravonel.")),
-               0, wxALL, 10);
 }
 
 void Dravonel10::build_general_page(wxPanel *page)

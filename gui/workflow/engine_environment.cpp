@@ -17,6 +17,7 @@
 #include "gui/shell/message_helpers.h"
 #include "gui/shell/v1app.h"
 #include "gui/workflow/help_and_messages.h"
+#include "gui/workflow/histories.h"
 #include "gui/workflow/input_spec.h"
 #include "gui/workflow/option_pages.h"
 #include "gui/workflow/option_tables.h"

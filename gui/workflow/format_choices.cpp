@@ -7,6 +7,7 @@
 
 #include "gui/shell/dravonel10.h"
 #include "gui/workflow/format_catalogue.h"
+#include "gui/workflow/histories.h"
 #include "gui/workflow/input_spec.h"
 #include "gui/workflow/not_built.h"
 #include "gui/workflow/option_tables.h"
@@ -37,13 +38,21 @@ wxString stored_gui_text(const char *name)
 }
 }
 
-/* The output choice against the current input row, with the stored output format chosen. */
+/* The output choice against the current input row, with the stored output format chosen; when
+ * the stored format is not offered, the current output row, and failing that the first format
+ * offered. The choice never stands empty, and the row it shows is the row a transfer writes. */
 void gm_fill_output_types(Dravonel10 *p_mform)
 {
-    const int position = fill_choice(p_mform->m_p_ch_cmb_otype, FORMAT_OUTPUT, out_choice_rows,
-                                     stored_gui_text("sel-output-fmt"));
+    wxChoice *choice = p_mform->m_p_ch_cmb_otype;
+    int position = fill_choice(choice, FORMAT_OUTPUT, out_choice_rows, stored_gui_text("sel-output-fmt"));
+    if (position < 0) {
+        const wxString current = wxString::FromUTF8(gui_format_table[i_out_format_row].display_name);
+        position = choice->FindString(current, true);
+    }
+    if (position < 0 && choice->GetCount() > 0)
+        position = 0;
     if (position >= 0) {
-        p_mform->m_p_ch_cmb_otype->SetSelection(position);
+        choice->SetSelection(position);
         i_out_format_row = out_choice_rows[position];
     }
 }
@@ -57,6 +66,7 @@ void gm_set_input_spec(Dravonel10 *p_mform, int restore)
         p_mform->m_p_ch_cmb_itype->SetSelection(position);
         i_in_format_row = in_choice_rows[position];
     }
+    gm_read_history(p_mform);
     gm_fill_output_types(p_mform);
     route_not_built(p_mform, L"The input and output specifications", 0);
 }

@@ -49,4 +49,26 @@ void gm_on_wks_name_mode(Dravonel10 *p_mform);
 /* "Read variable labels from second row" only while the names come from the file. */
 void gm_enable_by_choice(Dravonel10 *p_mform);
 
+/* "Map using variable labels" only while "Map to extended (a-z) missing values" is on and
+ * enabled. */
+void gm_enable_map_to_var_labels(Dravonel10 *p_mform);
+/* "Use doubles" only while enable is not 0. */
+void gm_enable_use_doubles(Dravonel10 *p_mform, int enable);
+/* The Transfer tab's encoding texts shown while show is not 0. */
+void gm_show_encoding_names(Dravonel10 *p_mform, int show);
+/* The fixed input folder and its "Browse" editable while enable is not 0. */
+void gm_enable_default_dirs_controls(Dravonel10 *p_mform, int enable);
+/* The RATS frequencies: mode 1 with "Autosense from date variable" first, mode 0 without. */
+void gm_fill_rats_frequencies(Dravonel10 *p_mform, int mode);
+
+/* SAS value labels: the reading page after a choice of the formats source (titles, preset file
+ * name, member controls); the member list after the default-name box; the program name after
+ * "Write a Proc Format program" (clicked 1: the user turned it on, and the name is preset; when
+ * the settings are shown, the stored name stays). */
+void gm_on_sas_formats_choice(Dravonel10 *p_mform);
+void gm_on_use_default_names(Dravonel10 *p_mform);
+void gm_on_write_sas_formats(Dravonel10 *p_mform, int clicked = 0);
+/* The file dialog of the chosen formats source; OK puts the path into the file-name text. */
+void gm_sas_formats_dialog(Dravonel10 *p_mform);
+
 #endif

@@ -8,7 +8,5 @@ void gm_output_file_dialog(Dravonel10 *p_mform);
 /* Fills the output-format choice with the outputs the current input allows, the stored output
  * format chosen. */
 void gm_fill_output_types(Dravonel10 *p_mform);
-/* Loads the output-folder history into m_p_output_paths. */
-void gm_read_output_paths(Dravonel10 *p_mform);
 
 #endif

@@ -11,7 +11,7 @@ struct stored_choice {
     choice_mapping mapping;
 };
 
-/* Every record a choice shows by its value. The delimiters (15, 25) hold character codes as
+/* Every record a choice or a radio group shows by its value. The delimiters (15, 25) hold character codes as
  * well as indexes and are not checked here. */
 const stored_choice stored_choices[] = {
     {false, GOR_STATA_OUT_VER, 9, MAP_INDEX},
@@ -28,6 +28,13 @@ const stored_choice stored_choices[] = {
     {true, QXOR_SAS_DATA_REP, 16, MAP_SAS_DATA_REP},
     {true, QXOR_NAME_CASE_CI, 4, MAP_INDEX},
     {true, QXOR_NAME_CASE_CS, 4, MAP_INDEX},
+    {false, GOR_PROCESS_SPACES, 3, MAP_INDEX},
+    {false, GOR_PROCESS_INVALID_CHARS, 3, MAP_INDEX},
+    {false, GOR_CONVERT_OUTPUT_NAMES, 4, MAP_INDEX},
+    {true, QXOR_RATS_DATE_SOURCE, 3, MAP_INDEX},
+    {true, QXOR_RATS_FREQUENCY, 6, MAP_INDEX},
+    {true, QXOR_RATS_FREQ_START, 5, MAP_INDEX},
+    {true, QXOR_GRETL_ROW_LABELS, 3, MAP_INDEX},
 };
 } // namespace
 

@@ -9,7 +9,11 @@
 #include <wx/stattext.h>
 #include <wx/treebook.h>
 
+#include <wx/textctrl.h>
+
+#include "gui/shell/dirs_panel.h"
 #include "gui/shell/dravonel10.h"
+#include "gui/shell/v1app.h"
 #include "gui/shell/option_page_list.h"
 #include "tests/gui/support/gui_test.h"
 #include "tests/gui/support/window_dump.h"
@@ -34,6 +38,11 @@ TEST_F(OptionPagesTest, EveryPageTreeEqualsItsTable)
                                frame->m_p_ver_ms_data_access, frame->m_p_ver_odbc_library, frame->m_p_ver_ms_access_driver})
         line->SetLabel("(version)");
     EXPECT_EQ(compare_window_tree(frame->m_p_about_page, expected_tree("p_About"), "p_About"), "");
+    /* The default folders show the documents folder, which is the test's own. */
+    for (wxTextCtrl *folder : {frame->m_p_dirs_panel->m_p_in_dir_text, frame->m_p_dirs_panel->m_p_out_dir_text}) {
+        EXPECT_EQ(folder->GetValue(), p_app->wxs_documents_dir);
+        folder->ChangeValue("(documents)");
+    }
     wxTreebook *tree = frame->m_p_treebook;
     ASSERT_EQ(tree->GetPageCount(), static_cast<size_t>(OPTION_PAGE_COUNT));
     for (int i = 0; i < OPTION_PAGE_COUNT; i++) {

@@ -97,6 +97,8 @@ TEST_F(Qx32wProcess, StartsShowsItsWindowRefusesASecondCopyAndQuitsWithItsSettin
     EXPECT_TRUE(file_exists(save_screen_rect(window.x, window.y, window.width, window.height,
                                              "qx32w_main_window")));
     EXPECT_TRUE(file_exists(home.path() + "/.config/dravonel12"));
+    /* The toolkit complains when a control is laid out below its least size. */
+    EXPECT_EQ(first.error_text().find("Gtk-CRITICAL"), std::string::npos) << first.error_text();
 
     ProgramProcess second(program, env);
     ASSERT_TRUE(PumpUntil([&] { return second.error_text().find(refusal) != std::string::npos; },

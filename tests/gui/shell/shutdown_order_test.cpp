@@ -21,7 +21,7 @@ TEST_F(ShutdownOrderTest, OptionRecordsWrittenAfterTheEngineShutdownReachTheFile
     frame->m_p_rb_warns_errors->SetValue(true);
     option_record *formats = QX_GetOptionDesc(QXOR_SAS_FORMATS_FILE);
     ASSERT_NE(formats, nullptr);
-    gui_bound_text(*formats) = "/data/formats.sas7bcat";
+    frame->m_p_textctrl_sas_fmt->ChangeValue("/data/formats.sas7bcat"); /* moved into record 4 by code */
     frame->m_p_textctrl24->SetValue("%opath%/run-%oname%.qxcmd"); /* the control bound to prog-name */
 
     quit();

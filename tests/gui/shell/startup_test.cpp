@@ -120,7 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OutOfRange{"Gen_Pref", "excel-var-name-row=-2"},
                       OutOfRange{"Options", "line-endings=3"}, OutOfRange{"Options", "var-names-rd=-1"},
                       OutOfRange{"Options", "sas-data-rep=17"},
-                      OutOfRange{"Options", "name-case-ci=4"}));
+                      OutOfRange{"Options", "name-case-ci=4"},
+                      OutOfRange{"Gen_Pref", "convert-output-file-names=4"},
+                      OutOfRange{"Gen_Pref", "process-spaces-in-tablename=-1"},
+                      OutOfRange{"Options", "rats-date-source=3"}, OutOfRange{"Options", "rats-freq-start=5"},
+                      OutOfRange{"Options", "gretl-row-labels=3"}));
 
 TEST_F(StartupTest, ValuesAtTheEdgeOfEachChoiceAreKept)
 {

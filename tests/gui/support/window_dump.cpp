@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/datectrl.h>
 #include <wx/panel.h>
 #include <wx/pickerbase.h>
 #include <wx/radiobut.h>
@@ -61,7 +62,8 @@ bool composite(wxWindow *window)
 {
     return dynamic_cast<wxSpinCtrl *>(window) != nullptr ||
            dynamic_cast<wxComboBox *>(window) != nullptr ||
-           dynamic_cast<wxPickerBase *>(window) != nullptr;
+           dynamic_cast<wxPickerBase *>(window) != nullptr ||
+           dynamic_cast<wxDatePickerCtrlBase *>(window) != nullptr;
 }
 
 void dump(wxWindow *window, int depth, std::ostringstream &out)
