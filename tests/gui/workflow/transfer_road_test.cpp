@@ -240,6 +240,23 @@ TEST_F(TransferRoadTest, SpssFileWithValueLabelsToSpssAsQxWritesIt)
     const std::string input = std::string(QX_ENGINE_CORPUS) + "/spss/electric.sav";
     open_input("SPSS Data File", input);
     ASSERT_EQ(frame->m_p_ch_var_list->GetCount(), 13u) << prompts->texts();
+    frame->m_p_n_main->SetSelection(PAGE_VARIABLES);
+    Flush();
+    /* Highlighting the variables one by one shows their value labels. */
+    wxString labelled;
+    for (unsigned i = 0; i < frame->m_p_ch_var_list->GetCount() && labelled.empty(); i++) {
+        frame->m_p_ch_var_list->SetSelection(static_cast<int>(i));
+        wxCommandEvent pick(wxEVT_LISTBOX, frame->m_p_ch_var_list->GetId());
+        pick.SetEventObject(frame->m_p_ch_var_list);
+        pick.SetInt(static_cast<int>(i));
+        frame->m_p_ch_var_list->ProcessWindowEvent(pick);
+        if (frame->m_p_l_vlab_br->GetCount() > 0)
+            labelled = frame->m_p_ch_var_list->GetString(i) + ": " + frame->m_p_l_vlab_br->GetString(0);
+    }
+    EXPECT_FALSE(labelled.empty()) << "a variable of the file with its value labels";
+    EXPECT_TRUE(labelled.Contains("='")) << labelled;
+    EXPECT_FALSE(save_screenshot(frame, "variables_tab_spss").empty());
+    frame->m_p_n_main->SetSelection(PAGE_TRANSFER);
     uncheck("DAYOFWK");
     uncheck("FAMHXCVR");
     set_type("AGE", frame->m_p_rdb_type_double);
