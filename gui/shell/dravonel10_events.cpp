@@ -504,6 +504,12 @@ void Dravonel10::OnNMainPageChanging(wxBookCtrlEvent &event)
                 show_error(this, L"Error in where statement: %s",
                            wxString::FromUTF8(message != nullptr ? message : "").wc_str());
                 event.Veto();
+                /* A change the toolkit made before it asked (a programmatic one on some
+                 * platforms) is taken back. */
+                CallAfter([this] {
+                    if (m_p_n_main->GetSelection() != PAGE_OBSERVATIONS)
+                        m_p_n_main->ChangeSelection(PAGE_OBSERVATIONS);
+                });
                 return;
             }
             wxs_checked_where = text;
