@@ -309,6 +309,7 @@ bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption
                         const wxPoint &pos, const wxSize &size, long style)
 {
     wxFrame::Create(parent, id, caption, pos, size, style, wxS("frame"));
+    m_timer_deferred.Bind(wxEVT_TIMER, &Dravonel10::OnDeferredTimer, this);
     m_p_process = nullptr;
     SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
     SetName(wxS("ID_DRAVONEL10"));

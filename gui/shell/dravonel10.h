@@ -7,6 +7,9 @@
 #ifndef QX_GUI_DRAVONEL10_H
 #define QX_GUI_DRAVONEL10_H
 
+#include <deque>
+#include <functional>
+
 #include <wx/arrstr.h>
 #include <wx/bookctrl.h>
 #include <wx/frame.h>
@@ -406,6 +409,13 @@ public:
     wxButton *m_p_b_clear_log;
     wxButton *m_p_b_help_log;
     wxBoxSizer *m_p_log_sizer1;
+
+    /* Deferred jobs: work that must not run inside the handler that asks for it (a new font
+     * lays the whole window out again) runs 1 ms later from the deferred timer, first asked
+     * first run, each once. */
+    void defer_job(std::function<void()> job);
+    void OnDeferredTimer(wxTimerEvent &event);
+    std::deque<std::function<void()>> m_deferred_jobs;
 
     /* State. */
     int i_startup_complete;

@@ -264,12 +264,23 @@ void Dravonel10::OnChkbShowVarInfoViewerClick(wxCommandEvent &event)
     event.Skip();
 }
 
-/* The data viewer takes the new font at its next opening; it is stored at once. */
+namespace {
+void restart_notice()
+{
+    gm_message_box(_("Please restart Dravonel to start using the new font."), _("Dravonel 12"),
+                   wxOK | wxICON_INFORMATION, nullptr);
+}
+}
+
+/* The data viewer's font is stored by a deferred job, which asks for a restart. */
 void Dravonel10::OnFontpickerctrlFontChanged(wxFontPickerEvent &event)
 {
     if (event.GetFont().IsOk()) {
         p_app->m_viewer_font = event.GetFont();
-        gm_save_viewer_font(this, m_p_top_sizer, 0);
+        defer_job([this] {
+            gm_save_viewer_font(this, m_p_top_sizer, 0);
+            restart_notice();
+        });
     }
     event.Skip();
 }
@@ -336,12 +347,17 @@ void Dravonel10::OnChAddTimestampClick(wxCommandEvent &event)
     event.Skip();
 }
 
-/* The program's font is applied to the whole window and stored. */
+/* The program's font is applied to the whole window by a deferred job, stored, and a restart
+ * asked for. */
 void Dravonel10::OnFontpickerctrlGuiFontChanged(wxFontPickerEvent &event)
 {
     if (event.GetFont().IsOk()) {
         p_app->m_gui_font = event.GetFont();
-        gm_set_gui_font(this, m_p_top_sizer, 0);
+        defer_job([this] {
+            gm_set_gui_font(this, m_p_top_sizer, 0);
+            SetSizerAndFit(m_p_top_sizer, false);
+            restart_notice();
+        });
     }
     event.Skip();
 }
@@ -687,5 +703,24 @@ void Dravonel10::OnObsVarListDoubleClicked(wxCommandEvent &event)
 void Dravonel10::OnObsHelpClick(wxCommandEvent &event)
 {
     gm_show_help_topic(i_help_context);
+    event.Skip();
+}
+
+void Dravonel10::defer_job(std::function<void()> job)
+{
+    m_deferred_jobs.push_back(std::move(job));
+    if (!m_timer_deferred.IsRunning())
+        m_timer_deferred.StartOnce(1);
+}
+
+/* Each job is taken off the list before it runs: a job that yields (and so lets the timer fire
+ * again) never runs twice, and one asked for meanwhile runs in its turn. */
+void Dravonel10::OnDeferredTimer(wxTimerEvent &event)
+{
+    while (!m_deferred_jobs.empty()) {
+        std::function<void()> job = std::move(m_deferred_jobs.front());
+        m_deferred_jobs.pop_front();
+        job();
+    }
     event.Skip();
 }
