@@ -92,6 +92,35 @@ void Dravonel10::Init()
     m_p_b_reset = nullptr;
     m_p_b_help_transfer = nullptr;
     m_p_b_exit = nullptr;
+    m_p_split_var_val_lab = nullptr;
+    m_p_panel7 = nullptr;
+    m_p_ch_var_list = nullptr;
+    m_p_panel8 = nullptr;
+    m_p_value_labels_box = nullptr;
+    m_p_l_vlab_br = nullptr;
+    m_p_textctrl12 = nullptr;
+    m_p_target_type_box = nullptr;
+    m_p_rdb_type_string = nullptr;
+    m_p_rdb_type_byte = nullptr;
+    m_p_rdb_type_int = nullptr;
+    m_p_rdb_type_long = nullptr;
+    m_p_rdb_type_float = nullptr;
+    m_p_rdb_type_double = nullptr;
+    m_p_rdb_type_date = nullptr;
+    m_p_rdb_type_date_time = nullptr;
+    m_p_rdb_type_time = nullptr;
+    m_p_quick_select_box = nullptr;
+    m_p_textctr_quick_select = nullptr;
+    m_p_b_keep = nullptr;
+    m_p_b_drop = nullptr;
+    m_p_b_go_to = nullptr;
+    m_p_textctr_quick_change = nullptr;
+    m_p_choice_var_type = nullptr;
+    m_p_b_change_type = nullptr;
+    m_p_b_optimize = nullptr;
+    m_p_checkbox10 = nullptr;
+    m_p_checkbox30 = nullptr;
+    m_p_b_help_opt = nullptr;
     m_p_treebook = nullptr;
     m_p_b_rest_default = nullptr;
     m_p_b_rest_saved = nullptr;
@@ -301,7 +330,6 @@ void Dravonel10::Init()
     m_p_table_names = nullptr;
     i_gen_prog_mode = 0;
     i_value_labels_state = 0;
-    i_input_open_state = 0;
 }
 
 bool Dravonel10::ShowToolTips()
@@ -325,6 +353,7 @@ bool Dravonel10::Create(wxWindow *parent, wxWindowID id, const wxString &caption
                         const wxPoint &pos, const wxSize &size, long style)
 {
     wxFrame::Create(parent, id, caption, pos, size, style, wxS("frame"));
+    m_timer_deferred.Bind(wxEVT_TIMER, &Dravonel10::OnDeferredTimer, this);
     m_p_process = nullptr;
     SetExtraStyle(wxWS_EX_VALIDATE_RECURSIVELY);
     SetName(wxS("ID_DRAVONEL10"));

@@ -7,6 +7,9 @@
 #ifndef QX_GUI_DRAVONEL10_H
 #define QX_GUI_DRAVONEL10_H
 
+#include <deque>
+#include <functional>
+
 #include <wx/arrstr.h>
 #include <wx/bookctrl.h>
 #include <wx/frame.h>
@@ -32,6 +35,10 @@ class wxStaticBox;
 class wxGridBagSizer;
 class wxMenu;
 class wxCheckBox;
+class wxCheckListBox;
+class wxListBox;
+class wxSplitterWindow;
+class wxStaticBoxSizer;
 class wxStaticText;
 class wxTreebook;
 struct option_page_entry;
@@ -61,6 +68,27 @@ public:
     /* Handlers: each calls one workflow or tools function (event table in
      * dravonel10_events.cpp). */
     void OnCloseWindow(wxCloseEvent &event);
+    void OnNMainPageChanged(wxBookCtrlEvent &event);
+    void OnNMainPageChanging(wxBookCtrlEvent &event);
+    void OnTreebookPageChanging(wxBookCtrlEvent &event);
+    void OnChCmbItypeSelected(wxCommandEvent &event);
+    void OnChIspecSelected(wxCommandEvent &event);
+    void OnChTabboxSelected(wxCommandEvent &event);
+    void OnChCmbOtypeSelected(wxCommandEvent &event);
+    void OnChOspecSelected(wxCommandEvent &event);
+    void OnChOspecUpdated(wxCommandEvent &event);
+    void OnChOspecKillFocus(wxFocusEvent &event);
+    void OnChVarListSelected(wxCommandEvent &event);
+    void OnChVarListToggled(wxCommandEvent &event);
+    void OnRdbTypeSelected(wxCommandEvent &event);
+    void OnBKeepClick(wxCommandEvent &event);
+    void OnBDropClick(wxCommandEvent &event);
+    void OnBGoToClick(wxCommandEvent &event);
+    void OnBChangeTypeClick(wxCommandEvent &event);
+    void OnBOptimizeClick(wxCommandEvent &event);
+    void OnBHelpOptClick(wxCommandEvent &event);
+    void OnObsVarListDoubleClicked(wxCommandEvent &event);
+    void OnObsHelpClick(wxCommandEvent &event);
     void OnExitClick(wxCommandEvent &event);
     void OnBOpenClick(wxCommandEvent &event);
     void OnBDviewClick(wxCommandEvent &event);
@@ -180,6 +208,37 @@ public:
     wxButton *m_p_b_reset;
     wxButton *m_p_b_help_transfer;
     wxButton *m_p_b_exit;
+
+    /* Variables tab. */
+    wxSplitterWindow *m_p_split_var_val_lab;
+    wxPanel *m_p_panel7;
+    wxCheckListBox *m_p_ch_var_list;
+    wxPanel *m_p_panel8;
+    wxStaticBoxSizer *m_p_value_labels_box;
+    wxListBox *m_p_l_vlab_br;
+    wxTextCtrl *m_p_textctrl12;
+    wxStaticBoxSizer *m_p_target_type_box;
+    wxRadioButton *m_p_rdb_type_string;
+    wxRadioButton *m_p_rdb_type_byte;
+    wxRadioButton *m_p_rdb_type_int;
+    wxRadioButton *m_p_rdb_type_long;
+    wxRadioButton *m_p_rdb_type_float;
+    wxRadioButton *m_p_rdb_type_double;
+    wxRadioButton *m_p_rdb_type_date;
+    wxRadioButton *m_p_rdb_type_date_time;
+    wxRadioButton *m_p_rdb_type_time;
+    wxStaticBoxSizer *m_p_quick_select_box;
+    wxTextCtrl *m_p_textctr_quick_select;
+    wxButton *m_p_b_keep;
+    wxButton *m_p_b_drop;
+    wxButton *m_p_b_go_to;
+    wxTextCtrl *m_p_textctr_quick_change;
+    wxChoice *m_p_choice_var_type;
+    wxButton *m_p_b_change_type;
+    wxButton *m_p_b_optimize;
+    wxCheckBox *m_p_checkbox10;
+    wxCheckBox *m_p_checkbox30;
+    wxButton *m_p_b_help_opt;
 
     /* Options tab. */
     wxTreebook *m_p_treebook;
@@ -426,6 +485,13 @@ public:
     wxButton *m_p_b_help_log;
     wxBoxSizer *m_p_log_sizer1;
 
+    /* Deferred jobs: work that must not run inside the handler that asks for it (a new font
+     * lays the whole window out again) runs 1 ms later from the deferred timer, first asked
+     * first run, each once. */
+    void defer_job(std::function<void()> job);
+    void OnDeferredTimer(wxTimerEvent &event);
+    std::deque<std::function<void()>> m_deferred_jobs;
+
     /* State. */
     int i_startup_complete;
     wxTimer m_timer_deferred;
@@ -444,12 +510,12 @@ public:
     wxArrayString m_gen_prog_lines;
     int i_gen_prog_mode;
     int i_value_labels_state;
-    /* 0 no input open, 1 an input is open and the settings-locked message not yet shown, 2 it
-     * was shown. */
-    int i_input_open_state;
+    /* The where text as it stood at its last check when the Observations tab was left. */
+    wxString wxs_checked_where;
 
 private:
     void create_transfer_page();
+    void create_variables_page();
     void create_options_page();
     void create_about_page();
     wxPanel *create_option_page(const option_page_entry &entry);

@@ -5,6 +5,7 @@
 #include "gui/shell/dravonel10.h"
 
 #include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/gbsizer.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -26,7 +27,7 @@ void Dravonel10::CreateControls()
 
     create_transfer_page();
     m_p_n_main->AddPage(m_p_transfer_page, _("Transfer"), false);
-    m_p_p_variables = create_page(ID_P_VARIABLES, wxS("ID_P_VARIABLES"));
+    create_variables_page();
     m_p_n_main->AddPage(m_p_p_variables, _("Variables"), false);
     m_p_observ_panel = new QX_wxPanelObserv(m_p_n_main, ID_P_OBSERVATIONS, wxDefaultPosition,
                                             wxDefaultSize, wxTAB_TRAVERSAL);
@@ -42,6 +43,7 @@ void Dravonel10::CreateControls()
     m_p_top_sizer->Add(m_p_n_main, 1, wxEXPAND, 5);
 
     create_status_bar();
+    m_p_ch_ospec->Connect(wxEVT_KILL_FOCUS, wxFocusEventHandler(Dravonel10::OnChOspecKillFocus), nullptr, this);
 }
 
 wxPanel *Dravonel10::create_page(int id, const wxString &name)

@@ -3,14 +3,24 @@
  * must continue; menu commands are consumed. */
 #include "gui/shell/dravonel10.h"
 
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/fontpicker.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/treebook.h>
 
+#include "engine/qxengn32.h"
+#include "gui/shell/message_helpers.h"
+#include "gui/shell/observ_panel.h"
 #include "gui/shell/option_page_list.h"
+#include "gui/workflow/read_dictionary.h"
+#include "gui/workflow/transfer_state.h"
+#include "gui/workflow/variables_page.h"
 
 #include "gui/tools/data_viewer.h"
 #include "gui/tools/problem_report.h"
@@ -20,6 +30,7 @@
 #include "gui/workflow/option_bindings.h"
 #include "gui/workflow/character_sets.h"
 #include "gui/workflow/option_lock.h"
+#include "gui/workflow/option_controls.h"
 #include "gui/workflow/option_pages.h"
 #include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/help_and_messages.h"
@@ -31,8 +42,42 @@
 #include "gui/workflow/update_check.h"
 #include "gui/workflow/versions.h"
 
+namespace {
+/* Help topics of the tabs; the Options tab takes the topic of the option page shown last. */
+const int tab_help_topics[] = {17, 36, 45, -1, 10400, 74, 11};
+int i_options_help_context = 50;
+}
+
 wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_CLOSE(Dravonel10::OnCloseWindow)
+    EVT_NOTEBOOK_PAGE_CHANGED(ID_N_MAIN, Dravonel10::OnNMainPageChanged)
+    EVT_NOTEBOOK_PAGE_CHANGING(ID_N_MAIN, Dravonel10::OnNMainPageChanging)
+    EVT_TREEBOOK_PAGE_CHANGING(ID_TREEBOOK, Dravonel10::OnTreebookPageChanging)
+    EVT_CHOICE(ID_CH_CMB_ITYPE, Dravonel10::OnChCmbItypeSelected)
+    EVT_CHOICE(ID_CH_ISPEC, Dravonel10::OnChIspecSelected)
+    EVT_CHOICE(ID_CH_TABBOX, Dravonel10::OnChTabboxSelected)
+    EVT_CHOICE(ID_CH_CMB_OTYPE, Dravonel10::OnChCmbOtypeSelected)
+    EVT_COMBOBOX(ID_CH_OSPEC, Dravonel10::OnChOspecSelected)
+    EVT_TEXT(ID_CH_OSPEC, Dravonel10::OnChOspecUpdated)
+    EVT_LISTBOX(ID_CH_VAR_LIST, Dravonel10::OnChVarListSelected)
+    EVT_CHECKLISTBOX(ID_CH_VAR_LIST, Dravonel10::OnChVarListToggled)
+    EVT_RADIOBUTTON(ID_RDB_TYPE_STRING, Dravonel10::OnRdbTypeSelected)
+    EVT_RADIOBUTTON(ID_RDB_TYPE_BYTE, Dravonel10::OnRdbTypeSelected)
+    EVT_RADIOBUTTON(ID_RDB_TYPE_INT, Dravonel10::OnRdbTypeSelected)
+    EVT_RADIOBUTTON(ID_RDB_TYPE_LONG, Dravonel10::OnRdbTypeSelected)
+    EVT_RADIOBUTTON(ID_RDB_TYPE_FLOAT, Dravonel10::OnRdbTypeSelected)
+    EVT_RADIOBUTTON(ID_RDB_TYPE_DOUBLE, Dravonel10::OnRdbTypeSelected)
+    EVT_RADIOBUTTON(ID_RDB_TYPE_DATE, Dravonel10::OnRdbTypeSelected)
+    EVT_RADIOBUTTON(ID_RDB_TYPE_DATE_TIME, Dravonel10::OnRdbTypeSelected)
+    EVT_RADIOBUTTON(ID_RDB_TYPE_TIME, Dravonel10::OnRdbTypeSelected)
+    EVT_BUTTON(ID_B_KEEP, Dravonel10::OnBKeepClick)
+    EVT_BUTTON(ID_B_DROP, Dravonel10::OnBDropClick)
+    EVT_BUTTON(ID_B_GO_TO, Dravonel10::OnBGoToClick)
+    EVT_BUTTON(ID_B_CHANGE_TYPE, Dravonel10::OnBChangeTypeClick)
+    EVT_BUTTON(ID_B_OPTIMIZE, Dravonel10::OnBOptimizeClick)
+    EVT_BUTTON(ID_B_HELP_OPT, Dravonel10::OnBHelpOptClick)
+    EVT_LISTBOX_DCLICK(ID_L_WVLIST, Dravonel10::OnObsVarListDoubleClicked)
+    EVT_BUTTON(ID_B_HELP_OBS, Dravonel10::OnObsHelpClick)
     EVT_BUTTON(ID_B_OPEN, Dravonel10::OnBOpenClick)
     EVT_BUTTON(ID_B_DVIEW, Dravonel10::OnBDviewClick)
     EVT_BUTTON(ID_B_HELP_INPUT_FORMAT, Dravonel10::OnBHelpInputFormatClick)
@@ -113,9 +158,18 @@ wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_RADIOBUTTON(ID_RDB_GRETL_USE_SELECTED, Dravonel10::OnRdbGretlUseSelectedSelected)
 wxEND_EVENT_TABLE()
 
-/* Closing the window is Exit; the toolkit's own close processing follows. */
+/* Closing the window is Exit; the toolkit's own close processing follows. While a transfer or
+ * an optimisation runs, the close asks it to stop and the window closes when it has ended. */
 void Dravonel10::OnCloseWindow(wxCloseEvent &event)
 {
+    if (is_transfer_running) {
+        is_cancel_requested = 1;
+        i_close_pending = 1;
+        if (event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+    }
     wxCommandEvent exit_event(wxEVT_NULL, 0);
     OnExitClick(exit_event);
     event.Skip();
@@ -123,6 +177,11 @@ void Dravonel10::OnCloseWindow(wxCloseEvent &event)
 
 void Dravonel10::OnExitClick(wxCommandEvent &event)
 {
+    if (is_transfer_running) {
+        is_cancel_requested = 1;
+        i_close_pending = 1;
+        return;
+    }
     gm_close_environment(this, 1);
     Destroy();
     event.Skip();
@@ -195,6 +254,7 @@ void Dravonel10::OnTreebookPageChanged(wxBookCtrlEvent &event)
         wxWindow *shown = m_p_treebook->GetPage(static_cast<size_t>(page));
         if (shown != nullptr && !shown->IsThisEnabled())
             gm_settings_locked_msg(this);
+        i_options_help_context = i_help_context;
     }
     event.Skip();
 }
@@ -235,12 +295,23 @@ void Dravonel10::OnChkbShowVarInfoViewerClick(wxCommandEvent &event)
     event.Skip();
 }
 
-/* The data viewer takes the new font at its next opening; it is stored at once. */
+namespace {
+void restart_notice()
+{
+    gm_message_box(_("Please restart Dravonel to start using the new font."), _("Dravonel 12"),
+                   wxOK | wxICON_INFORMATION, nullptr);
+}
+}
+
+/* The data viewer's font is stored by a deferred job, which asks for a restart. */
 void Dravonel10::OnFontpickerctrlFontChanged(wxFontPickerEvent &event)
 {
     if (event.GetFont().IsOk()) {
         p_app->m_viewer_font = event.GetFont();
-        gm_save_viewer_font(this, m_p_top_sizer, 0);
+        defer_job([this] {
+            gm_save_viewer_font(this, m_p_top_sizer, 0);
+            restart_notice();
+        });
     }
     event.Skip();
 }
@@ -307,12 +378,17 @@ void Dravonel10::OnChAddTimestampClick(wxCommandEvent &event)
     event.Skip();
 }
 
-/* The program's font is applied to the whole window and stored. */
+/* The program's font is applied to the whole window by a deferred job, stored, and a restart
+ * asked for. */
 void Dravonel10::OnFontpickerctrlGuiFontChanged(wxFontPickerEvent &event)
 {
     if (event.GetFont().IsOk()) {
         p_app->m_gui_font = event.GetFont();
-        gm_set_gui_font(this, m_p_top_sizer, 0);
+        defer_job([this] {
+            gm_set_gui_font(this, m_p_top_sizer, 0);
+            SetSizerAndFit(m_p_top_sizer, false);
+            restart_notice();
+        });
     }
     event.Skip();
 }
@@ -597,5 +673,229 @@ void Dravonel10::OnRdbGretlUseSelectedSelected(wxCommandEvent &event)
 {
     if (gm_set_gretl_label_mode(this, 2) < 0)
         gm_set_gretl_label_mode(this, 0);
+    event.Skip();
+}
+
+/* Leaving a tab: an invalid where expression keeps the user on the Observations tab, the
+ * Options tab's controls go into the option tables, a running qx keeps the Run Program tab. */
+void Dravonel10::OnNMainPageChanging(wxBookCtrlEvent &event)
+{
+    if (i_startup_complete != 1)
+        return;
+    set_status_text(this, L"", 0);
+    set_status_text(this, L"", 1);
+    switch (event.GetOldSelection()) {
+    case PAGE_OBSERVATIONS: {
+        const wxString text = m_p_observ_panel->m_p_where_text->GetValue();
+        /* Checked when it changed since its last check and an input is open. */
+        if (i_input_open >= 1 && text != wxs_checked_where && text.length() > 5 &&
+            m_p_observ_panel->m_p_where_text->IsEditable()) {
+            if (QX_ParseWhere(p_app->i_env_handle, text.utf8_str(), 0) != 0) {
+                const char *message = QX_GetErrorMsg(p_app->i_env_handle);
+                show_error(this, L"Error in where statement: %s",
+                           wxString::FromUTF8(message != nullptr ? message : "").wc_str());
+                event.Veto();
+                /* A change the toolkit made before it asked (a programmatic one on some
+                 * platforms) is taken back. */
+                CallAfter([this] {
+                    if (m_p_n_main->GetSelection() != PAGE_OBSERVATIONS)
+                        m_p_n_main->ChangeSelection(PAGE_OBSERVATIONS);
+                });
+                return;
+            }
+            wxs_checked_where = text;
+        }
+        break;
+    }
+    case PAGE_OPTIONS:
+        gm_transfer_DataFromWindow(this);
+        break;
+    case PAGE_RUN_PROGRAM:
+        if (m_p_prog_is_running == 1) {
+            show_warning(this, L"You can not switch the tabs while the external program is running. Stop it first "
+                               L"or wait till it finishes.");
+            event.Veto();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Dravonel10::OnNMainPageChanged(wxBookCtrlEvent &event)
+{
+    if (i_startup_complete == 1) {
+        set_status_text(this, L"", 0);
+        set_status_text(this, L"", 1);
+        const int page = event.GetSelection();
+        if (page == PAGE_TRANSFER) {
+            if (is_selection_changed == 1) {
+                gv_count_selected_vars(this, &i_n_selected_vars);
+                m_p_in_status_label->SetLabel(wxString::Format(_("%d, out of %d variables total, have been selected."),
+                                                               i_n_selected_vars, i_n_vars));
+            }
+            i_help_context = 17;
+            gm_show_output_version(this);
+        } else if (page == PAGE_VARIABLES) {
+            gv_set_split_mode(this);
+            gv_refresh_var_lists(this);
+            gv_on_var_selected(this);
+            i_help_context = 36;
+        } else if (page == PAGE_OPTIONS) {
+            i_help_context = i_options_help_context;
+        } else if (page >= 0 && page < PAGE_COUNT && page != PAGE_RUN_PROGRAM) {
+            i_help_context = tab_help_topics[page];
+        } else {
+            i_help_context = 10400;
+        }
+    }
+    event.Skip();
+}
+
+void Dravonel10::OnTreebookPageChanging(wxBookCtrlEvent &event)
+{
+    event.Skip();
+}
+
+void Dravonel10::OnChCmbItypeSelected(wxCommandEvent &event)
+{
+    m_p_ch_cmb_itype->TransferDataFromWindow();
+    gm_on_input_type_selected(this, event.GetSelection(), 0);
+    event.Skip();
+}
+
+void Dravonel10::OnChIspecSelected(wxCommandEvent &event)
+{
+    gm_on_input_spec_selected(this, 1);
+    event.Skip();
+}
+
+void Dravonel10::OnChTabboxSelected(wxCommandEvent &event)
+{
+    gm_after_member_choice(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChCmbOtypeSelected(wxCommandEvent &event)
+{
+    gm_on_output_type_selected(this, event.GetSelection());
+    event.Skip();
+}
+
+void Dravonel10::OnChOspecSelected(wxCommandEvent &event)
+{
+    event.Skip();
+}
+
+/* Typing in the output specification updates its parts at once. */
+void Dravonel10::OnChOspecUpdated(wxCommandEvent &event)
+{
+    gm_refresh_output_spec(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChOspecKillFocus(wxFocusEvent &event)
+{
+    gm_refresh_output_spec(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChVarListSelected(wxCommandEvent &event)
+{
+    gv_on_var_selected(this);
+    event.Skip();
+}
+
+void Dravonel10::OnChVarListToggled(wxCommandEvent &event)
+{
+    gv_toggle_var_select(this, event.GetInt());
+    event.Skip();
+}
+
+/* The buttons' page values: Date/Time is 9 and Time is 8, though Time comes last. */
+void Dravonel10::OnRdbTypeSelected(wxCommandEvent &event)
+{
+    int value = 0;
+    switch (event.GetId()) {
+    case ID_RDB_TYPE_STRING: value = 1; break;
+    case ID_RDB_TYPE_BYTE: value = 2; break;
+    case ID_RDB_TYPE_INT: value = 3; break;
+    case ID_RDB_TYPE_LONG: value = 4; break;
+    case ID_RDB_TYPE_FLOAT: value = 5; break;
+    case ID_RDB_TYPE_DOUBLE: value = 6; break;
+    case ID_RDB_TYPE_DATE: value = 7; break;
+    case ID_RDB_TYPE_DATE_TIME: value = 9; break;
+    case ID_RDB_TYPE_TIME: value = 8; break;
+    default: break;
+    }
+    if (value > 0)
+        gv_set_target_type(this, value);
+    event.Skip();
+}
+
+void Dravonel10::OnBKeepClick(wxCommandEvent &event)
+{
+    gv_apply_quick_selector2(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBDropClick(wxCommandEvent &event)
+{
+    gv_apply_quick_selector(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBGoToClick(wxCommandEvent &event)
+{
+    gv_find_variable(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBChangeTypeClick(wxCommandEvent &event)
+{
+    gv_change_var_type(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBOptimizeClick(wxCommandEvent &event)
+{
+    gv_manual_optimize(this);
+    event.Skip();
+}
+
+void Dravonel10::OnBHelpOptClick(wxCommandEvent &event)
+{
+    gm_show_help_topic(i_help_context);
+    event.Skip();
+}
+
+void Dravonel10::OnObsVarListDoubleClicked(wxCommandEvent &event)
+{
+    gm_insert_var_into_where(this);
+    event.Skip();
+}
+
+void Dravonel10::OnObsHelpClick(wxCommandEvent &event)
+{
+    gm_show_help_topic(i_help_context);
+    event.Skip();
+}
+
+void Dravonel10::defer_job(std::function<void()> job)
+{
+    m_deferred_jobs.push_back(std::move(job));
+    if (!m_timer_deferred.IsRunning())
+        m_timer_deferred.StartOnce(1);
+}
+
+/* Each job is taken off the list before it runs: a job that yields (and so lets the timer fire
+ * again) never runs twice, and one asked for meanwhile runs in its turn. */
+void Dravonel10::OnDeferredTimer(wxTimerEvent &event)
+{
+    while (!m_deferred_jobs.empty()) {
+        std::function<void()> job = std::move(m_deferred_jobs.front());
+        m_deferred_jobs.pop_front();
+        job();
+    }
     event.Skip();
 }

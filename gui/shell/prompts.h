@@ -23,4 +23,15 @@ int prompt_message_box(const wxString &text, const wxString &caption, long style
 /* Hands a box of the message-box log target to the hook; false when there is none. */
 bool prompt_log_box(const wxString &text, const wxString &caption, long style);
 
+/* Gets the message, the wildcard, the start folder and the style (wxFD_OPEN or wxFD_SAVE) of a
+ * file dialog; returns the chosen path, empty when cancelled. */
+using file_prompt_hook = std::function<wxString(const wxString &message, const wxString &wildcard,
+                                                const wxString &folder, long style)>;
+file_prompt_hook set_file_prompt_hook(file_prompt_hook hook);
+
+/* A file dialog (window name "filedlg"): the hook's answer when a hook is set, else the
+ * toolkit's dialog over parent. The chosen path, empty when cancelled. */
+wxString prompt_file_dialog(wxWindow *parent, const wxString &message, const wxString &wildcard,
+                            const wxString &folder, long style);
+
 #endif

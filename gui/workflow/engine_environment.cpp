@@ -9,7 +9,10 @@
 #include <wx/log.h>
 #include <wx/radiobut.h>
 #include <wx/tooltip.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
+
+#include <string>
 
 #include "common/path_helper.h"
 #include "gui/shell/dravonel10.h"
@@ -170,6 +173,13 @@ int gm_on_engine_info(int kind, const char *text, int flags, void *context)
 {
     if (p_app->i_suppress_engine_info != 0 || text == nullptr)
         return 0;
+    /* A transfer's records move on a worker thread: its messages reach the window through the
+     * GUI thread's queue, in order. */
+    if (!wxThread::IsMain()) {
+        const std::string copy(text);
+        wxTheApp->CallAfter([kind, copy, flags, context] { gm_on_engine_info(kind, copy.c_str(), flags, context); });
+        return 0;
+    }
     Dravonel10 *p_mform = static_cast<Dravonel10 *>(context);
     const unsigned bits = static_cast<unsigned>(flags);
     const wxString message = wxString::FromUTF8(text);

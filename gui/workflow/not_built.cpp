@@ -18,36 +18,12 @@ void route_not_built(Dravonel10 *p_mform, const wchar_t *feature, int asked_by_u
         log_internal(p_mform, L"Not built yet: %s", feature);
 }
 
-void gm_open_input_dialog(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"Opening an input file", 1);
-}
-
-void gm_reset_input(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"Resetting the input", 0);
-}
-
-void gm_output_file_dialog(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"Selecting an output file", 1);
-}
 
 
-void gm_btn_goClick(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"The transfer", 1);
-}
 
-void gm_save_log_as(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"Saving the log", 1);
-}
 
-void gm_save_transfer_log(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"The transfer log file", 0);
-}
+
+
 
 void gm_check_for_updates(Dravonel10 *p_mform, int forced)
 {

@@ -8,6 +8,7 @@
 #include "gui/shell/output1_panel.h"
 #include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/help_and_messages.h"
+#include "gui/workflow/transfer_state.h"
 
 void gm_enable_window_tree(wxWindow *window, int *depth, int enable)
 {
@@ -60,10 +61,10 @@ void gm_enable_option_pages(Dravonel10 *p_mform, int enable)
 
 void gm_settings_locked_msg(Dravonel10 *p_mform)
 {
-    if (p_mform->i_input_open_state != 1)
+    if (i_input_open != 1)
         return;
     gm_message_box(_("You can not change settings when the input is opened.\nIf you need to do that, please go to the "
                      "tab \"Transfer\"\n and press the button \"Reset\" first."),
                    wxS("Dravonel 12"), wxOK | wxICON_ERROR, nullptr);
-    p_mform->i_input_open_state = 2;
+    i_input_open = 2;
 }

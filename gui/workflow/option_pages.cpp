@@ -23,6 +23,7 @@
 #include "gui/shell/odbc_panels.h"
 #include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_tables.h"
+#include "gui/workflow/transfer_state.h"
 
 namespace {
 void follow(wxWindow *dependent, const wxCheckBox *leader)
@@ -373,7 +374,7 @@ bool source_has_members(int source)
 void forget_transfer(Dravonel10 *p_mform)
 {
     set_status_text(p_mform, L"", 2);
-    p_mform->i_input_open_state = 0;
+    i_input_open = 0;
     if (p_mform->m_p_b_exit != nullptr)
         p_mform->m_p_b_exit->Enable();
     if (p_mform->m_p_b_go != nullptr)

@@ -42,7 +42,7 @@ TEST_F(MessageHelpersTest, StatusTextGoesToItsFieldAndNeedsAStatusBar)
     set_status_text(frame, L"12 variables selected", 2);
     set_status_text(frame, L"nowhere", 3);
     EXPECT_EQ(frame->m_p_statusbar1->GetStatusText(0), "Cases: 200");
-    EXPECT_EQ(frame->m_p_statusbar1->GetStatusText(1), "11A");
+    EXPECT_EQ(frame->m_p_statusbar1->GetStatusText(1), "") << "the start-up's reset empties every field";
     EXPECT_EQ(frame->m_p_statusbar1->GetStatusText(2), "12 variables selected");
     Dravonel10 bare;
     set_status_text(&bare, L"no bar", 0);

@@ -24,6 +24,7 @@
 #include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_lock.h"
 #include "gui/workflow/option_tables.h"
+#include "gui/workflow/transfer_state.h"
 #include "tests/gui/support/gui_test.h"
 
 namespace {
@@ -403,13 +404,13 @@ TEST_F(LaterPagesTest, LockedPagesSayWhyOncePerInput)
     EXPECT_TRUE(frame->m_p_dirs_panel->IsThisEnabled());
     EXPECT_FALSE(frame->m_p_page_sas_vl_read->IsThisEnabled()) << "the input is no SAS data set";
 
-    frame->i_input_open_state = 1;
+    i_input_open = 1;
     frame->m_p_treebook->SetSelection(1);
     frame->m_p_treebook->SetSelection(2);
     frame->m_p_treebook->SetSelection(16);
     ASSERT_EQ(prompts->boxes.size(), 1u) << prompts->texts();
     EXPECT_TRUE(prompts->boxes[0].text.StartsWith("You can not change settings when the input is opened."));
-    EXPECT_EQ(frame->i_input_open_state, 2);
+    EXPECT_EQ(i_input_open, 2);
 
     const int saved_row = i_in_format_row;
     i_in_format_row = 48; /* SAS - V7-8 */
@@ -419,6 +420,7 @@ TEST_F(LaterPagesTest, LockedPagesSayWhyOncePerInput)
     gm_enable_option_pages(frame, 1);
     EXPECT_TRUE(frame->m_p_checkbox3->IsThisEnabled());
     EXPECT_TRUE(frame->m_p_b_save->IsThisEnabled());
+    i_input_open = 0;
 }
 
 } // namespace
