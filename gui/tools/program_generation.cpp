@@ -189,6 +189,8 @@ int gm_generate_program_from(Dravonel10 *p_mform, const transfer_description &de
 
 int gm_generate_program(Dravonel10 *p_mform, const wxString &name, int mode)
 {
+    /* The setting texts the option statements write follow the records as they are now. */
+    write_options(0);
     return gm_generate_program_from(p_mform, gm_describe_transfer(p_mform), name, mode);
 }
 

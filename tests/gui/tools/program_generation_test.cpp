@@ -2,11 +2,17 @@
  * description (a refused name stops it with a box naming it), written with the overwrite
  * question answered both ways, a failed write reported and nothing left half written, and
  * "Save Program" writing to the name chosen in its dialog. */
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/testing.h>
 
+#include "engine/qxcodes.h"
 #include "gui/shell/dravonel10.h"
+#include "gui/shell/v1app.h"
 #include "gui/tools/program_generation.h"
 #include "gui/workflow/format_catalogue.h"
 #include "engine/qxengn32.h"
@@ -97,4 +103,51 @@ TEST_F(ProgramGenerationTest, SaveProgramWritesToTheChosenName)
     wxTEST_DIALOG(frame->m_p_b_save_prog_after_transfer->ProcessWindowEvent(click), ExpectSave(chosen));
     EXPECT_EQ(frame->wxs_gen_prog_name, chosen);
     EXPECT_NE(read_text_file(work.file("saved.qxcmd")).find("//ENCODING UTF-8\n"), std::string::npos);
+}
+
+/* The window's own state (engine input and selection, option controls, GUI options) gives a
+ * command file that qx runs to the output the engine makes of the same state. */
+TEST_F(ProgramGenerationTest, WindowStateRunByQxGivesTheEnginesOutput)
+{
+    ASSERT_TRUE(start());
+    write_text_file(work.file("in.csv"), "id,name,score\n1,Ann,2.5\n2,Bob,\n3,Cy,7\n");
+    static transfer_settings settings;
+    const int env = p_app->i_env_handle;
+    QX_SetTransferSettings(env, QXF_DELIMITED, &settings, QXPH_INPUT);
+    ASSERT_EQ(QX_OpenInputFile(env, QXF_DELIMITED, work.file("in.csv").c_str()), 0);
+    ASSERT_EQ(QX_ReadDict(env), 3);
+    QX_SetVarSelect(env, 1, 0);
+    transfer_description probe = description("");
+    p_app->wxs_in_spec = wxString::FromUTF8(work.file("in.csv").c_str());
+    p_app->wxs_out_spec = wxString::FromUTF8(work.file("by_qx.csv").c_str());
+    i_in_format_row = i_out_format_row = probe.input_row;
+    frame->m_p_o_aw_delim->SetSelection(3); /* semicolon */
+    ASSERT_TRUE(frame->TransferDataFromWindow());
+    gui_option_by_name("opt-overwrite")->value = 0;
+
+    const wxString command_file = wxString::FromUTF8(work.file("job.qxcmd").c_str());
+    ASSERT_EQ(gm_generate_program(frame, command_file, 0), 0);
+    gm_write_program_file(frame);
+    const std::string text = read_text_file(work.file("job.qxcmd"));
+    EXPECT_NE(text.find("set delimiter-wr       semicolon\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("drop\r\nname\r\n"), std::string::npos) << text;
+
+    /* The engine's transfer of the same state. */
+    QX_SetTransferSettings(env, QXF_DELIMITED, &settings, QXPH_OUTPUT);
+    QX_TxtWritePrecision(env, 15);
+    ASSERT_EQ(QX_OpenOutFile(env, QXF_DELIMITED, work.file("by_engine.csv").c_str()), 0);
+    while (QX_TransferNRecords(env, 1000) == 1000) {
+    }
+    ASSERT_EQ(QX_CloseFiles(env), 0);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(QX_PATH, QX_PATH, work.file("job.qxcmd").c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(read_text_file(work.file("by_qx.csv")), read_text_file(work.file("by_engine.csv")));
+    EXPECT_NE(read_text_file(work.file("by_qx.csv")).find("3;7"), std::string::npos)
+        << read_text_file(work.file("by_qx.csv"));
 }
