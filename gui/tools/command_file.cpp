@@ -601,6 +601,31 @@ generated_program generate_command_file(const transfer_description &d)
     return program;
 }
 
+std::vector<std::string> option_dump_lines(const std::string &engine_version, const std::string &date)
+{
+    std::vector<std::string> out;
+    out.push_back("//This Dravonel v" + engine_version + " file was generated " + date + "\r\n\r\n");
+    for (int i = 0; i < QX_OPTION_COUNT; i++) {
+        const option_record *r = record(i);
+        if (r == nullptr || (r->flags & OPT_USER_SET) == 0)
+            continue;
+        std::string value = r->setting != nullptr ? trim_right(r->setting) : std::string();
+        for (char &c : value)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        if (r->setting == nullptr && i == 58)
+            value = "SAS_FMTS";
+        else if (r->setting == nullptr && i == 57)
+            value = "FORMATS";
+        const std::string name = r->name != nullptr ? r->name : "";
+        if ((r->group & OPT_GROUP_MASK) == 1)
+            out.push_back("set " + padded(name) + " \"" + value + "\"\n");
+        else
+            out.push_back("set " + padded(name) + " " + value + "\n");
+    }
+    return out;
+}
+
 int write_command_file(const std::string &path, const std::vector<std::string> &fragments,
                        std::string *reason)
 {

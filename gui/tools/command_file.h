@@ -94,6 +94,10 @@ generated_program generate_command_file(const transfer_description &description)
 void write_option_statements(const transfer_description &description,
                              std::vector<std::string> &fragments);
 
+/* The option dump: a header line with version and date, then a set statement, value in upper
+ * case, for every engine option read from the settings store. */
+std::vector<std::string> option_dump_lines(const std::string &engine_version, const std::string &date);
+
 /* Writes fragments to path as raw bytes (created or truncated). 0 on success; -1 with the
  * system's reason in *reason when the file cannot be created or written whole. */
 int write_command_file(const std::string &path, const std::vector<std::string> &fragments,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <wx/choice.h>
+#include <wx/datetime.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/textctrl.h>
@@ -237,4 +238,13 @@ void gm_save_program_dialog(Dravonel10 *p_mform)
         return;
     p_mform->wxs_gen_prog_name = dialog.GetPath();
     gm_write_program_file(p_mform);
+}
+
+void gm_dump_options(Dravonel10 *)
+{
+    if (p_app == nullptr || p_app->wxPathForSettings.empty())
+        return;
+    const wxString path = p_app->wxPathForSettings + wxS("/qx_dump_opt.txt");
+    const std::string date = utf8(wxDateTime::Now().Format(wxS("%x")));
+    write_command_file(utf8(path), option_dump_lines(utf8(p_app->wxs_engine_version), date), nullptr);
 }

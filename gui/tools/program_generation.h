@@ -30,4 +30,8 @@ void gm_write_program_file(Dravonel10 *p_mform);
 /* "Save Program": asks for a name and writes the command file of the last transfer there. */
 void gm_save_program_dialog(Dravonel10 *p_mform);
 
+/* Writes the option dump "qx_dump_opt.txt" into the per-user settings folder; a file that
+ * cannot be written is passed over. */
+void gm_dump_options(Dravonel10 *p_mform);
+
 #endif

@@ -164,6 +164,26 @@ TEST(CommandFile, FailedWriteIsReported)
     EXPECT_EQ(read_text_file(folder.file("x.qxcmd")), "ab\n");
 }
 
+TEST(CommandFile, OptionDumpHoldsTheStoredOptionsInUpperCase)
+{
+    option_record *sep = QX_GetOptionDesc(25);  /* delimiter-wr */
+    option_record *date = QX_GetOptionDesc(12); /* date-format-wr: the date group */
+    const option_record saved_sep = *sep, saved_date = *date;
+    char sep_text[] = "semicolon", date_text[] = "%Y-%m-%d ";
+    sep->flags |= OPT_USER_SET;
+    sep->setting = sep_text;
+    date->flags |= OPT_USER_SET;
+    date->setting = date_text;
+    std::string all;
+    for (const std::string &line : option_dump_lines("9.1", "12/17/26"))
+        all += line;
+    *sep = saved_sep;
+    *date = saved_date;
+    EXPECT_EQ(all.rfind("//This Dravonel v9.1 file was generated 12/17/26\r\n\r\n", 0), 0u) << all;
+    EXPECT_NE(all.find("set delimiter-wr       SEMICOLON\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("set date-format-wr     \"%Y-%M-%D\"\n"), std::string::npos) << all;
+}
+
 /* ---- The generated file run by qx against the engine's own transfer ------------------- */
 
 namespace {
