@@ -79,7 +79,6 @@ void Dravonel10::create_run_program_page()
     out_sizer->Add(m_p_textctrl_prog_out, 1, wxEXPAND, 0);
     /* Searched before the control's own key handling: nothing typed reaches the output. */
     m_p_textctrl_prog_out->Bind(wxEVT_CHAR, &Dravonel10::OnProgOutChar, this);
-    m_p_textctrl_prog_out->Bind(wxEVT_KEY_DOWN, &Dravonel10::OnProgOutChar, this);
 
     m_p_splitterwindow->SplitHorizontally(m_p_panel5, m_p_panel6, 250);
     page_sizer->Add(m_p_splitterwindow, 1, wxEXPAND | wxALL, 5);
@@ -130,22 +129,9 @@ void Dravonel10::OnTextctrlProgOutEnter(wxCommandEvent &event)
     event.Skip();
 }
 
-void Dravonel10::OnProgOutChar(wxKeyEvent &event)
+void Dravonel10::OnProgOutChar(wxKeyEvent &)
 {
-    const int key = event.GetKeyCode();
-    /* Moving about and copying stay possible; anything that would type is refused. */
-    if (event.GetEventType() == wxEVT_KEY_DOWN &&
-        (key == WXK_LEFT || key == WXK_RIGHT || key == WXK_UP || key == WXK_DOWN ||
-         key == WXK_PAGEUP || key == WXK_PAGEDOWN || key == WXK_HOME || key == WXK_END ||
-         event.ControlDown())) {
-        event.Skip();
-        return;
-    }
-    if (event.GetEventType() == wxEVT_KEY_DOWN && key != WXK_RETURN && key != WXK_NUMPAD_ENTER &&
-        key != WXK_BACK && key != WXK_DELETE) {
-        event.Skip(); /* the character event follows and is refused there */
-        return;
-    }
+    /* Consumed: the output shows what qx wrote and nothing else. */
     wxBell();
 }
 

@@ -235,15 +235,16 @@ std::string first_problem(const transfer_description &d)
     std::string p;
     const bool in_db = format_row(d.input_row).engine_code == QXF_ODBC;
     const bool out_db = format_row(d.output_row).engine_code == QXF_ODBC;
-    if (!in_db && !(p = command_word_problem(d.input_spec, "input file")).empty())
+    /* Files stand in statements that end at their line end: a ';' in a path is read back. */
+    if (!in_db && !(p = word_problem(d.input_spec, "input file", false)).empty())
         return p;
-    if (!out_db && !(p = command_word_problem(d.output_spec, "output file")).empty())
+    if (!out_db && !(p = word_problem(d.output_spec, "output file", false)).empty())
         return p;
     if (!(p = command_word_problem(d.input_table, "input table")).empty())
         return p;
     if (!(p = command_word_problem(d.output_table, "output table")).empty())
         return p;
-    if (d.write_log && !(p = command_word_problem(d.log_file, "log file")).empty())
+    if (d.write_log && !(p = word_problem(d.log_file, "log file", false)).empty())
         return p;
     for (const transfer_variable &v : d.variables) {
         if (!(p = command_word_problem(v.output_name, "variable name")).empty())

@@ -117,7 +117,7 @@ TEST(CommandFile, NamesQxCouldNotReadBackAreRefused)
             transfer_description d = csv_to_csv("/tmp/a.csv", "/tmp/b.csv");
             d.variables = variables(3, 2);
             if (where == 0) d.variables[2].output_name = c.name;
-            if (where == 1) d.output_spec = std::string("/tmp/") + c.name;
+            if (where == 1) d.variables[0].input_name = c.name;
             if (where == 2) d.input_table = c.name;
             const generated_program p = generate_command_file(d);
             EXPECT_TRUE(p.fragments.empty()) << c.name;
@@ -349,7 +349,9 @@ TEST(CommandFile, QxRunningTheFileGivesTheEngineTransfersOutput)
             guard.set(index, text);
         const std::string ext = c.out_code == QXF_DELIMITED ? ".csv" : c.out_code == QXF_STATA ? ".dta" : ".sav";
         const std::string by_engine = folder.file("engine" + std::to_string(n) + ext);
-        const std::string by_qx = folder.file("qx" + std::to_string(n) + ext);
+        /* A blank and a ';' in a file name are read back (quoted, in a statement that ends at
+         * its line end). */
+        const std::string by_qx = folder.file("qx out;" + std::to_string(n) + ext);
         n++;
 
         transfer_description d = csv_to_csv(folder.file("in.csv"), by_engine);

@@ -8,10 +8,12 @@
 #include <wx/button.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
+#include <wx/testing.h>
 
 #include "engine/qxcodes.h"
 #include "engine/qxengn32.h"
 #include "gui/shell/dravonel10.h"
+#include "gui/shell/v1app.h"
 #include "gui/tools/data_pages.h"
 #include "gui/tools/data_viewer.h"
 #include "gui/workflow/option_bindings.h"
@@ -143,6 +145,42 @@ TEST_F(DataViewerTest, WhereSelectionMissingValuesAndTips)
     viewer.m_p_data_grid->SetGridCursor(0, 1);
     EXPECT_EQ(viewer.m_p_data_grid->last_tip, "a rather long note that goes on");
     viewer.Close();
+}
+
+namespace {
+
+/* The modal viewer as the View button shows it: read to the end, then closed. */
+class ExpectViewer : public wxExpectModalBase<QX_Data_Viewer, ExpectViewer> {
+public:
+    explicit ExpectViewer(long *rows) : rows_(rows) {}
+
+protected:
+    int OnInvoked(QX_Data_Viewer *viewer) const override
+    {
+        EXPECT_TRUE(PumpUntil([&] { return viewer->reading_over == 1; }, 20000));
+        *rows_ = viewer->rows();
+        return 5100;
+    }
+
+private:
+    long *rows_;
+};
+
+} // namespace
+
+TEST_F(DataViewerTest, ViewButtonShowsTheWindowsInputModally)
+{
+    ASSERT_TRUE(start());
+    write_text_file(work.file("v.csv"), "a,b\n1,x\n2,y\n3,z\n");
+    static transfer_settings settings;
+    const int e = p_app->i_env_handle;
+    QX_SetTransferSettings(e, QXF_DELIMITED, &settings, QXPH_INPUT);
+    ASSERT_EQ(QX_OpenInputFile(e, QXF_DELIMITED, work.file("v.csv").c_str()), 0);
+    ASSERT_EQ(QX_ReadDict(e), 2);
+    long rows = -1;
+    wxTEST_DIALOG(gdv_show_viewer(frame, 1), ExpectViewer(&rows));
+    EXPECT_EQ(rows, 3);
+    QX_CloseFiles(e);
 }
 
 TEST(DataPages, MissingValueTexts)
