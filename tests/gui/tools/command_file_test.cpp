@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,6 +202,8 @@ public:
     {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
             *QX_GetOptionDesc(it->index) = it->saved;
+        for (char *text : copies_)
+            std::free(text);
     }
     void set(int index, const char *text)
     {
@@ -208,6 +211,7 @@ public:
         saved_.push_back({index, *r});
         char *setting = nullptr;
         QX_AssignString(&setting, text, 0);
+        copies_.push_back(setting);
         r->setting = setting;
         const uint32_t kind = r->flags & (OPT_YES_NO | OPT_INTEGER | OPT_STRING | OPT_KEYWORD |
                                           OPT_CHARACTER | OPT_KEYWORD_OR_CHAR);
@@ -219,6 +223,7 @@ public:
         } else if (kind == OPT_STRING) {
             char *copy = nullptr;
             QX_AssignString(&copy, text, 0);
+            copies_.push_back(copy);
             r->text = copy;
         } else if (kind == OPT_CHARACTER) {
             r->value = std::strcmp(text, "none") == 0 ? 0 : static_cast<unsigned char>(text[0]);
@@ -229,6 +234,7 @@ public:
 
 private:
     std::vector<SavedRecord> saved_;
+    std::vector<char *> copies_;
 };
 
 /* The transfer of d through the engine in this process. */
