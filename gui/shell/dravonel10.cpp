@@ -62,6 +62,17 @@ void Dravonel10::Init()
     m_p_observ_panel = nullptr;
     m_p_options_page = nullptr;
     m_p_run_prog_page = nullptr;
+    m_p_splitterwindow = nullptr;
+    m_p_panel5 = nullptr;
+    m_p_prog_content_box = nullptr;
+    m_p_textctrl_prog_content = nullptr;
+    m_p_b_open_prog = nullptr;
+    m_p_btn_saveprog = nullptr;
+    m_p_b_run = nullptr;
+    m_p_b_stop = nullptr;
+    m_p_panel6 = nullptr;
+    m_p_prog_out_box = nullptr;
+    m_p_textctrl_prog_out = nullptr;
     m_p_log_page = nullptr;
     m_p_about_page = nullptr;
     m_p_statusbar1 = nullptr;

@@ -45,6 +45,7 @@ struct option_page_entry;
 class wxNotebook;
 class wxPanel;
 class wxRadioButton;
+class wxSplitterWindow;
 class wxStatusBar;
 class wxTextCtrl;
 
@@ -473,6 +474,29 @@ public:
     wxStaticText *m_p_ver_odbc_library;
     wxStaticText *m_p_ver_ms_access_driver;
 
+    /* Run Program tab. */
+    wxSplitterWindow *m_p_splitterwindow;
+    wxPanel *m_p_panel5;
+    wxStaticBox *m_p_prog_content_box;
+    wxTextCtrl *m_p_textctrl_prog_content;
+    wxButton *m_p_b_open_prog;
+    wxButton *m_p_btn_saveprog;
+    wxButton *m_p_b_run;
+    wxButton *m_p_b_stop;
+    wxPanel *m_p_panel6;
+    wxStaticBox *m_p_prog_out_box;
+    wxTextCtrl *m_p_textctrl_prog_out;
+    void OnTextctrlProgContentUpdated(wxCommandEvent &event);
+    void OnBOpenProgClick(wxCommandEvent &event);
+    void OnBtnSaveprogClick(wxCommandEvent &event);
+    void OnBRunClick(wxCommandEvent &event);
+    void OnBStopClick(wxCommandEvent &event);
+    void OnBtnrphelpClick(wxCommandEvent &event);
+    void OnTextctrlProgOutEnter(wxCommandEvent &event);
+    void OnProgOutChar(wxKeyEvent &event);
+    void OnProgTimer(wxTimerEvent &event);
+    void OnCheckTimer(wxTimerEvent &event);
+
     /* Log tab. */
     wxTextCtrl *m_p_tctrl_log;
     wxRadioButton *m_p_rb_error_only;
@@ -522,6 +546,7 @@ private:
     void fill_spss_versions();
     wxPanel *create_page(int id, const wxString &name);
     void create_log_page();
+    void create_run_program_page();
     void create_status_bar();
     void create_log_targets();
     void log_start_lines(const wxString &component_font);

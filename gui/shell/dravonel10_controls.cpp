@@ -34,7 +34,7 @@ void Dravonel10::CreateControls()
     m_p_n_main->AddPage(m_p_observ_panel, _("Observations"), false);
     create_options_page();
     m_p_n_main->AddPage(m_p_options_page, _("Options"), false);
-    m_p_run_prog_page = create_page(ID_P_RUN_PROG, wxS("p_run_prog"));
+    create_run_program_page();
     m_p_n_main->AddPage(m_p_run_prog_page, _("Run Program"), false);
     create_log_page();
     m_p_n_main->AddPage(m_p_log_page, _("Log"), false);

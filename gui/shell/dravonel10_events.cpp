@@ -24,6 +24,8 @@
 
 #include "gui/tools/data_viewer.h"
 #include "gui/tools/problem_report.h"
+#include "gui/tools/program_generation.h"
+#include "gui/tools/run_program.h"
 #include "gui/shell/v1app.h"
 #include "gui/workflow/engine_environment.h"
 #include "gui/workflow/fonts.h"
@@ -124,6 +126,13 @@ wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_MENU(ID_MENU_WEB_SITE, Dravonel10::OnMenuVisitWebSiteClick)
     EVT_MENU(ID_MENU_CHECK_UPDATES, Dravonel10::OnMenuCheckForUpdatesNowClick)
     EVT_MENU(ID_MENU_ABOUT, Dravonel10::OnMenuAboutClick)
+    EVT_TEXT(ID_TEXTCTRL_PROG_CONTENT, Dravonel10::OnTextctrlProgContentUpdated)
+    EVT_BUTTON(ID_B_OPEN_PROG, Dravonel10::OnBOpenProgClick)
+    EVT_BUTTON(ID_BTN_SAVEPROG, Dravonel10::OnBtnSaveprogClick)
+    EVT_BUTTON(ID_B_RUN, Dravonel10::OnBRunClick)
+    EVT_BUTTON(ID_B_STOP, Dravonel10::OnBStopClick)
+    EVT_BUTTON(ID_BTNRPHELP, Dravonel10::OnBtnrphelpClick)
+    EVT_TEXT_ENTER(ID_TEXTCTRL_PROG_OUT, Dravonel10::OnTextctrlProgOutEnter)
     EVT_RADIOBUTTON(ID_RB_ERROR_ONLY, Dravonel10::OnRbErrorOnlySelected)
     EVT_RADIOBUTTON(ID_RB_WARNS_ERRORS, Dravonel10::OnRbWarnsErrorsSelected)
     EVT_RADIOBUTTON(ID_RB_ALL_MESS, Dravonel10::OnRbAllMessSelected)
@@ -219,7 +228,7 @@ void Dravonel10::OnBHelpOutputFormatClick(wxCommandEvent &event)
 
 void Dravonel10::OnBSaveProgAfterTransferClick(wxCommandEvent &event)
 {
-    route_not_built(this, L"Saving the command file of a transfer", 1);
+    gm_save_program_dialog(this);
     event.Skip();
 }
 

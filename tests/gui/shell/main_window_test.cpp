@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, MenuCommandsThatReachTheFrameStillSelectEachTab)
 TEST_F(MainWindowTest, FeaturesOfLaterWorkSayTheyAreNotBuilt)
 {
     ASSERT_TRUE(start());
-    for (const char *name : {"ID_B_SAVE_PROG_AFTER_TRANSFER"}) {
+    for (const char *name : {"ID_B_READ_MEMBER"}) {
         prompts->boxes.clear();
         wxWindow *button = frame->FindWindow(name);
         ASSERT_NE(button, nullptr) << name;
