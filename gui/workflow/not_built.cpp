@@ -60,11 +60,6 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced)
     route_not_built(p_mform, L"The check for updates", forced);
 }
 
-void gm_copy_version_info(Dravonel10 *p_mform)
-{
-    route_not_built(p_mform, L"Copying the version information", 1);
-}
-
 void gm_enable_map_to_extended(Dravonel10 *p_mform)
 {
     route_not_built(p_mform, L"The missing-value options", 0);
