@@ -9,7 +9,6 @@
 #include "gui/workflow/option_pages.h"
 #include "gui/workflow/output_spec.h"
 #include "gui/workflow/transfer_button.h"
-#include "gui/workflow/update_check.h"
 #include "gui/workflow/versions.h"
 
 void route_not_built(Dravonel10 *p_mform, const wchar_t *feature, int asked_by_user)
@@ -53,11 +52,6 @@ void gm_save_log_as(Dravonel10 *p_mform)
 void gm_save_transfer_log(Dravonel10 *p_mform)
 {
     route_not_built(p_mform, L"The transfer log file", 0);
-}
-
-void gm_check_for_updates(Dravonel10 *p_mform, int forced)
-{
-    route_not_built(p_mform, L"The check for updates", forced);
 }
 
 void gm_enable_map_to_extended(Dravonel10 *p_mform)
