@@ -245,3 +245,36 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced)
     cfg->Write(wxS("/Gen_Pref/check-for-updates-result"), result_text());
     cfg->Flush();
 }
+
+void gm_update_interval_selected(Dravonel10 *p_mform)
+{
+    wxChoice *choice = p_mform->m_p_c_check_for_updates;
+    if (choice == nullptr || p_app == nullptr)
+        return;
+    option_record &interval = gui_option_table[GOR_CHECK_FOR_UPDATES];
+    const int selected = choice->GetSelection();
+    log_internal(nullptr, wxString::Format(wxS("Request for checkign for updates:: current choice: %d, previous: %d"),
+                                           selected, static_cast<int>(interval.value))
+                              .wc_str());
+    if (selected == 0) {
+        if (interval.value >= 0 && interval.value < static_cast<int32_t>(choice->GetCount()))
+            choice->SetSelection(interval.value);
+        p_mform->CallAfter([p_mform] { gm_check_for_updates(p_mform, 1); });
+        log_internal(nullptr, L"Request for checkign for updates - completed.");
+        return;
+    }
+    if (selected < 0)
+        return;
+    interval.value = selected;
+    const int flags = p_app->i_app_flags;
+    wxFileConfig *cfg = (flags & APP_FLAG_GLOBAL_CONFIG_IN_USE) && (flags & APP_FLAG_GLOBAL_CONFIG_WRITABLE) &&
+                                p_app->m_p_global_config != nullptr
+                            ? p_app->m_p_global_config
+                            : p_app->m_p_config;
+    if (cfg == nullptr)
+        return;
+    cfg->Write(wxS("/Gen_Pref/check-for-updates"), static_cast<long>(selected));
+    cfg->Write(wxS("/Gen_Pref/check-for-updates-result"), result_text());
+    cfg->Write(wxS("/Gen_Pref/update-check-days"), static_cast<long>(update_interval_days(selected)));
+    cfg->Flush();
+}

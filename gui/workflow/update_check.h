@@ -22,6 +22,10 @@ class Dravonel10;
 /* forced 0: the periodic check, when it is due; 1: now, asked for by the user. */
 void gm_check_for_updates(Dravonel10 *p_mform, int forced);
 
+/* The interval choice changed: "Right Now" runs a check after the event (the choice goes back to
+ * the stored interval); another interval is stored with its days. */
+void gm_update_interval_selected(Dravonel10 *p_mform);
+
 /* The Julian day number of a moment, rounded up to a whole day (it changes at 12:00 UTC). */
 double update_day_number(time_t moment);
 /* A day number as the About tab shows it, "%d-%b-%Y" in local time. */

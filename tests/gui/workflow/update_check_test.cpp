@@ -145,6 +145,30 @@ TEST_F(UpdateCheckTest, WithoutAnUpdaterTheUserIsToldAndTheDayStillCounts)
     EXPECT_EQ(p_app->m_p_config->Read(wxS("/Gen_Pref/check-for-updates-result")), "N");
 }
 
+TEST_F(UpdateCheckTest, IntervalChoiceStoresItsDaysAndRightNowChecksOnce)
+{
+    configure_updater("qx12");
+    ASSERT_TRUE(start());
+    wxChoice *choice = frame->m_p_c_check_for_updates;
+    auto select = [&](int index) {
+        choice->SetSelection(index);
+        wxCommandEvent event(wxEVT_CHOICE, ID_C_CHECK_FOR_UPDATES);
+        event.SetInt(index);
+        event.SetEventObject(choice);
+        choice->ProcessWindowEvent(event);
+        Flush();
+    };
+    select(3);
+    EXPECT_EQ(p_app->m_p_config->ReadLong(wxS("/Gen_Pref/update-check-days"), -1), 30);
+    EXPECT_EQ(p_app->m_p_config->ReadLong(wxS("/Gen_Pref/check-for-updates"), -1), 3);
+    EXPECT_FALSE(file_exists(home.file("calls")));
+    select(0);
+    EXPECT_EQ(choice->GetSelection(), 3);
+    ASSERT_TRUE(PumpUntil([&] { return count_lines(calls()) == 1; }, 10000));
+    EXPECT_EQ(calls(), "1|" + std::string(QX_UPDATE_SERVER) + "/updates/qx12|\n");
+    EXPECT_EQ(p_app->m_p_config->ReadLong(wxS("/Gen_Pref/check-for-updates"), -1), 3);
+}
+
 TEST(UpdateDays, JulianDayNumbersRoundUpAndChangeAtNoonUtc)
 {
     /* 2000-01-01 12:00 UTC is Julian day 2451545.0. */
