@@ -124,6 +124,7 @@ public:
     void OnButton1Click(wxCommandEvent &event);
     void OnButOpenSrcClick(wxCommandEvent &event);
     void OnBtnCheckForUpdatesClick(wxCommandEvent &event);
+    void OnCCheckForUpdatesSelected(wxCommandEvent &event);
     void OnBWebSiteClick(wxCommandEvent &event);
     void OnMenuOpenInputFileClick(wxCommandEvent &event);
     void OnMenuSelectOutputFileClick(wxCommandEvent &event);

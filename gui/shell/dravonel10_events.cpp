@@ -114,6 +114,7 @@ wxBEGIN_EVENT_TABLE(Dravonel10, wxFrame)
     EVT_BUTTON(ID_BUTTON1, Dravonel10::OnButton1Click)
     EVT_BUTTON(ID_BUT_OPEN_SRC, Dravonel10::OnButOpenSrcClick)
     EVT_BUTTON(ID_BTN_CHECK_FOR_UPDATES, Dravonel10::OnBtnCheckForUpdatesClick)
+    EVT_CHOICE(ID_C_CHECK_FOR_UPDATES, Dravonel10::OnCCheckForUpdatesSelected)
     EVT_BUTTON(ID_B_WEB_SITE, Dravonel10::OnBWebSiteClick)
     EVT_MENU(ID_MENU_OPEN_INPUT, Dravonel10::OnMenuOpenInputFileClick)
     EVT_MENU(ID_MENU_SELECT_OUTPUT, Dravonel10::OnMenuSelectOutputFileClick)
@@ -429,6 +430,12 @@ void Dravonel10::OnButOpenSrcClick(wxCommandEvent &event)
 void Dravonel10::OnBtnCheckForUpdatesClick(wxCommandEvent &)
 {
     gm_show_help_topic(11);
+}
+
+void Dravonel10::OnCCheckForUpdatesSelected(wxCommandEvent &event)
+{
+    gm_update_interval_selected(this);
+    event.Skip();
 }
 
 void Dravonel10::OnBWebSiteClick(wxCommandEvent &event)

@@ -1,6 +1,7 @@
 /* shutdown_order_test.cpp - the shut-down in its order: the window's destructor shuts the
  * engine down and only then writes the option controls and both option tables to the settings
  * file; the engine's records stay valid for that and afterwards. */
+#include <wx/fileconf.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -18,6 +19,8 @@ class ShutdownOrderTest : public ProgramTest {};
 TEST_F(ShutdownOrderTest, OptionRecordsWrittenAfterTheEngineShutdownReachTheFile)
 {
     ASSERT_TRUE(start(true));
+    /* The check for updates at start-up stores its interval; the exit must not write it. */
+    p_app->m_p_config->DeleteEntry(wxS("/Gen_Pref/check-for-updates"));
     frame->m_p_rb_warns_errors->SetValue(true);
     option_record *formats = QX_GetOptionDesc(QXOR_SAS_FORMATS_FILE);
     ASSERT_NE(formats, nullptr);
