@@ -7,6 +7,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "engine/formats/odbc/odbc_internal.h"
@@ -28,12 +29,14 @@ struct Column {
     SQLSMALLINT c_type = SQL_C_WCHAR;
     size_t elem = 0;            // bytes of one bound value
     bool trim = false;          // fixed-length text: trailing blanks are padding
-    std::vector<char> data;     // elem * rows
-    std::vector<SQLLEN> ind;    // one indicator per row
+    size_t data_at = 0;         // where its values (elem * rows) and indicators start in a set
+    size_t ind_at = 0;
 };
 
 class OdbcReader final : public Reader {
 public:
+    ~OdbcReader() override { settle(); }
+
     Status open(const DatabaseParams &params) {
         params_ = &params;
         Status st = conn_.open(params, true);
@@ -74,6 +77,12 @@ private:
     Status describe(Dictionary &dict);
     Status exact_sqlite_numbers(const Member &m, const Dictionary &dict);
     Status fetch();
+    // Fetches the next rows into buffer set `set` (on the thread that fetches ahead).
+    SQLRETURN fetch_into(int set);
+    // Waits for a fetch under way; the statement is then free.
+    void settle() {
+        if (ahead_.valid()) ahead_.wait();
+    }
     Status convert_bound(size_t row, RecordBatch &batch, size_t out);
     Status convert_whole(RecordBatch &batch, size_t out);
     Status failed(const std::string &what) {
@@ -89,11 +98,20 @@ private:
     std::vector<Column> cols_;
     bool whole_ = false;           // values taken one by one (long texts)
     size_t rowset_ = 1;
+    // Two sets of bound buffers in one block, the second `set_bytes_` after the first: while the
+    // rows of one set are converted, the driver fetches the next rows into the other.
+    std::vector<SQLLEN> block_;    // SQLLEN units keep every buffer aligned
+    size_t set_bytes_ = 0;
+    SQLULEN bind_offset_ = 0;
+    bool ahead_possible_ = false;
+    int set_ = 0;                  // the set being converted
+    std::future<SQLRETURN> ahead_; // the fetch into the other set
+    SQLULEN fetched_sets_[2] = {0, 0};
     SQLULEN fetched_ = 0;          // rows of the last fetch
     size_t next_ = 0;              // next row of the last fetch to deliver
     bool ended_ = false;
     int64_t record_ = 0;           // records delivered, for messages
-    std::vector<SQLUSMALLINT> row_status_;
+    std::vector<SQLUSMALLINT> row_status_[2];
 };
 
 // The column's variable and the way its values are bound.
@@ -199,27 +217,43 @@ Status OdbcReader::describe(Dictionary &dict) {
     size_t row_bytes = 0;
     for (const Column &c : cols_) row_bytes += c.elem + sizeof(SQLLEN);
     rowset_ = whole_ ? 1 : std::clamp<size_t>(kFetchBytes / std::max<size_t>(1, row_bytes), 1, kMaxFetchRows);
-    row_status_.assign(rowset_, SQL_ROW_SUCCESS);
+    for (auto &status : row_status_) status.assign(rowset_, SQL_ROW_SUCCESS);
     SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset_), 0)))
         rowset_ = 1;  // a driver without block fetches: a row at a time
-    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
-    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_STATUS_PTR, row_status_.data(), 0);
+    set_ = 0;
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched_sets_[0], 0);
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_STATUS_PTR, row_status_[0].data(), 0);
     if (whole_) return Status::ok();
+    auto round = [](size_t n) { return (n + sizeof(SQLLEN) - 1) / sizeof(SQLLEN) * sizeof(SQLLEN); };
+    size_t at = 0;
+    for (Column &c : cols_) {
+        c.data_at = at;
+        at += round(c.elem * rowset_);
+        c.ind_at = at;
+        at += rowset_ * sizeof(SQLLEN);
+    }
+    set_bytes_ = at;
+    block_.assign(2 * set_bytes_ / sizeof(SQLLEN), 0);
+    char *base = reinterpret_cast<char *>(block_.data());
     for (size_t i = 0; i < cols_.size(); ++i) {
         Column &c = cols_[i];
-        c.data.assign(c.elem * rowset_, 0);
-        c.ind.assign(rowset_, 0);
-        if (!SQL_SUCCEEDED(SQLBindCol(stmt_.handle(), static_cast<SQLUSMALLINT>(i + 1), c.c_type, c.data.data(),
-                                      static_cast<SQLLEN>(c.elem), c.ind.data())))
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt_.handle(), static_cast<SQLUSMALLINT>(i + 1), c.c_type, base + c.data_at,
+                                      static_cast<SQLLEN>(c.elem), reinterpret_cast<SQLLEN *>(base + c.ind_at))))
             return failed("The column " + dict.vars[i].name + " of " + what_ + " cannot be read");
     }
+    // The second set is reached through the bind offset; a driver without it fetches in turn.
+    bind_offset_ = 0;
+    ahead_possible_ =
+        rowset_ > 1 && SQL_SUCCEEDED(SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_BIND_OFFSET_PTR, &bind_offset_, 0));
     return Status::ok();
 }
 
 Status OdbcReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
     (void)ctx;
     dict.clear();
+    settle();
+    ahead_ = {};
     stmt_.reset();
     std::string sql;
     const auto &p = *params_;
@@ -288,7 +322,9 @@ Status OdbcReader::exact_sqlite_numbers(const Member &m, const Dictionary &dict)
 Status OdbcReader::rewind(DriverContext &ctx) {
     (void)ctx;
     if (stmt_.handle() == SQL_NULL_HSTMT) return Status::error(Error::kNotReady, "No dictionary has been read");
-    if (record_ == 0 && next_ == 0 && fetched_ == 0 && !ended_) return Status::ok();
+    if (record_ == 0 && next_ == 0 && fetched_ == 0 && !ended_ && !ahead_.valid()) return Status::ok();
+    settle();
+    ahead_ = {};
     SQLCloseCursor(stmt_.handle());
     if (!SQL_SUCCEEDED(SQLExecute(stmt_.handle()))) return failed("Cannot read " + what_ + " again");
     next_ = fetched_ = 0;
@@ -297,17 +333,36 @@ Status OdbcReader::rewind(DriverContext &ctx) {
     return Status::ok();
 }
 
+SQLRETURN OdbcReader::fetch_into(int set) {
+    bind_offset_ = static_cast<SQLULEN>(set) * set_bytes_;
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched_sets_[set], 0);
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_STATUS_PTR, row_status_[set].data(), 0);
+    fetched_sets_[set] = 0;
+    return SQLFetch(stmt_.handle());
+}
+
 Status OdbcReader::fetch() {
     fetched_ = 0;
     next_ = 0;
-    SQLRETURN r = SQLFetch(stmt_.handle());
+    SQLRETURN r;
+    if (ahead_.valid()) {
+        r = ahead_.get();
+        set_ = 1 - set_;
+    } else if (ahead_possible_ && !whole_) {
+        r = fetch_into(set_);
+    } else {
+        fetched_sets_[set_] = 0;
+        r = SQLFetch(stmt_.handle());
+    }
     if (r == SQL_NO_DATA) {
         ended_ = true;
         return Status::ok();
     }
     if (!SQL_SUCCEEDED(r))
         return failed("Reading " + what_ + " failed after record " + std::to_string(record_));
-    if (rowset_ == 1) fetched_ = 1;
+    fetched_ = rowset_ == 1 ? 1 : fetched_sets_[set_];
+    // The next rows come into the other set while these are converted.
+    if (ahead_possible_ && !whole_) ahead_ = std::async(std::launch::async, [this, next = 1 - set_] { return fetch_into(next); });
     return Status::ok();
 }
 
@@ -378,9 +433,10 @@ static bool store(const Column &c, const char *p, SQLLEN len, RecordBatch &batch
 }
 
 Status OdbcReader::convert_bound(size_t row, RecordBatch &batch, size_t out) {
+    const char *base = reinterpret_cast<const char *>(block_.data()) + static_cast<size_t>(set_) * set_bytes_;
     for (size_t i = 0; i < cols_.size(); ++i) {
         const Column &c = cols_[i];
-        const SQLLEN ind = c.ind[row];
+        const SQLLEN ind = reinterpret_cast<const SQLLEN *>(base + c.ind_at)[row];
         if (ind == SQL_NULL_DATA) continue;  // the row starts out missing
         const size_t room = c.elem - (c.c_type == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.c_type == SQL_C_CHAR ? 1 : 0);
         const bool fixed = c.c_type != SQL_C_WCHAR && c.c_type != SQL_C_CHAR;
@@ -388,7 +444,7 @@ Status OdbcReader::convert_bound(size_t row, RecordBatch &batch, size_t out) {
             return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
                                                    std::to_string(record_ + 1) + " of " + what_ +
                                                    " is longer than the length its driver declares");
-        const char *p = c.data.data() + row * c.elem;
+        const char *p = base + c.data_at + row * c.elem;
         if (!store(c, p, fixed ? static_cast<SQLLEN>(c.elem) : ind, batch, out, i))
             return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
                                                    std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
@@ -471,11 +527,11 @@ int64_t OdbcReader::read(RecordBatch &batch, DriverContext &ctx, Status &error) 
             }
         }
         const size_t row = next_++;
-        if (row_status_[row] == SQL_ROW_ERROR) {
+        if (row_status_[set_][row] == SQL_ROW_ERROR) {
             error = Status::error(Error::kRead, "Record " + std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
             return kReadFailed;
         }
-        if (row_status_[row] == SQL_ROW_NOROW) continue;
+        if (row_status_[set_][row] == SQL_ROW_NOROW) continue;
         size_t out = batch.add_row();
         Status st = convert_bound(row, batch, out);
         if (!st) {
