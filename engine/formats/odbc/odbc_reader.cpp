@@ -37,9 +37,11 @@ class OdbcReader final : public Reader {
 public:
     ~OdbcReader() override { settle(); }
 
-    Status open(const DatabaseParams &params) {
+    Status open(DatabaseParams &params, const OptionSource *options) {
         params_ = &params;
-        Status st = conn_.open(params, true);
+        Status st = text_.open(params, options, true);
+        if (!st) return st;
+        st = conn_.open(params, true);
         if (!st) return st;
         return list_members(conn_, members_);
     }
@@ -91,6 +93,7 @@ private:
 
     const DatabaseParams *params_ = nullptr;
     Connection conn_;
+    TextMode text_;
     std::vector<Member> members_;
     const Member *chosen_ = nullptr;
     std::string what_;             // "table x" or "the SQL query", for messages
@@ -115,7 +118,7 @@ private:
 };
 
 // The column's variable and the way its values are bound.
-void plan_column(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, Variable &v, Column &c, bool &whole) {
+void plan_column(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, bool wide, Variable &v, Column &c, bool &whole) {
     c = Column{};
     switch (type) {
     case SQL_BIT:
@@ -178,13 +181,14 @@ void plan_column(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, Variable &v
     }
     // Everything else is text: character types, and binary ones as the driver's hexadecimal.
     c.kind = Kind::kString;
-    c.c_type = SQL_C_WCHAR;
+    c.c_type = wide ? SQL_C_WCHAR : SQL_C_CHAR;
     c.trim = type == SQL_CHAR || type == SQL_WCHAR;
     const bool long_type = type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
     if (long_type || size == 0 || size > kLongColumnChars) whole = true;
     const SQLULEN chars = size == 0 || size > kLongColumnChars ? kLongColumnChars : size;
-    // Room for surrogate pairs, and for the two hexadecimal digits of each byte of binary data.
-    c.elem = (2 * chars + 1) * sizeof(SQLWCHAR);
+    // Room for surrogate pairs, and for the two hexadecimal digits of each byte of binary data;
+    // session bytes take up to four bytes a character.
+    c.elem = wide ? (2 * chars + 1) * sizeof(SQLWCHAR) : 4 * chars + 1;
     v.source_type = kVString;
     v.target_type = kTString;
     v.width = static_cast<int>(std::max<SQLULEN>(1, chars));
@@ -209,7 +213,7 @@ Status OdbcReader::describe(Dictionary &dict) {
         v.input_name = utf16_to_utf8(name, static_cast<size_t>(std::clamp<SQLSMALLINT>(name_len, 0, 511)));
         if (v.input_name.empty()) v.input_name = "column" + std::to_string(i);
         v.name = v.input_name;
-        plan_column(type, size, digits, v, cols_[static_cast<size_t>(i - 1)], whole_);
+        plan_column(type, size, digits, text_.wide(), v, cols_[static_cast<size_t>(i - 1)], whole_);
         // SQLite keeps texts of any length whatever a column declares: its texts are taken whole.
         if (conn_.dbms() == Dbms::kSqlite && cols_[static_cast<size_t>(i - 1)].kind == Kind::kString) whole_ = true;
         dict.vars.push_back(std::move(v));
@@ -390,7 +394,8 @@ double timestamp_value(const SQL_TIMESTAMP_STRUCT &t) {
 }  // namespace
 
 // One value of a column, from its bytes; false when the value is not of the column's kind.
-static bool store(const Column &c, const char *p, SQLLEN len, RecordBatch &batch, size_t out, size_t col) {
+static bool store(const Column &c, const char *p, SQLLEN len, TextMode &text, RecordBatch &batch, size_t out,
+                  size_t col) {
     switch (c.kind) {
     case Kind::kInteger: {
         SQLINTEGER v;
@@ -422,12 +427,19 @@ static bool store(const Column &c, const char *p, SQLLEN len, RecordBatch &batch
         batch.set_number(out, col, timestamp_value(t));
         return true;
     }
-    case Kind::kString:
+    case Kind::kString: {
+        if (c.c_type == SQL_C_CHAR) {
+            std::string utf8;
+            if (!text.to_utf8(std::string_view(p, static_cast<size_t>(len)), utf8)) return false;
+            batch.set_string(out, col, trimmed(std::move(utf8), c.trim));
+            return true;
+        }
         batch.set_string(out, col,
                          trimmed(utf16_to_utf8(reinterpret_cast<const SQLWCHAR *>(p),
                                                static_cast<size_t>(len) / sizeof(SQLWCHAR)),
                                  c.trim));
         return true;
+    }
     }
     return false;
 }
@@ -445,9 +457,12 @@ Status OdbcReader::convert_bound(size_t row, RecordBatch &batch, size_t out) {
                                                    std::to_string(record_ + 1) + " of " + what_ +
                                                    " is longer than the length its driver declares");
         const char *p = base + c.data_at + row * c.elem;
-        if (!store(c, p, fixed ? static_cast<SQLLEN>(c.elem) : ind, batch, out, i))
+        if (!store(c, p, fixed ? static_cast<SQLLEN>(c.elem) : ind, text_, batch, out, i))
             return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
-                                                   std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
+                                                   std::to_string(record_ + 1) + " of " + what_ + " cannot be read" +
+                                                   (c.c_type == SQL_C_CHAR && c.kind == Kind::kString
+                                                        ? " in the session encoding " + text_.encoding()
+                                                        : std::string()));
     }
     return Status::ok();
 }
@@ -490,9 +505,12 @@ Status OdbcReader::convert_whole(RecordBatch &batch, size_t out) {
             buf.resize(at + chunk - term);
         }
         if (null) continue;
-        if (!store(c, buf.data(), static_cast<SQLLEN>(buf.size()), batch, out, i))
+        if (!store(c, buf.data(), static_cast<SQLLEN>(buf.size()), text_, batch, out, i))
             return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
-                                                   std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
+                                                   std::to_string(record_ + 1) + " of " + what_ + " cannot be read" +
+                                                   (c.c_type == SQL_C_CHAR && c.kind == Kind::kString
+                                                        ? " in the session encoding " + text_.encoding()
+                                                        : std::string()));
     }
     return Status::ok();
 }
@@ -552,7 +570,7 @@ std::unique_ptr<Reader> open_reader(DriverContext &ctx, Status &st) {
         return nullptr;
     }
     auto r = std::make_unique<OdbcReader>();
-    st = r->open(*ctx.db_read);
+    st = r->open(*ctx.db_read, ctx.options);
     if (!st) return nullptr;
     return r;
 }

@@ -67,6 +67,8 @@ struct Param {
     SQLULEN size = 0;
     SQLSMALLINT digits = 0;
     size_t elem = 0;
+    bool text = false;                 // a string column: `encoded` holds the rows' bytes
+    std::vector<std::string> encoded;
     std::vector<char> data;
     std::vector<SQLLEN> ind;
 };
@@ -101,12 +103,13 @@ private:
     // Waits for the execution under way, if any, and gives its outcome.
     Status settle() { return pending_.valid() ? pending_.get() : Status::ok(); }
     Status send_arrays(const RecordBatch &batch, const std::vector<int> &columns, size_t first, size_t rows);
-    Status bad_value(size_t var, size_t row, const char *why) const {
+    Status bad_value(size_t var, size_t row, const std::string &why) const {
         return Status::error(Error::kBadValue, "The value of " + vars_[var].name + " in record " +
                                                    std::to_string(written_ + static_cast<int64_t>(row) + 1) + " " + why);
     }
 
     Connection conn_;
+    TextMode text_;
     Statement stmt_;
     std::string table_;
     // Where a database commits table changes at once (MariaDB), a new table is built under a
@@ -125,7 +128,8 @@ private:
     // Two sets of array texts: the records of one write are made ready while the server takes
     // those of the write before, executed on a thread of its own.
     std::string literal_;
-    std::vector<std::u16string> array_text_[2];
+    std::vector<std::u16string> array_text_[2];   // wide
+    std::vector<std::string> array_bytes_[2];     // multibyte
     std::vector<SQLLEN> array_ind_[2];
     int slot_ = 0;
     std::future<Status> pending_;
@@ -163,12 +167,14 @@ Status OdbcWriter::prepare_table(const Dictionary &dict, DriverContext &ctx) {
 Status OdbcWriter::open(const std::string &path, const Dictionary &dict, DriverContext &ctx) {
     (void)path;
     if (ctx.db_write == nullptr) return Status::error(Error::kInternal, "No database parameters are available");
-    const DatabaseParams &p = *ctx.db_write;
+    DatabaseParams &p = *ctx.db_write;
     if (p[QXP_TABLE] && !p[QXP_TABLE]->empty()) table_ = *p[QXP_TABLE];
     else table_ = dict.name;
     if (table_.empty())
         return Status::error(Error::kBadSetting, "No output table was named: set the dbw table parameter");
-    Status st = conn_.open(p, false);
+    Status st = text_.open(p, ctx.options, false);
+    if (!st) return st;
+    st = conn_.open(p, false);
     if (!st) return st;
     st = conn_.begin();
     if (!st) return st;
@@ -195,8 +201,9 @@ Status OdbcWriter::open(const std::string &path, const Dictionary &dict, DriverC
         Param &pm = params_[i];
         switch (vars_[i].target_type) {
         case kTString:
-            pm.c_type = SQL_C_WCHAR;
-            pm.sql_type = SQL_WVARCHAR;
+            pm.text = true;
+            pm.c_type = text_.wide() ? SQL_C_WCHAR : SQL_C_CHAR;
+            pm.sql_type = text_.wide() ? SQL_WVARCHAR : SQL_VARCHAR;
             break;
         case kTByte:
         case kTInt:
@@ -255,15 +262,26 @@ Status OdbcWriter::send(const RecordBatch &batch, const std::vector<int> &column
     for (size_t i = 0; i < vars_.size(); ++i) {
         Param &pm = params_[i];
         const size_t col = static_cast<size_t>(columns[i]);
-        if (pm.c_type == SQL_C_WCHAR) {
-            // The element is as long as the longest text of these rows.
-            size_t longest = 1;
+        if (pm.text) {
+            // The texts in the driver's form; the element is as long as the longest of them.
+            const size_t unit = text_.wide() ? sizeof(SQLWCHAR) : 1;
+            size_t longest = unit;
+            pm.encoded.resize(rows);
             for (size_t r = 0; r < rows; ++r) {
                 const Cell &c = batch.cell(first + r, col);
-                if (c.missing == kPresent) longest = std::max(longest, utf8_to_utf16(batch.string(c)).size());
+                std::string &e = pm.encoded[r];
+                e.clear();
+                if (c.missing != kPresent) continue;
+                if (text_.wide()) {
+                    const std::u16string w = utf8_to_utf16(batch.string(c));
+                    e.assign(reinterpret_cast<const char *>(w.data()), w.size() * sizeof(char16_t));
+                } else if (!text_.from_utf8(batch.string(c), e)) {
+                    return bad_value(i, r, "cannot be written in the session encoding " + text_.encoding());
+                }
+                longest = std::max(longest, e.size());
             }
-            pm.elem = (longest + 1) * sizeof(SQLWCHAR);
-            pm.size = std::max<SQLULEN>(longest, static_cast<SQLULEN>(std::max(1, vars_[i].width)));
+            pm.elem = longest + unit;
+            pm.size = std::max<SQLULEN>(longest / unit, static_cast<SQLULEN>(std::max(1, vars_[i].width)));
         }
         pm.data.assign(pm.elem * rows, 0);
         pm.ind.assign(rows, 0);
@@ -271,20 +289,19 @@ Status OdbcWriter::send(const RecordBatch &batch, const std::vector<int> &column
             const Cell &c = batch.cell(first + r, col);
             char *dst = pm.data.data() + r * pm.elem;
             if (c.missing != kPresent) {
-                if (pm.c_type == SQL_C_WCHAR && !null_strings_) {
+                if (pm.text && !null_strings_) {
                     pm.ind[r] = 0;  // an empty text
                 } else {
                     pm.ind[r] = SQL_NULL_DATA;
                 }
                 continue;
             }
-            switch (pm.c_type) {
-            case SQL_C_WCHAR: {
-                const std::u16string w = utf8_to_utf16(batch.string(c));
-                std::memcpy(dst, w.data(), w.size() * sizeof(SQLWCHAR));
-                pm.ind[r] = static_cast<SQLLEN>(w.size() * sizeof(SQLWCHAR));
-                break;
+            if (pm.text) {
+                std::memcpy(dst, pm.encoded[r].data(), pm.encoded[r].size());
+                pm.ind[r] = static_cast<SQLLEN>(pm.encoded[r].size());
+                continue;
             }
+            switch (pm.c_type) {
             case SQL_C_DOUBLE:
                 std::memcpy(dst, &c.number, sizeof(double));
                 pm.ind[r] = sizeof(double);
@@ -465,6 +482,7 @@ Status OdbcWriter::prepare_arrays() {
         return fail("The records of table " + table_ + " cannot be inserted");
     for (int k = 0; k < 2; ++k) {
         array_text_[k].assign(vars_.size(), std::u16string());
+        array_bytes_[k].assign(vars_.size(), std::string());
         array_ind_[k].assign(vars_.size(), 0);
     }
     return Status::ok();
@@ -537,17 +555,30 @@ Status OdbcWriter::send_arrays(const RecordBatch &batch, const std::vector<int> 
             }
         }
         lit += '}';
-        array_text_[slot_][i] = utf8_to_utf16(lit);
-        array_ind_[slot_][i] = static_cast<SQLLEN>(array_text_[slot_][i].size() * sizeof(SQLWCHAR));
+        if (text_.wide()) {
+            array_text_[slot_][i] = utf8_to_utf16(lit);
+            array_ind_[slot_][i] = static_cast<SQLLEN>(array_text_[slot_][i].size() * sizeof(SQLWCHAR));
+        } else {
+            if (!text_.from_utf8(lit, array_bytes_[slot_][i]))
+                return Status::error(Error::kBadValue, "A text of " + vars_[i].name + " in records " +
+                                                           std::to_string(written_ + 1) + " to " +
+                                                           std::to_string(written_ + static_cast<int64_t>(rows)) +
+                                                           " cannot be written in the session encoding " +
+                                                           text_.encoding());
+            array_ind_[slot_][i] = static_cast<SQLLEN>(array_bytes_[slot_][i].size());
+        }
     }
     // The statement is free once the execution before has ended.
     Status st = settle();
     if (!st) return st;
     for (size_t i = 0; i < vars_.size(); ++i) {
-        std::u16string &w = array_text_[slot_][i];
+        const bool wide = text_.wide();
+        void *data = wide ? static_cast<void *>(array_text_[slot_][i].data()) : array_bytes_[slot_][i].data();
+        const SQLULEN chars = wide ? array_text_[slot_][i].size() : array_bytes_[slot_][i].size();
         if (!SQL_SUCCEEDED(SQLBindParameter(stmt_.handle(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                            SQL_C_WCHAR, SQL_WLONGVARCHAR, std::max<SQLULEN>(1, w.size()), 0, w.data(),
-                                            array_ind_[slot_][i], &array_ind_[slot_][i])))
+                                            wide ? SQL_C_WCHAR : SQL_C_CHAR, wide ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR,
+                                            std::max<SQLULEN>(1, chars), 0, data, array_ind_[slot_][i],
+                                            &array_ind_[slot_][i])))
             return fail("The column " + vars_[i].name + " of table " + table_ + " cannot be written");
     }
     const std::string what = "Inserting records " + std::to_string(written_ + 1) + " to " +
