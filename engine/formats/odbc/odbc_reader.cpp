@@ -20,6 +20,7 @@ namespace {
 constexpr size_t kFetchBytes = 4u << 20;      // bound buffers of one fetch
 constexpr size_t kMaxFetchRows = 1024;
 constexpr SQLULEN kLongColumnChars = 8000;     // longer (or unbounded) texts are taken whole
+constexpr SQLULEN kLongBoundChars = 512;       // the part of such a text bound in a block fetch
 constexpr size_t kArenaLimit = 8u << 20;
 
 enum class Kind { kInteger, kNumber, kString, kDate, kTime, kTimestamp };
@@ -29,6 +30,7 @@ struct Column {
     SQLSMALLINT c_type = SQL_C_WCHAR;
     size_t elem = 0;            // bytes of one bound value
     bool trim = false;          // fixed-length text: trailing blanks are padding
+    bool long_text = false;     // bound with part of its length; a longer value is taken whole
     size_t data_at = 0;         // where its values (elem * rows) and indicators start in a set
     size_t ind_at = 0;
 };
@@ -87,6 +89,8 @@ private:
     }
     Status convert_bound(size_t row, RecordBatch &batch, size_t out);
     Status convert_whole(RecordBatch &batch, size_t out);
+    Status get_whole(size_t i, std::vector<char> &buf, bool &null);
+    Status unreadable(size_t i);
     Status failed(const std::string &what) {
         return Status::error(Error::kRead, conn_.diagnostics(SQL_HANDLE_STMT, stmt_.handle(), what));
     }
@@ -184,7 +188,8 @@ void plan_column(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, bool wide, 
     c.c_type = wide ? SQL_C_WCHAR : SQL_C_CHAR;
     c.trim = type == SQL_CHAR || type == SQL_WCHAR;
     const bool long_type = type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
-    if (long_type || size == 0 || size > kLongColumnChars) whole = true;
+    c.long_text = long_type || size == 0 || size > kLongColumnChars;
+    if (c.long_text) whole = true;
     const SQLULEN chars = size == 0 || size > kLongColumnChars ? kLongColumnChars : size;
     // Room for surrogate pairs, and for the two hexadecimal digits of each byte of binary data;
     // session bytes take up to four bytes a character.
@@ -218,6 +223,21 @@ Status OdbcReader::describe(Dictionary &dict) {
         if (conn_.dbms() == Dbms::kSqlite && cols_[static_cast<size_t>(i - 1)].kind == Kind::kString) whole_ = true;
         dict.vars.push_back(std::move(v));
     }
+    // Long texts are bound with part of their length where the driver can position a row of a
+    // block and hand out a value of it whole: a longer value is then taken on its own.
+    bool long_bound = false;
+    if (whole_ && conn_.dbms() != Dbms::kSqlite) {
+        SQLUINTEGER getdata = 0;
+        if (SQL_SUCCEEDED(SQLGetInfo(conn_.handle(), SQL_GETDATA_EXTENSIONS, &getdata, sizeof getdata, nullptr)) &&
+            (getdata & SQL_GD_BLOCK) != 0 && (getdata & SQL_GD_BOUND) != 0) {
+            whole_ = false;
+            for (Column &c : cols_)
+                if (c.long_text) {
+                    c.elem = text_.wide() ? (2 * kLongBoundChars + 1) * sizeof(SQLWCHAR) : 4 * kLongBoundChars + 1;
+                    long_bound = true;
+                }
+        }
+    }
     size_t row_bytes = 0;
     for (const Column &c : cols_) row_bytes += c.elem + sizeof(SQLLEN);
     rowset_ = whole_ ? 1 : std::clamp<size_t>(kFetchBytes / std::max<size_t>(1, row_bytes), 1, kMaxFetchRows);
@@ -246,10 +266,11 @@ Status OdbcReader::describe(Dictionary &dict) {
                                       static_cast<SQLLEN>(c.elem), reinterpret_cast<SQLLEN *>(base + c.ind_at))))
             return failed("The column " + dict.vars[i].name + " of " + what_ + " cannot be read");
     }
-    // The second set is reached through the bind offset; a driver without it fetches in turn.
+    // The second set is reached through the bind offset; a driver without it fetches in turn, and
+    // so do results whose long texts may need their row positioned.
     bind_offset_ = 0;
     ahead_possible_ =
-        rowset_ > 1 && SQL_SUCCEEDED(SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_BIND_OFFSET_PTR, &bind_offset_, 0));
+        rowset_ > 1 && !long_bound && SQL_SUCCEEDED(SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_BIND_OFFSET_PTR, &bind_offset_, 0));
     return Status::ok();
 }
 
@@ -452,65 +473,88 @@ Status OdbcReader::convert_bound(size_t row, RecordBatch &batch, size_t out) {
         if (ind == SQL_NULL_DATA) continue;  // the row starts out missing
         const size_t room = c.elem - (c.c_type == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.c_type == SQL_C_CHAR ? 1 : 0);
         const bool fixed = c.c_type != SQL_C_WCHAR && c.c_type != SQL_C_CHAR;
-        if (!fixed && (ind == SQL_NO_TOTAL || ind < 0 || static_cast<size_t>(ind) > room))
+        if (!fixed && (ind == SQL_NO_TOTAL || ind < 0 || static_cast<size_t>(ind) > room)) {
+            if (c.long_text) {
+                // A long text bound with a part of its length: the row is positioned and the value
+                // taken whole.
+                std::vector<char> buf;
+                bool null = false;
+                if (!SQL_SUCCEEDED(SQLSetPos(stmt_.handle(), static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION,
+                                             SQL_LOCK_NO_CHANGE)))
+                    return failed("Reading column " + std::to_string(i + 1) + " of " + what_ + " failed in record " +
+                                  std::to_string(record_ + 1));
+                Status st = get_whole(i, buf, null);
+                if (!st) return st;
+                if (!null && !store(c, buf.data(), static_cast<SQLLEN>(buf.size()), text_, batch, out, i))
+                    return unreadable(i);
+                continue;
+            }
             return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
                                                    std::to_string(record_ + 1) + " of " + what_ +
                                                    " is longer than the length its driver declares");
+        }
         const char *p = base + c.data_at + row * c.elem;
-        if (!store(c, p, fixed ? static_cast<SQLLEN>(c.elem) : ind, text_, batch, out, i))
-            return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
-                                                   std::to_string(record_ + 1) + " of " + what_ + " cannot be read" +
-                                                   (c.c_type == SQL_C_CHAR && c.kind == Kind::kString
-                                                        ? " in the session encoding " + text_.encoding()
-                                                        : std::string()));
+        if (!store(c, p, fixed ? static_cast<SQLLEN>(c.elem) : ind, text_, batch, out, i)) return unreadable(i);
     }
     return Status::ok();
+}
+
+// One value of the current row taken whole with SQLGetData, in pieces for long texts.
+Status OdbcReader::get_whole(size_t i, std::vector<char> &buf, bool &null) {
+    const Column &c = cols_[i];
+    const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+    buf.clear();
+    null = false;
+    const bool text = c.c_type == SQL_C_WCHAR || c.c_type == SQL_C_CHAR;
+    const size_t term = c.c_type == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.c_type == SQL_C_CHAR ? 1 : 0;
+    const size_t chunk = text ? 16384 : c.elem;
+    for (;;) {
+        const size_t at = buf.size();
+        buf.resize(at + chunk);
+        SQLLEN ind = 0;
+        SQLRETURN r = SQLGetData(stmt_.handle(), col, c.c_type, buf.data() + at, static_cast<SQLLEN>(chunk), &ind);
+        if (r == SQL_NO_DATA) {
+            buf.resize(at);
+            break;
+        }
+        if (!SQL_SUCCEEDED(r))
+            return failed("Reading column " + std::to_string(i + 1) + " of " + what_ + " failed in record " +
+                          std::to_string(record_ + 1));
+        if (ind == SQL_NULL_DATA) {
+            null = true;
+            break;
+        }
+        if (!text) {
+            buf.resize(at + c.elem);
+            break;
+        }
+        // SQL_SUCCESS_WITH_INFO with a full buffer: more of the value follows.
+        if (r == SQL_SUCCESS || (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) <= chunk - term)) {
+            buf.resize(at + static_cast<size_t>(ind));
+            break;
+        }
+        buf.resize(at + chunk - term);
+    }
+    return Status::ok();
+}
+
+Status OdbcReader::unreadable(size_t i) {
+    const Column &c = cols_[i];
+    return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
+                                           std::to_string(record_ + 1) + " of " + what_ + " cannot be read" +
+                                           (c.c_type == SQL_C_CHAR && c.kind == Kind::kString
+                                                ? " in the session encoding " + text_.encoding()
+                                                : std::string()));
 }
 
 Status OdbcReader::convert_whole(RecordBatch &batch, size_t out) {
     std::vector<char> buf;
     for (size_t i = 0; i < cols_.size(); ++i) {
-        const Column &c = cols_[i];
-        const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
-        buf.clear();
         bool null = false;
-        const bool text = c.c_type == SQL_C_WCHAR || c.c_type == SQL_C_CHAR;
-        const size_t term = c.c_type == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.c_type == SQL_C_CHAR ? 1 : 0;
-        const size_t chunk = text ? 16384 : c.elem;
-        for (;;) {
-            const size_t at = buf.size();
-            buf.resize(at + chunk);
-            SQLLEN ind = 0;
-            SQLRETURN r = SQLGetData(stmt_.handle(), col, c.c_type, buf.data() + at, static_cast<SQLLEN>(chunk), &ind);
-            if (r == SQL_NO_DATA) {
-                buf.resize(at);
-                break;
-            }
-            if (!SQL_SUCCEEDED(r))
-                return failed("Reading column " + std::to_string(i + 1) + " of " + what_ + " failed in record " +
-                              std::to_string(record_ + 1));
-            if (ind == SQL_NULL_DATA) {
-                null = true;
-                break;
-            }
-            if (!text) {
-                buf.resize(at + c.elem);
-                break;
-            }
-            // SQL_SUCCESS_WITH_INFO with a full buffer: more of the value follows.
-            if (r == SQL_SUCCESS || (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) <= chunk - term)) {
-                buf.resize(at + static_cast<size_t>(ind));
-                break;
-            }
-            buf.resize(at + chunk - term);
-        }
+        Status st = get_whole(i, buf, null);
+        if (!st) return st;
         if (null) continue;
-        if (!store(c, buf.data(), static_cast<SQLLEN>(buf.size()), text_, batch, out, i))
-            return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
-                                                   std::to_string(record_ + 1) + " of " + what_ + " cannot be read" +
-                                                   (c.c_type == SQL_C_CHAR && c.kind == Kind::kString
-                                                        ? " in the session encoding " + text_.encoding()
-                                                        : std::string()));
+        if (!store(cols_[i], buf.data(), static_cast<SQLLEN>(buf.size()), text_, batch, out, i)) return unreadable(i);
     }
     return Status::ok();
 }
