@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/api/api_support.h"
-#include "engine/formats/odbc/connection_string.h"
+#include "engine/core/connection_string.h"
 #include "engine/qxengn32.h"
 
 using namespace qxe;
-using qxe::formats::odbc::without_password;
+using qxe::without_password;
 
 namespace {
 

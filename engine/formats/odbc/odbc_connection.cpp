@@ -9,7 +9,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "engine/formats/odbc/connection_string.h"
+#include "engine/core/connection_string.h"
 #include "engine/formats/odbc/odbc_internal.h"
 #include "engine/qxcodes.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qxe::formats::odbc {
+namespace qxe {
 
 struct ConnectionAttribute {
     std::string key;        // lower case, blanks removed
@@ -24,4 +24,4 @@ std::string without_password(std::string_view conn);
 // One attribute; a value that holds separators or braces, or starts with a blank, goes in braces.
 std::string connection_attribute(std::string_view key, std::string_view value);
 
-}  // namespace qxe::formats::odbc
+}  // namespace qxe

@@ -1,10 +1,10 @@
 // ODBC connection strings: splitting them into attributes, finding a key, leaving the password
 // out, and writing an attribute.
-#include "engine/formats/odbc/connection_string.h"
+#include "engine/core/connection_string.h"
 
 #include <cctype>
 
-namespace qxe::formats::odbc {
+namespace qxe {
 
 std::vector<ConnectionAttribute> connection_attributes(std::string_view conn) {
     std::vector<ConnectionAttribute> out;
@@ -75,4 +75,4 @@ std::string connection_attribute(std::string_view key, std::string_view value) {
     return out;
 }
 
-}  // namespace qxe::formats::odbc
+}  // namespace qxe
