@@ -2,64 +2,21 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "engine/api/api_support.h"
+#include "engine/core/connection_string.h"
 #include "engine/qxengn32.h"
 
 using namespace qxe;
+using qxe::without_password;
 
 namespace {
 
 constexpr int kDbParamCount = QXP_EXEC_SQL + 1;  // codes QXP_SERVER (0) to QXP_EXEC_SQL
 
 bool valid_side(int side) { return side == QXS_INPUT || side == QXS_OUTPUT; }
-
-// Removes the password attribute (PWD=...; or PASSWORD=...;) from a connection string, so that it
-// can be handed out. Keys are compared without regard to case or blanks; a value in braces may
-// hold ';' and "}}" (a literal '}'), and belongs wholly to its attribute.
-std::string without_password(const std::string &conn) {
-    std::string out;
-    size_t i = 0;
-    while (i < conn.size()) {
-        const size_t start = i;
-        while (i < conn.size() && conn[i] != '=' && conn[i] != ';') ++i;
-        const size_t key_end = i;
-        if (i < conn.size() && conn[i] == '=') {
-            ++i;
-            size_t j = i;
-            while (j < conn.size() && (conn[j] == ' ' || conn[j] == '\t')) ++j;
-            if (j < conn.size() && conn[j] == '{') {
-                i = j + 1;
-                while (i < conn.size()) {
-                    if (conn[i] == '}') {
-                        if (i + 1 < conn.size() && conn[i + 1] == '}') {
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    ++i;
-                }
-            }
-            while (i < conn.size() && conn[i] != ';') ++i;
-        }
-        std::string key;
-        for (size_t k = start; k < key_end; ++k) {
-            unsigned char c = static_cast<unsigned char>(conn[k]);
-            if (c != ' ' && c != '\t') key += static_cast<char>(std::tolower(c));
-        }
-        if (i > start && key != "pwd" && key != "password") {
-            if (!out.empty()) out += ';';
-            out.append(conn, start, i - start);
-        }
-        if (i < conn.size()) ++i;  // the ';'
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -72,7 +29,14 @@ QX_API int QX_DBSetParm(int env, int side, int code, const char *value) {
     if (!valid_side(side)) return e->fail(Error::kBadArgument, "Invalid database side " + std::to_string(side));
     if (code < 0 || code >= kDbParamCount)
         return e->fail(Error::kBadArgument, "Invalid database parameter " + std::to_string(code));
-    auto &slot = e->db_params[side - 1][code];
+    DatabaseParams &params = e->db_params[side - 1];
+    // A connection string completed by a connect stands for its server, user and data source:
+    // naming another brings back the user's own connection string.
+    if (params.connstr_completed && (code == QXP_SERVER || code == QXP_USER || code == QXP_DATASOURCE))
+        params[QXP_CONNSTR] = params.connstr_given;
+    if (code == QXP_CONNSTR || code == QXP_SERVER || code == QXP_USER || code == QXP_DATASOURCE)
+        params.connstr_completed = false;
+    auto &slot = params[code];
     if (value == nullptr) {
         slot.reset();
     } else {

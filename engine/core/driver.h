@@ -63,7 +63,17 @@ public:
 };
 
 // The database parameters of one side (QXP_* codes 0 to 10); unset = nullopt.
-using DatabaseParams = std::optional<std::string>[11];
+struct DatabaseParams {
+    std::optional<std::string> values[11];
+    // After a connect the connection string (4) holds the one the driver manager completed. It
+    // stands for the server, user and data source of that connect: setting one of them again
+    // brings back what the user had set as the connection string (`connstr_given`).
+    bool connstr_completed = false;
+    std::optional<std::string> connstr_given;
+
+    std::optional<std::string> &operator[](int code) { return values[code]; }
+    const std::optional<std::string> &operator[](int code) const { return values[code]; }
+};
 
 // Everything a driver may use of its environment during one call.
 struct DriverContext {
@@ -94,8 +104,9 @@ struct DriverContext {
     // program file; 2 a SAS formats file is missing): 1 yes, 0 no. Empty: the answer is no.
     std::function<int(int kind, const std::string &name, int what)> ask;
     // The database parameters of the read side and the write side (database formats only).
-    const DatabaseParams *db_read = nullptr;
-    const DatabaseParams *db_write = nullptr;
+    // A connection writes the completed connection string back.
+    DatabaseParams *db_read = nullptr;
+    DatabaseParams *db_write = nullptr;
 };
 
 class Reader {

@@ -93,8 +93,8 @@ public:
     std::vector<std::string> value_slots;
     std::vector<double> number_slots;
     std::string data_frame_name;  // RData output (dictionary option 9)
-    // Database parameters by side (0 read, 1 write) and code 0-10; unset = nullopt.
-    std::optional<std::string> db_params[2][11];
+    // Database parameters by side (0 read, 1 write).
+    DatabaseParams db_params[2];
     std::vector<std::pair<std::string, std::string>> data_sources;  // name, description
     CodeSettings &codes() { return *codes_; }
     const CodeSettings &codes() const { return *codes_; }

@@ -63,6 +63,8 @@ std::unique_ptr<Reader> open_ods_reader(const std::string &path, DriverContext &
 bool sniff_ods(const unsigned char *head, size_t n);  // the stored mimetype of an Open Document spreadsheet
 // ---- odbc/odbc_driver.cpp: ODBC data sources and database servers -------------------------------
 // The connection comes from the database parameters of the side; the path is not used.
+// Access databases (.mdb, .accdb) through libmdb; read only.
+std::unique_ptr<Reader> open_access_reader(const std::string &path, DriverContext &ctx, Status &st);
 std::unique_ptr<Reader> open_odbc_reader(const std::string &path, DriverContext &ctx, Status &st);
 std::unique_ptr<Writer> make_odbc_writer();
 // ---- matlab/matlab_driver.cpp: MAT-files, level 5 and 7.3 ----------------------------------------

@@ -9,6 +9,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "engine/core/connection_string.h"
 #include "engine/formats/odbc/odbc_internal.h"
 #include "engine/qxcodes.h"
 
@@ -24,57 +25,6 @@ std::string lower(std::string_view s) {
 
 const std::string *param(const DatabaseParams &p, int code) {
     return p[code] && !p[code]->empty() ? &*p[code] : nullptr;
-}
-
-// True when the connection string has an attribute of that key (case and blanks aside).
-bool has_key(const std::string &conn, std::string_view key) {
-    size_t i = 0;
-    while (i < conn.size()) {
-        size_t start = i;
-        while (i < conn.size() && conn[i] != '=' && conn[i] != ';') ++i;
-        std::string k;
-        for (size_t j = start; j < i; ++j)
-            if (conn[j] != ' ' && conn[j] != '\t') k += static_cast<char>(std::tolower(static_cast<unsigned char>(conn[j])));
-        if (k == key) return true;
-        if (i < conn.size() && conn[i] == '=') {
-            ++i;
-            while (i < conn.size() && conn[i] == ' ') ++i;
-            if (i < conn.size() && conn[i] == '{') {
-                ++i;
-                while (i < conn.size()) {
-                    if (conn[i] == '}') {
-                        if (i + 1 < conn.size() && conn[i + 1] == '}') {
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    ++i;
-                }
-            }
-            while (i < conn.size() && conn[i] != ';') ++i;
-        }
-        if (i < conn.size()) ++i;
-    }
-    return false;
-}
-
-// One attribute of a connection string; values that hold separators or braces go in braces.
-std::string attribute(std::string_view key, std::string_view value) {
-    std::string out(key);
-    out += '=';
-    if (value.find_first_of(";{}=") == std::string_view::npos && (value.empty() || value.front() != ' ')) {
-        out += value;
-        return out;
-    }
-    out += '{';
-    for (char c : value) {
-        out += c;
-        if (c == '}') out += '}';
-    }
-    out += '}';
-    return out;
 }
 
 std::string wide_text(const SQLWCHAR *w, SQLLEN bytes) {
@@ -127,7 +77,7 @@ std::string Connection::diagnostics(SQLSMALLINT type, SQLHANDLE handle, const st
     return scrub(detail.empty() ? what : what + ": " + detail);
 }
 
-Status Connection::connect_with(const std::string &conn) {
+Status Connection::connect_with(const std::string &conn, std::string *completed) {
     const std::u16string w = utf8_to_utf16(conn);
 #ifdef __SANITIZE_ADDRESS__
     // Drivers keep blocks of every connection they make (SQLite's, in a library it loads and
@@ -135,23 +85,35 @@ Status Connection::connect_with(const std::string &conn) {
     // allocates while connecting. Nothing of ours is allocated in this call.
     __lsan::ScopedDisabler driver_allocations;
 #endif
+    std::vector<SQLWCHAR> out(completed != nullptr ? 4096 : 1, 0);
+    SQLSMALLINT out_len = 0;
     SQLRETURN r = SQLDriverConnectW(dbc_, nullptr, reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(w.data())),
-                                    static_cast<SQLSMALLINT>(w.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+                                    static_cast<SQLSMALLINT>(w.size()), completed != nullptr ? out.data() : nullptr,
+                                    static_cast<SQLSMALLINT>(out.size()), &out_len, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(r))
         return Status::error(Error::kNoAccess, diagnostics(SQL_HANDLE_DBC, dbc_, "Cannot connect to " + source_));
     connected_ = true;
+    if (completed != nullptr) {
+        // A string longer than the room given comes back cut: the one connected with stands then.
+        *completed = out_len > 0 && static_cast<size_t>(out_len) < out.size()
+                         ? utf16_to_utf8(out.data(), static_cast<size_t>(out_len))
+                         : conn;
+    }
     return Status::ok();
 }
 
-Status Connection::open(const DatabaseParams &p, bool for_reading) {
+Status Connection::open(DatabaseParams &p, bool for_reading) {
     close();
+    if (!p.connstr_completed) p.connstr_given = p[QXP_CONNSTR];
     password_ = param(p, QXP_PASSWORD) != nullptr ? *param(p, QXP_PASSWORD) : "";
     std::string conn;
     if (const std::string *cs = param(p, QXP_CONNSTR)) {
         conn = *cs;
-        source_ = "the ODBC data source of the connection string";
+        const std::string *ds = param(p, QXP_DATASOURCE);
+        source_ = p.connstr_completed && ds != nullptr ? "the ODBC data source " + *ds
+                                                       : "the ODBC data source of the connection string";
     } else if (const std::string *ds = param(p, QXP_DATASOURCE)) {
-        conn = attribute("DSN", *ds);
+        conn = connection_attribute("DSN", *ds);
         source_ = "the ODBC data source " + *ds;
     } else {
         return Status::error(Error::kBadSetting,
@@ -160,19 +122,26 @@ Status Connection::open(const DatabaseParams &p, bool for_reading) {
     }
     auto add = [&conn](std::string_view key, std::string_view value) {
         if (!conn.empty() && conn.back() != ';') conn += ';';
-        conn += attribute(key, value);
+        conn += connection_attribute(key, value);
     };
-    if (const std::string *v = param(p, QXP_SERVER); v != nullptr && !has_key(conn, "server")) add("SERVER", *v);
-    if (const std::string *v = param(p, QXP_USER); v != nullptr && !has_key(conn, "uid")) add("UID", *v);
-    if (!password_.empty() && !has_key(conn, "pwd") && !has_key(conn, "password")) add("PWD", password_);
+    if (const std::string *v = param(p, QXP_SERVER); v != nullptr && !has_connection_key(conn, "server")) add("SERVER", *v);
+    if (const std::string *v = param(p, QXP_USER); v != nullptr && !has_connection_key(conn, "uid")) add("UID", *v);
+    const bool password_added = !password_.empty() && !has_connection_key(conn, "pwd") && !has_connection_key(conn, "password");
+    if (password_added) add("PWD", password_);
 
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))
         return Status::error(Error::kNotSupported, "The ODBC driver manager could not be started");
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_)))
         return Status::error(Error::kFailed, "The ODBC driver manager could not make a connection");
-    Status st = connect_with(conn);
+    std::string completed;
+    Status st = connect_with(conn, &completed);
     if (!st) return st;
+    // The full connection string goes back into the parameters, so that a command file written
+    // from them connects again. A password taken from the password parameter is left out: it is
+    // added at each connect from there.
+    p[QXP_CONNSTR] = password_added ? without_password(completed) : completed;
+    p.connstr_completed = true;
 
     SQLWCHAR buf[256] = {0};
     SQLSMALLINT len = 0;
@@ -191,12 +160,12 @@ Status Connection::open(const DatabaseParams &p, bool for_reading) {
 
     // Both servers hold a whole result in the client unless asked for a cursor that streams: a
     // reading connection is made again with that asked for, so that memory stays bounded.
-    if (for_reading && dbms_ == Dbms::kPostgres && !has_key(conn, "usedeclarefetch")) {
+    if (for_reading && dbms_ == Dbms::kPostgres && !has_connection_key(conn, "usedeclarefetch")) {
         SQLDisconnect(dbc_);
         connected_ = false;
         conn += ";UseDeclareFetch=1;Fetch=4096";
         st = connect_with(conn);
-    } else if (for_reading && dbms_ == Dbms::kMariaDb && !has_key(conn, "no_cache")) {
+    } else if (for_reading && dbms_ == Dbms::kMariaDb && !has_connection_key(conn, "no_cache")) {
         SQLDisconnect(dbc_);
         connected_ = false;
         conn += ";NO_CACHE=1";

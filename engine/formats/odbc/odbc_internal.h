@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/core/driver.h"
+#include "engine/core/transcoder.h"
 
 namespace qxe::formats::odbc {
 
@@ -31,6 +32,26 @@ bool time_fraction_of(std::string_view text, double &fraction);
 // A fraction of a day as "HH:MM:SS.ffffff" (times of 24 hours and more keep their hours).
 std::string time_text_of(double fraction);
 
+// ---- texts of one side: UTF-16 ("wide") or bytes of the session encoding ("multibyte") ------------
+// The character mode and the session encoding come from the side's database parameters (9, 8),
+// else from the ODBC option records of that side.
+class TextMode {
+public:
+    Status open(const DatabaseParams &params, const OptionSource *options, bool reading);
+    bool wide() const { return wide_; }
+    const std::string &encoding() const { return encoding_; }
+    // Session bytes to UTF-8 (reading) and UTF-8 to session bytes (writing); false when a
+    // character has no place in the other set (nothing is substituted).
+    bool to_utf8(std::string_view in, std::string &out) { return convert(to_utf8_, in, out); }
+    bool from_utf8(std::string_view in, std::string &out) { return convert(from_utf8_, in, out); }
+
+private:
+    static bool convert(Transcoder &t, std::string_view in, std::string &out);
+    bool wide_ = true;
+    std::string encoding_;
+    Transcoder to_utf8_, from_utf8_;
+};
+
 // ---- connections --------------------------------------------------------------------------------
 enum class Dbms { kGeneric, kSqlite, kPostgres, kMariaDb };
 
@@ -46,7 +67,8 @@ public:
     // Connects with the parameters of a side ("read" or "write" names it in messages). A reading
     // connection asks the servers that would otherwise hold a whole result in memory for a cursor
     // that streams.
-    Status open(const DatabaseParams &params, bool for_reading);
+    // The connection string the driver manager completes is written back into `params`.
+    Status open(DatabaseParams &params, bool for_reading);
     void close();
 
     SQLHDBC handle() const { return dbc_; }
@@ -71,7 +93,8 @@ public:
     bool in_transaction() const { return in_transaction_; }
 
 private:
-    Status connect_with(const std::string &conn);
+    // Connects; `completed` receives the connection string the driver manager completed.
+    Status connect_with(const std::string &conn, std::string *completed = nullptr);
 
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;

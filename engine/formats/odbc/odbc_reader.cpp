@@ -7,6 +7,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "engine/formats/odbc/odbc_internal.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr size_t kFetchBytes = 4u << 20;      // bound buffers of one fetch
 constexpr size_t kMaxFetchRows = 1024;
 constexpr SQLULEN kLongColumnChars = 8000;     // longer (or unbounded) texts are taken whole
+constexpr SQLULEN kLongBoundChars = 512;       // the part of such a text bound in a block fetch
 constexpr size_t kArenaLimit = 8u << 20;
 
 enum class Kind { kInteger, kNumber, kString, kDate, kTime, kTimestamp };
@@ -28,15 +30,20 @@ struct Column {
     SQLSMALLINT c_type = SQL_C_WCHAR;
     size_t elem = 0;            // bytes of one bound value
     bool trim = false;          // fixed-length text: trailing blanks are padding
-    std::vector<char> data;     // elem * rows
-    std::vector<SQLLEN> ind;    // one indicator per row
+    bool long_text = false;     // bound with part of its length; a longer value is taken whole
+    size_t data_at = 0;         // where its values (elem * rows) and indicators start in a set
+    size_t ind_at = 0;
 };
 
 class OdbcReader final : public Reader {
 public:
-    Status open(const DatabaseParams &params) {
+    ~OdbcReader() override { settle(); }
+
+    Status open(DatabaseParams &params, const OptionSource *options) {
         params_ = &params;
-        Status st = conn_.open(params, true);
+        Status st = text_.open(params, options, true);
+        if (!st) return st;
+        st = conn_.open(params, true);
         if (!st) return st;
         return list_members(conn_, members_);
     }
@@ -74,14 +81,23 @@ private:
     Status describe(Dictionary &dict);
     Status exact_sqlite_numbers(const Member &m, const Dictionary &dict);
     Status fetch();
+    // Fetches the next rows into buffer set `set` (on the thread that fetches ahead).
+    SQLRETURN fetch_into(int set);
+    // Waits for a fetch under way; the statement is then free.
+    void settle() {
+        if (ahead_.valid()) ahead_.wait();
+    }
     Status convert_bound(size_t row, RecordBatch &batch, size_t out);
     Status convert_whole(RecordBatch &batch, size_t out);
+    Status get_whole(size_t i, std::vector<char> &buf, bool &null);
+    Status unreadable(size_t i);
     Status failed(const std::string &what) {
         return Status::error(Error::kRead, conn_.diagnostics(SQL_HANDLE_STMT, stmt_.handle(), what));
     }
 
     const DatabaseParams *params_ = nullptr;
     Connection conn_;
+    TextMode text_;
     std::vector<Member> members_;
     const Member *chosen_ = nullptr;
     std::string what_;             // "table x" or "the SQL query", for messages
@@ -89,15 +105,24 @@ private:
     std::vector<Column> cols_;
     bool whole_ = false;           // values taken one by one (long texts)
     size_t rowset_ = 1;
+    // Two sets of bound buffers in one block, the second `set_bytes_` after the first: while the
+    // rows of one set are converted, the driver fetches the next rows into the other.
+    std::vector<SQLLEN> block_;    // SQLLEN units keep every buffer aligned
+    size_t set_bytes_ = 0;
+    SQLULEN bind_offset_ = 0;
+    bool ahead_possible_ = false;
+    int set_ = 0;                  // the set being converted
+    std::future<SQLRETURN> ahead_; // the fetch into the other set
+    SQLULEN fetched_sets_[2] = {0, 0};
     SQLULEN fetched_ = 0;          // rows of the last fetch
     size_t next_ = 0;              // next row of the last fetch to deliver
     bool ended_ = false;
     int64_t record_ = 0;           // records delivered, for messages
-    std::vector<SQLUSMALLINT> row_status_;
+    std::vector<SQLUSMALLINT> row_status_[2];
 };
 
 // The column's variable and the way its values are bound.
-void plan_column(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, Variable &v, Column &c, bool &whole) {
+void plan_column(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, bool wide, Variable &v, Column &c, bool &whole) {
     c = Column{};
     switch (type) {
     case SQL_BIT:
@@ -160,13 +185,15 @@ void plan_column(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, Variable &v
     }
     // Everything else is text: character types, and binary ones as the driver's hexadecimal.
     c.kind = Kind::kString;
-    c.c_type = SQL_C_WCHAR;
+    c.c_type = wide ? SQL_C_WCHAR : SQL_C_CHAR;
     c.trim = type == SQL_CHAR || type == SQL_WCHAR;
     const bool long_type = type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
-    if (long_type || size == 0 || size > kLongColumnChars) whole = true;
+    c.long_text = long_type || size == 0 || size > kLongColumnChars;
+    if (c.long_text) whole = true;
     const SQLULEN chars = size == 0 || size > kLongColumnChars ? kLongColumnChars : size;
-    // Room for surrogate pairs, and for the two hexadecimal digits of each byte of binary data.
-    c.elem = (2 * chars + 1) * sizeof(SQLWCHAR);
+    // Room for surrogate pairs, and for the two hexadecimal digits of each byte of binary data;
+    // session bytes take up to four bytes a character.
+    c.elem = wide ? (2 * chars + 1) * sizeof(SQLWCHAR) : 4 * chars + 1;
     v.source_type = kVString;
     v.target_type = kTString;
     v.width = static_cast<int>(std::max<SQLULEN>(1, chars));
@@ -191,35 +218,67 @@ Status OdbcReader::describe(Dictionary &dict) {
         v.input_name = utf16_to_utf8(name, static_cast<size_t>(std::clamp<SQLSMALLINT>(name_len, 0, 511)));
         if (v.input_name.empty()) v.input_name = "column" + std::to_string(i);
         v.name = v.input_name;
-        plan_column(type, size, digits, v, cols_[static_cast<size_t>(i - 1)], whole_);
+        plan_column(type, size, digits, text_.wide(), v, cols_[static_cast<size_t>(i - 1)], whole_);
         // SQLite keeps texts of any length whatever a column declares: its texts are taken whole.
         if (conn_.dbms() == Dbms::kSqlite && cols_[static_cast<size_t>(i - 1)].kind == Kind::kString) whole_ = true;
         dict.vars.push_back(std::move(v));
     }
+    // Long texts are bound with part of their length where the driver can position a row of a
+    // block and hand out a value of it whole: a longer value is then taken on its own.
+    bool long_bound = false;
+    if (whole_ && conn_.dbms() != Dbms::kSqlite) {
+        SQLUINTEGER getdata = 0;
+        if (SQL_SUCCEEDED(SQLGetInfo(conn_.handle(), SQL_GETDATA_EXTENSIONS, &getdata, sizeof getdata, nullptr)) &&
+            (getdata & SQL_GD_BLOCK) != 0 && (getdata & SQL_GD_BOUND) != 0) {
+            whole_ = false;
+            for (Column &c : cols_)
+                if (c.long_text) {
+                    c.elem = text_.wide() ? (2 * kLongBoundChars + 1) * sizeof(SQLWCHAR) : 4 * kLongBoundChars + 1;
+                    long_bound = true;
+                }
+        }
+    }
     size_t row_bytes = 0;
     for (const Column &c : cols_) row_bytes += c.elem + sizeof(SQLLEN);
     rowset_ = whole_ ? 1 : std::clamp<size_t>(kFetchBytes / std::max<size_t>(1, row_bytes), 1, kMaxFetchRows);
-    row_status_.assign(rowset_, SQL_ROW_SUCCESS);
+    for (auto &status : row_status_) status.assign(rowset_, SQL_ROW_SUCCESS);
     SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset_), 0)))
         rowset_ = 1;  // a driver without block fetches: a row at a time
-    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
-    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_STATUS_PTR, row_status_.data(), 0);
+    set_ = 0;
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched_sets_[0], 0);
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_STATUS_PTR, row_status_[0].data(), 0);
     if (whole_) return Status::ok();
+    auto round = [](size_t n) { return (n + sizeof(SQLLEN) - 1) / sizeof(SQLLEN) * sizeof(SQLLEN); };
+    size_t at = 0;
+    for (Column &c : cols_) {
+        c.data_at = at;
+        at += round(c.elem * rowset_);
+        c.ind_at = at;
+        at += rowset_ * sizeof(SQLLEN);
+    }
+    set_bytes_ = at;
+    block_.assign(2 * set_bytes_ / sizeof(SQLLEN), 0);
+    char *base = reinterpret_cast<char *>(block_.data());
     for (size_t i = 0; i < cols_.size(); ++i) {
         Column &c = cols_[i];
-        c.data.assign(c.elem * rowset_, 0);
-        c.ind.assign(rowset_, 0);
-        if (!SQL_SUCCEEDED(SQLBindCol(stmt_.handle(), static_cast<SQLUSMALLINT>(i + 1), c.c_type, c.data.data(),
-                                      static_cast<SQLLEN>(c.elem), c.ind.data())))
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt_.handle(), static_cast<SQLUSMALLINT>(i + 1), c.c_type, base + c.data_at,
+                                      static_cast<SQLLEN>(c.elem), reinterpret_cast<SQLLEN *>(base + c.ind_at))))
             return failed("The column " + dict.vars[i].name + " of " + what_ + " cannot be read");
     }
+    // The second set is reached through the bind offset; a driver without it fetches in turn, and
+    // so do results whose long texts may need their row positioned.
+    bind_offset_ = 0;
+    ahead_possible_ =
+        rowset_ > 1 && !long_bound && SQL_SUCCEEDED(SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_BIND_OFFSET_PTR, &bind_offset_, 0));
     return Status::ok();
 }
 
 Status OdbcReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
     (void)ctx;
     dict.clear();
+    settle();
+    ahead_ = {};
     stmt_.reset();
     std::string sql;
     const auto &p = *params_;
@@ -288,7 +347,9 @@ Status OdbcReader::exact_sqlite_numbers(const Member &m, const Dictionary &dict)
 Status OdbcReader::rewind(DriverContext &ctx) {
     (void)ctx;
     if (stmt_.handle() == SQL_NULL_HSTMT) return Status::error(Error::kNotReady, "No dictionary has been read");
-    if (record_ == 0 && next_ == 0 && fetched_ == 0 && !ended_) return Status::ok();
+    if (record_ == 0 && next_ == 0 && fetched_ == 0 && !ended_ && !ahead_.valid()) return Status::ok();
+    settle();
+    ahead_ = {};
     SQLCloseCursor(stmt_.handle());
     if (!SQL_SUCCEEDED(SQLExecute(stmt_.handle()))) return failed("Cannot read " + what_ + " again");
     next_ = fetched_ = 0;
@@ -297,17 +358,36 @@ Status OdbcReader::rewind(DriverContext &ctx) {
     return Status::ok();
 }
 
+SQLRETURN OdbcReader::fetch_into(int set) {
+    bind_offset_ = static_cast<SQLULEN>(set) * set_bytes_;
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched_sets_[set], 0);
+    SQLSetStmtAttr(stmt_.handle(), SQL_ATTR_ROW_STATUS_PTR, row_status_[set].data(), 0);
+    fetched_sets_[set] = 0;
+    return SQLFetch(stmt_.handle());
+}
+
 Status OdbcReader::fetch() {
     fetched_ = 0;
     next_ = 0;
-    SQLRETURN r = SQLFetch(stmt_.handle());
+    SQLRETURN r;
+    if (ahead_.valid()) {
+        r = ahead_.get();
+        set_ = 1 - set_;
+    } else if (ahead_possible_ && !whole_) {
+        r = fetch_into(set_);
+    } else {
+        fetched_sets_[set_] = 0;
+        r = SQLFetch(stmt_.handle());
+    }
     if (r == SQL_NO_DATA) {
         ended_ = true;
         return Status::ok();
     }
     if (!SQL_SUCCEEDED(r))
         return failed("Reading " + what_ + " failed after record " + std::to_string(record_));
-    if (rowset_ == 1) fetched_ = 1;
+    fetched_ = rowset_ == 1 ? 1 : fetched_sets_[set_];
+    // The next rows come into the other set while these are converted.
+    if (ahead_possible_ && !whole_) ahead_ = std::async(std::launch::async, [this, next = 1 - set_] { return fetch_into(next); });
     return Status::ok();
 }
 
@@ -335,7 +415,8 @@ double timestamp_value(const SQL_TIMESTAMP_STRUCT &t) {
 }  // namespace
 
 // One value of a column, from its bytes; false when the value is not of the column's kind.
-static bool store(const Column &c, const char *p, SQLLEN len, RecordBatch &batch, size_t out, size_t col) {
+static bool store(const Column &c, const char *p, SQLLEN len, TextMode &text, RecordBatch &batch, size_t out,
+                  size_t col) {
     switch (c.kind) {
     case Kind::kInteger: {
         SQLINTEGER v;
@@ -367,76 +448,113 @@ static bool store(const Column &c, const char *p, SQLLEN len, RecordBatch &batch
         batch.set_number(out, col, timestamp_value(t));
         return true;
     }
-    case Kind::kString:
+    case Kind::kString: {
+        if (c.c_type == SQL_C_CHAR) {
+            std::string utf8;
+            if (!text.to_utf8(std::string_view(p, static_cast<size_t>(len)), utf8)) return false;
+            batch.set_string(out, col, trimmed(std::move(utf8), c.trim));
+            return true;
+        }
         batch.set_string(out, col,
                          trimmed(utf16_to_utf8(reinterpret_cast<const SQLWCHAR *>(p),
                                                static_cast<size_t>(len) / sizeof(SQLWCHAR)),
                                  c.trim));
         return true;
     }
+    }
     return false;
 }
 
 Status OdbcReader::convert_bound(size_t row, RecordBatch &batch, size_t out) {
+    const char *base = reinterpret_cast<const char *>(block_.data()) + static_cast<size_t>(set_) * set_bytes_;
     for (size_t i = 0; i < cols_.size(); ++i) {
         const Column &c = cols_[i];
-        const SQLLEN ind = c.ind[row];
+        const SQLLEN ind = reinterpret_cast<const SQLLEN *>(base + c.ind_at)[row];
         if (ind == SQL_NULL_DATA) continue;  // the row starts out missing
         const size_t room = c.elem - (c.c_type == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.c_type == SQL_C_CHAR ? 1 : 0);
         const bool fixed = c.c_type != SQL_C_WCHAR && c.c_type != SQL_C_CHAR;
-        if (!fixed && (ind == SQL_NO_TOTAL || ind < 0 || static_cast<size_t>(ind) > room))
+        if (!fixed && (ind == SQL_NO_TOTAL || ind < 0 || static_cast<size_t>(ind) > room)) {
+            if (c.long_text) {
+                // A long text bound with a part of its length: the row is positioned and the value
+                // taken whole.
+                std::vector<char> buf;
+                bool null = false;
+                if (!SQL_SUCCEEDED(SQLSetPos(stmt_.handle(), static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION,
+                                             SQL_LOCK_NO_CHANGE)))
+                    return failed("Reading column " + std::to_string(i + 1) + " of " + what_ + " failed in record " +
+                                  std::to_string(record_ + 1));
+                Status st = get_whole(i, buf, null);
+                if (!st) return st;
+                if (!null && !store(c, buf.data(), static_cast<SQLLEN>(buf.size()), text_, batch, out, i))
+                    return unreadable(i);
+                continue;
+            }
             return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
                                                    std::to_string(record_ + 1) + " of " + what_ +
                                                    " is longer than the length its driver declares");
-        const char *p = c.data.data() + row * c.elem;
-        if (!store(c, p, fixed ? static_cast<SQLLEN>(c.elem) : ind, batch, out, i))
-            return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
-                                                   std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
+        }
+        const char *p = base + c.data_at + row * c.elem;
+        if (!store(c, p, fixed ? static_cast<SQLLEN>(c.elem) : ind, text_, batch, out, i)) return unreadable(i);
     }
     return Status::ok();
+}
+
+// One value of the current row taken whole with SQLGetData, in pieces for long texts.
+Status OdbcReader::get_whole(size_t i, std::vector<char> &buf, bool &null) {
+    const Column &c = cols_[i];
+    const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+    buf.clear();
+    null = false;
+    const bool text = c.c_type == SQL_C_WCHAR || c.c_type == SQL_C_CHAR;
+    const size_t term = c.c_type == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.c_type == SQL_C_CHAR ? 1 : 0;
+    const size_t chunk = text ? 16384 : c.elem;
+    for (;;) {
+        const size_t at = buf.size();
+        buf.resize(at + chunk);
+        SQLLEN ind = 0;
+        SQLRETURN r = SQLGetData(stmt_.handle(), col, c.c_type, buf.data() + at, static_cast<SQLLEN>(chunk), &ind);
+        if (r == SQL_NO_DATA) {
+            buf.resize(at);
+            break;
+        }
+        if (!SQL_SUCCEEDED(r))
+            return failed("Reading column " + std::to_string(i + 1) + " of " + what_ + " failed in record " +
+                          std::to_string(record_ + 1));
+        if (ind == SQL_NULL_DATA) {
+            null = true;
+            break;
+        }
+        if (!text) {
+            buf.resize(at + c.elem);
+            break;
+        }
+        // SQL_SUCCESS_WITH_INFO with a full buffer: more of the value follows.
+        if (r == SQL_SUCCESS || (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) <= chunk - term)) {
+            buf.resize(at + static_cast<size_t>(ind));
+            break;
+        }
+        buf.resize(at + chunk - term);
+    }
+    return Status::ok();
+}
+
+Status OdbcReader::unreadable(size_t i) {
+    const Column &c = cols_[i];
+    return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
+                                           std::to_string(record_ + 1) + " of " + what_ + " cannot be read" +
+                                           (c.c_type == SQL_C_CHAR && c.kind == Kind::kString
+                                                ? " in the session encoding " + text_.encoding()
+                                                : std::string()));
 }
 
 Status OdbcReader::convert_whole(RecordBatch &batch, size_t out) {
     std::vector<char> buf;
     for (size_t i = 0; i < cols_.size(); ++i) {
-        const Column &c = cols_[i];
-        const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
-        buf.clear();
         bool null = false;
-        const bool text = c.c_type == SQL_C_WCHAR || c.c_type == SQL_C_CHAR;
-        const size_t term = c.c_type == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.c_type == SQL_C_CHAR ? 1 : 0;
-        const size_t chunk = text ? 16384 : c.elem;
-        for (;;) {
-            const size_t at = buf.size();
-            buf.resize(at + chunk);
-            SQLLEN ind = 0;
-            SQLRETURN r = SQLGetData(stmt_.handle(), col, c.c_type, buf.data() + at, static_cast<SQLLEN>(chunk), &ind);
-            if (r == SQL_NO_DATA) {
-                buf.resize(at);
-                break;
-            }
-            if (!SQL_SUCCEEDED(r))
-                return failed("Reading column " + std::to_string(i + 1) + " of " + what_ + " failed in record " +
-                              std::to_string(record_ + 1));
-            if (ind == SQL_NULL_DATA) {
-                null = true;
-                break;
-            }
-            if (!text) {
-                buf.resize(at + c.elem);
-                break;
-            }
-            // SQL_SUCCESS_WITH_INFO with a full buffer: more of the value follows.
-            if (r == SQL_SUCCESS || (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) <= chunk - term)) {
-                buf.resize(at + static_cast<size_t>(ind));
-                break;
-            }
-            buf.resize(at + chunk - term);
-        }
+        Status st = get_whole(i, buf, null);
+        if (!st) return st;
         if (null) continue;
-        if (!store(c, buf.data(), static_cast<SQLLEN>(buf.size()), batch, out, i))
-            return Status::error(Error::kRead, "The value of column " + std::to_string(i + 1) + " in record " +
-                                                   std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
+        if (!store(cols_[i], buf.data(), static_cast<SQLLEN>(buf.size()), text_, batch, out, i)) return unreadable(i);
     }
     return Status::ok();
 }
@@ -471,11 +589,11 @@ int64_t OdbcReader::read(RecordBatch &batch, DriverContext &ctx, Status &error) 
             }
         }
         const size_t row = next_++;
-        if (row_status_[row] == SQL_ROW_ERROR) {
+        if (row_status_[set_][row] == SQL_ROW_ERROR) {
             error = Status::error(Error::kRead, "Record " + std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
             return kReadFailed;
         }
-        if (row_status_[row] == SQL_ROW_NOROW) continue;
+        if (row_status_[set_][row] == SQL_ROW_NOROW) continue;
         size_t out = batch.add_row();
         Status st = convert_bound(row, batch, out);
         if (!st) {
@@ -496,7 +614,7 @@ std::unique_ptr<Reader> open_reader(DriverContext &ctx, Status &st) {
         return nullptr;
     }
     auto r = std::make_unique<OdbcReader>();
-    st = r->open(*ctx.db_read);
+    st = r->open(*ctx.db_read, ctx.options);
     if (!st) return nullptr;
     return r;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include <unistd.h>
@@ -22,6 +23,7 @@ namespace qxe::formats::odbc {
 namespace {
 
 constexpr size_t kParamRows = 1000;  // records sent with one execution
+constexpr size_t kArrayRows = 10000; // records of one execution with array parameters
 
 // The column type of an output variable in the database's own words.
 std::string column_type(Dbms dbms, const Variable &v, bool prefer_varchar) {
@@ -65,6 +67,8 @@ struct Param {
     SQLULEN size = 0;
     SQLSMALLINT digits = 0;
     size_t elem = 0;
+    bool text = false;                 // a string column: `encoded` holds the rows' bytes
+    std::vector<std::string> encoded;
     std::vector<char> data;
     std::vector<SQLLEN> ind;
 };
@@ -74,6 +78,7 @@ public:
     ~OdbcWriter() override {
         // An output that never finished is rolled back (the connection does so when it closes),
         // and a staging table is dropped.
+        (void)settle();
         stmt_.reset();
         if (!staging_.empty() && conn_.handle() != SQL_NULL_HDBC) {
             (void)conn_.end(false);
@@ -94,8 +99,17 @@ private:
     Status send(const RecordBatch &batch, const std::vector<int> &columns, size_t first, size_t rows);
     Status send_rows(size_t rows);
     Status prepare_insert(Statement &stmt, size_t rows);
+    Status prepare_arrays();
+    // Waits for the execution under way, if any, and gives its outcome.
+    Status settle() { return pending_.valid() ? pending_.get() : Status::ok(); }
+    Status send_arrays(const RecordBatch &batch, const std::vector<int> &columns, size_t first, size_t rows);
+    Status bad_value(size_t var, size_t row, const std::string &why) const {
+        return Status::error(Error::kBadValue, "The value of " + vars_[var].name + " in record " +
+                                                   std::to_string(written_ + static_cast<int64_t>(row) + 1) + " " + why);
+    }
 
     Connection conn_;
+    TextMode text_;
     Statement stmt_;
     std::string table_;
     // Where a database commits table changes at once (MariaDB), a new table is built under a
@@ -109,6 +123,16 @@ private:
     SQLULEN processed_ = 0;
     bool null_strings_ = false;
     size_t rows_per_insert_ = 0;  // records of one multi-row INSERT; 0: parameter arrays
+    // PostgreSQL: each column's values of many records as one array parameter.
+    bool arrays_ = false;
+    // Two sets of array texts: the records of one write are made ready while the server takes
+    // those of the write before, executed on a thread of its own.
+    std::string literal_;
+    std::vector<std::u16string> array_text_[2];   // wide
+    std::vector<std::string> array_bytes_[2];     // multibyte
+    std::vector<SQLLEN> array_ind_[2];
+    int slot_ = 0;
+    std::future<Status> pending_;
     int64_t written_ = 0;
 };
 
@@ -160,12 +184,14 @@ Status OdbcWriter::prepare_table(const Dictionary &dict, DriverContext &ctx) {
 Status OdbcWriter::open(const std::string &path, const Dictionary &dict, DriverContext &ctx) {
     (void)path;
     if (ctx.db_write == nullptr) return Status::error(Error::kInternal, "No database parameters are available");
-    const DatabaseParams &p = *ctx.db_write;
+    DatabaseParams &p = *ctx.db_write;
     if (p[QXP_TABLE] && !p[QXP_TABLE]->empty()) table_ = *p[QXP_TABLE];
     else table_ = dict.name;
     if (table_.empty())
         return Status::error(Error::kBadSetting, "No output table was named: set the dbw table parameter");
-    Status st = conn_.open(p, false);
+    Status st = text_.open(p, ctx.options, false);
+    if (!st) return st;
+    st = conn_.open(p, false);
     if (!st) return st;
     st = conn_.begin();
     if (!st) return st;
@@ -174,6 +200,10 @@ Status OdbcWriter::open(const std::string &path, const Dictionary &dict, DriverC
 
     vars_ = dict.vars;
     null_strings_ = ctx.options->value(kOptOdbcNullMissing) != 0;
+    if (conn_.dbms() == Dbms::kPostgres) {
+        arrays_ = true;
+        return prepare_arrays();
+    }
     // The databases tried here take many rows in one INSERT (up to 2,000 markers: PostgreSQL's
     // driver loses its footing on a statement of 8,000); any other database gets arrays of
     // parameters for a one-row INSERT.
@@ -188,8 +218,9 @@ Status OdbcWriter::open(const std::string &path, const Dictionary &dict, DriverC
         Param &pm = params_[i];
         switch (vars_[i].target_type) {
         case kTString:
-            pm.c_type = SQL_C_WCHAR;
-            pm.sql_type = SQL_WVARCHAR;
+            pm.text = true;
+            pm.c_type = text_.wide() ? SQL_C_WCHAR : SQL_C_CHAR;
+            pm.sql_type = text_.wide() ? SQL_WVARCHAR : SQL_VARCHAR;
             break;
         case kTByte:
         case kTInt:
@@ -248,15 +279,26 @@ Status OdbcWriter::send(const RecordBatch &batch, const std::vector<int> &column
     for (size_t i = 0; i < vars_.size(); ++i) {
         Param &pm = params_[i];
         const size_t col = static_cast<size_t>(columns[i]);
-        if (pm.c_type == SQL_C_WCHAR) {
-            // The element is as long as the longest text of these rows.
-            size_t longest = 1;
+        if (pm.text) {
+            // The texts in the driver's form; the element is as long as the longest of them.
+            const size_t unit = text_.wide() ? sizeof(SQLWCHAR) : 1;
+            size_t longest = unit;
+            pm.encoded.resize(rows);
             for (size_t r = 0; r < rows; ++r) {
                 const Cell &c = batch.cell(first + r, col);
-                if (c.missing == kPresent) longest = std::max(longest, utf8_to_utf16(batch.string(c)).size());
+                std::string &e = pm.encoded[r];
+                e.clear();
+                if (c.missing != kPresent) continue;
+                if (text_.wide()) {
+                    const std::u16string w = utf8_to_utf16(batch.string(c));
+                    e.assign(reinterpret_cast<const char *>(w.data()), w.size() * sizeof(char16_t));
+                } else if (!text_.from_utf8(batch.string(c), e)) {
+                    return bad_value(i, r, "cannot be written in the session encoding " + text_.encoding());
+                }
+                longest = std::max(longest, e.size());
             }
-            pm.elem = (longest + 1) * sizeof(SQLWCHAR);
-            pm.size = std::max<SQLULEN>(longest, static_cast<SQLULEN>(std::max(1, vars_[i].width)));
+            pm.elem = longest + unit;
+            pm.size = std::max<SQLULEN>(longest / unit, static_cast<SQLULEN>(std::max(1, vars_[i].width)));
         }
         pm.data.assign(pm.elem * rows, 0);
         pm.ind.assign(rows, 0);
@@ -264,20 +306,19 @@ Status OdbcWriter::send(const RecordBatch &batch, const std::vector<int> &column
             const Cell &c = batch.cell(first + r, col);
             char *dst = pm.data.data() + r * pm.elem;
             if (c.missing != kPresent) {
-                if (pm.c_type == SQL_C_WCHAR && !null_strings_) {
+                if (pm.text && !null_strings_) {
                     pm.ind[r] = 0;  // an empty text
                 } else {
                     pm.ind[r] = SQL_NULL_DATA;
                 }
                 continue;
             }
-            switch (pm.c_type) {
-            case SQL_C_WCHAR: {
-                const std::u16string w = utf8_to_utf16(batch.string(c));
-                std::memcpy(dst, w.data(), w.size() * sizeof(SQLWCHAR));
-                pm.ind[r] = static_cast<SQLLEN>(w.size() * sizeof(SQLWCHAR));
-                break;
+            if (pm.text) {
+                std::memcpy(dst, pm.encoded[r].data(), pm.encoded[r].size());
+                pm.ind[r] = static_cast<SQLLEN>(pm.encoded[r].size());
+                continue;
             }
+            switch (pm.c_type) {
             case SQL_C_DOUBLE:
                 std::memcpy(dst, &c.number, sizeof(double));
                 pm.ind[r] = sizeof(double);
@@ -409,11 +450,170 @@ Status OdbcWriter::prepare_insert(Statement &stmt, size_t rows) {
     return Status::ok();
 }
 
+namespace {
+
+// The element type of a column's array parameter: what the server parses the texts as, before it
+// assigns them to the table's columns.
+const char *array_type(const Variable &v) {
+    switch (v.target_type) {
+    case kTByte:
+    case kTInt:
+    case kTLong: return "bigint";
+    case kTFloat: return "real";
+    case kTDate: return "date";
+    case kTTime: return "time";
+    case kTDateTime: return "timestamp";
+    case kTString: return "text";
+    default: return "double precision";
+    }
+}
+
+void append_digits(std::string &out, unsigned value, int width) {
+    char buf[16];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0) out += buf[--n];
+}
+
+}  // namespace
+
+// PostgreSQL parses one array of many values far faster than as many bound markers: the records go
+// in as INSERT ... SELECT from unnest() of one array parameter per column. The values are still
+// parameters; only the table's and the columns' quoted names are part of the SQL text.
+Status OdbcWriter::prepare_arrays() {
+    std::string sql = "INSERT INTO " + conn_.quote(target_) + " (";
+    std::string arrays;
+    for (size_t i = 0; i < vars_.size(); ++i) {
+        sql += (i > 0 ? ", " : "") + conn_.quote(vars_[i].name);
+        arrays += std::string(i > 0 ? ", " : "") + "unnest(?::" + array_type(vars_[i]) + "[])";
+    }
+    sql += ") SELECT " + arrays;
+    Status st = stmt_.open(conn_);
+    if (!st) return st;
+    const std::u16string w = utf8_to_utf16(sql);
+    if (!SQL_SUCCEEDED(SQLPrepareW(stmt_.handle(), reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(w.data())),
+                                   static_cast<SQLINTEGER>(w.size()))))
+        return fail("The records of table " + table_ + " cannot be inserted");
+    for (int k = 0; k < 2; ++k) {
+        array_text_[k].assign(vars_.size(), std::u16string());
+        array_bytes_[k].assign(vars_.size(), std::string());
+        array_ind_[k].assign(vars_.size(), 0);
+    }
+    return Status::ok();
+}
+
+// One array literal per column: elements in double quotes with quotes and backslashes escaped, NULL
+// for a missing value.
+Status OdbcWriter::send_arrays(const RecordBatch &batch, const std::vector<int> &columns, size_t first,
+                               size_t rows) {
+    for (size_t i = 0; i < vars_.size(); ++i) {
+        const size_t col = static_cast<size_t>(columns[i]);
+        const int type = vars_[i].target_type;
+        std::string &lit = literal_;
+        lit.assign(1, '{');
+        for (size_t r = 0; r < rows; ++r) {
+            if (r > 0) lit += ',';
+            const Cell &c = batch.cell(first + r, col);
+            if (c.missing != kPresent) {
+                lit += type == kTString && !null_strings_ ? "\"\"" : "NULL";
+                continue;
+            }
+            switch (type) {
+            case kTString:
+                lit += '"';
+                for (char ch : batch.string(c)) {
+                    if (ch == '"' || ch == '\\') lit += '\\';
+                    lit += ch;
+                }
+                lit += '"';
+                break;
+            case kTByte:
+            case kTInt:
+            case kTLong: {
+                if (!std::isfinite(c.number) || std::fabs(c.number) > 9.2e18)
+                    return bad_value(i, r, "does not fit an integer column");
+                char buf[32];
+                auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::llround(c.number));
+                lit.append(buf, end);
+                break;
+            }
+            case kTDate:
+            case kTDateTime: {
+                SQL_TIMESTAMP_STRUCT t{};
+                if (!civil_of(type == kTDate ? std::floor(c.number) : c.number, t))
+                    return Status::error(Error::kBadValue, "The date of " + vars_[i].name + " in record " +
+                                                               std::to_string(written_ + static_cast<int64_t>(r) + 1) +
+                                                               " is outside the years 1 to 9999");
+                append_digits(lit, static_cast<unsigned>(t.year), 4);
+                lit += '-';
+                append_digits(lit, t.month, 2);
+                lit += '-';
+                append_digits(lit, t.day, 2);
+                if (type == kTDate) break;
+                lit += ' ';
+                append_digits(lit, t.hour, 2);
+                lit += ':';
+                append_digits(lit, t.minute, 2);
+                lit += ':';
+                append_digits(lit, t.second, 2);
+                lit += '.';
+                append_digits(lit, static_cast<unsigned>(t.fraction / 1000), 6);
+                break;
+            }
+            default: {
+                const std::string text = type == kTTime ? time_text_of(c.number) : number_text(c.number);
+                if (text.empty() || !std::isfinite(c.number)) return bad_value(i, r, "cannot be stored in the database");
+                lit += text;
+                break;
+            }
+            }
+        }
+        lit += '}';
+        if (text_.wide()) {
+            array_text_[slot_][i] = utf8_to_utf16(lit);
+            array_ind_[slot_][i] = static_cast<SQLLEN>(array_text_[slot_][i].size() * sizeof(SQLWCHAR));
+        } else {
+            if (!text_.from_utf8(lit, array_bytes_[slot_][i]))
+                return Status::error(Error::kBadValue, "A text of " + vars_[i].name + " in records " +
+                                                           std::to_string(written_ + 1) + " to " +
+                                                           std::to_string(written_ + static_cast<int64_t>(rows)) +
+                                                           " cannot be written in the session encoding " +
+                                                           text_.encoding());
+            array_ind_[slot_][i] = static_cast<SQLLEN>(array_bytes_[slot_][i].size());
+        }
+    }
+    // The statement is free once the execution before has ended.
+    Status st = settle();
+    if (!st) return st;
+    for (size_t i = 0; i < vars_.size(); ++i) {
+        const bool wide = text_.wide();
+        void *data = wide ? static_cast<void *>(array_text_[slot_][i].data()) : array_bytes_[slot_][i].data();
+        const SQLULEN chars = wide ? array_text_[slot_][i].size() : array_bytes_[slot_][i].size();
+        if (!SQL_SUCCEEDED(SQLBindParameter(stmt_.handle(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                            wide ? SQL_C_WCHAR : SQL_C_CHAR, wide ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR,
+                                            std::max<SQLULEN>(1, chars), 0, data, array_ind_[slot_][i],
+                                            &array_ind_[slot_][i])))
+            return fail("The column " + vars_[i].name + " of table " + table_ + " cannot be written");
+    }
+    const std::string what = "Inserting records " + std::to_string(written_ + 1) + " to " +
+                             std::to_string(written_ + static_cast<int64_t>(rows)) + " into table " + table_ + " failed";
+    pending_ = std::async(std::launch::async, [this, what] {
+        return SQL_SUCCEEDED(SQLExecute(stmt_.handle())) ? Status::ok() : fail(what);
+    });
+    slot_ = 1 - slot_;
+    written_ += static_cast<int64_t>(rows);
+    return Status::ok();
+}
+
 Status OdbcWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
     (void)ctx;
-    const size_t chunk = rows_per_insert_ > 0 ? rows_per_insert_ : kParamRows;
+    const size_t chunk = arrays_ ? kArrayRows : rows_per_insert_ > 0 ? rows_per_insert_ : kParamRows;
     for (size_t first = 0; first < batch.rows(); first += chunk) {
-        Status st = send(batch, columns, first, std::min(chunk, batch.rows() - first));
+        const size_t rows = std::min(chunk, batch.rows() - first);
+        Status st = arrays_ ? send_arrays(batch, columns, first, rows) : send(batch, columns, first, rows);
         if (!st) return st;
     }
     return Status::ok();
@@ -421,8 +621,10 @@ Status OdbcWriter::write(const RecordBatch &batch, const std::vector<int> &colum
 
 Status OdbcWriter::finish(DriverContext &ctx) {
     (void)ctx;
+    Status st = settle();
+    if (!st) return st;
     stmt_.reset();
-    Status st = conn_.end(true);
+    st = conn_.end(true);
     if (!st || staging_.empty()) return st;
     // The staging table takes the old one's place in one step; the old one is dropped after.
     const std::string old = staging_ + "_old";

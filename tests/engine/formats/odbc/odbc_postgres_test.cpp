@@ -2,6 +2,7 @@
 // started for the test on a free local port: round trips, hostile names, a wrong password and a
 // server that goes away in the middle of a write. One test, so that the cluster starts once.
 #include <set>
+#include <vector>
 
 #include "engine/options/option_ids.h"
 #include "tests/engine/formats/odbc/db_server.h"
@@ -91,6 +92,29 @@ TEST(OdbcPostgres, RoundTripsNamesPasswordsAndALostServer) {
         int n = 0;
         while (QX_ReadRecord(env.h) == 0) ++n;
         EXPECT_EQ(n, rows) << QX_GetErrorMsg(env.h);
+    }
+
+    // Texts of a column without a length (TEXT): short ones come in blocks, and those longer than
+    // the part bound are taken whole, wherever they stand in a block.
+    {
+        Env env;
+        connect(env.h, QXS_INPUT, password);
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_SQL,
+                     "SELECT g, repeat('é', (g * 37) % 1500) || g::text AS t FROM generate_series(1, 5000) g ORDER BY g");
+        ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(QX_ReadDict(env.h), 2);
+        ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+        std::vector<char> buf(8192);
+        int n = 0;
+        while (QX_ReadRecord(env.h) == 0) {
+            ++n;
+            std::string want;
+            for (int k = 0; k < n * 37 % 1500; ++k) want += "é";
+            want += std::to_string(n);
+            ASSERT_GE(QX_CopyVarDataStr(env.h, 1, buf.data(), buf.size()), 0);
+            ASSERT_EQ(std::string(buf.data()), want) << "record " << n;
+        }
+        EXPECT_EQ(n, 5000) << QX_GetErrorMsg(env.h);
     }
 
     // A wrong password: a clear message that does not hold it.

@@ -303,3 +303,94 @@ TEST_F(OdbcSqlite, LongTextsAreReadWhole) {
     EXPECT_EQ(got[1], "<missing>");
     EXPECT_EQ(got[2], "");
 }
+
+// Texts as bytes of a session encoding (character mode "multibyte"): UTF-8 bytes come back as
+// the same texts through the Unicode interface, Latin-1 bytes are stored as Latin-1, a character
+// the session encoding lacks fails the write and leaves no table, and an unknown mode is refused.
+TEST_F(OdbcSqlite, SessionEncodingsOfTheMultibyteMode) {
+    auto multibyte = [](int env, int side, const char *encoding) {
+        QX_DBSetParm(env, side, QXP_CHAR_MODE, "multibyte");
+        QX_DBSetParm(env, side, QXP_ENCODING, encoding);
+    };
+    {
+        Env env;
+        connect(env.h, QXS_OUTPUT);
+        multibyte(env.h, QXS_OUTPUT, "UTF-8");
+        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, "mixed_utf8");
+        ASSERT_EQ(write_mixed(env.h, 2000), 0) << write_error();
+    }
+    for (bool wide : {true, false}) {
+        Env env;
+        connect(env.h, QXS_INPUT);
+        if (!wide) multibyte(env.h, QXS_INPUT, "utf8");
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, "mixed_utf8");
+        expect_mixed(env.h, 2000, false);
+    }
+
+    auto write_text = [&](const char *table, const char *text) {
+        Env env;
+        connect(env.h, QXS_OUTPUT);
+        multibyte(env.h, QXS_OUTPUT, "ISO-8859-1");
+        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table);
+        static transfer_settings ts{};
+        QX_SetTransferSettings(env.h, 0, &ts, QXPH_NONE);
+        EXPECT_EQ(QX_InitUserDict(env.h, 1), 0);
+        EXPECT_EQ(QX_AddUserVar(env.h, 0, "s", QXV_STRING, 20, 0), 0);
+        EXPECT_EQ(QX_OpenOutFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+        QX_SetVarData(env.h, 0, text);
+        int r = QX_WriteRecord(env.h);
+        r = QX_CloseFiles(env.h) != 0 ? -1 : r;
+        return std::make_pair(r, std::string(QX_GetErrorMsg(env.h)));
+    };
+    EXPECT_EQ(write_text("latin", "Zoë café").first, 0);
+    auto wide_reader = [&](int env) { connect(env, QXS_INPUT); };
+    auto latin_reader = [&](int env) {
+        connect(env, QXS_INPUT);
+        multibyte(env, QXS_INPUT, "ISO-8859-1");
+    };
+    EXPECT_EQ(query_rows(wide_reader, "SELECT hex(s) FROM latin"), std::vector<std::string>{"5A6FEB20636166E9"});
+    EXPECT_EQ(query_rows(latin_reader, "SELECT s FROM latin"), std::vector<std::string>{"Zoë café"});
+
+    const auto [failed, message] = write_text("no_room", "日本語");
+    EXPECT_NE(failed, 0);
+    EXPECT_NE(message.find("session encoding ISO-8859-1"), std::string::npos) << message;
+    EXPECT_EQ(query_rows(wide_reader, "SELECT count(*) FROM sqlite_master WHERE name = 'no_room'"),
+              std::vector<std::string>{"0"});
+
+    Env env;
+    connect(env.h, QXS_INPUT);
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_CHAR_MODE, "narrow");
+    EXPECT_NE(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0);
+    EXPECT_NE(std::string(QX_GetErrorMsg(env.h)).find("char-mode narrow"), std::string::npos) << QX_GetErrorMsg(env.h);
+}
+
+// A connection made from the data source leaves the connection string the driver manager
+// completed in the parameters (without the password), so that a command file written from them
+// connects again; naming another data source brings back the user's own (none here).
+TEST_F(OdbcSqlite, ConnectLeavesTheCompletedConnectionString) {
+    const char *secret = "Pw-77;x}";
+    Env env;
+    connect(env.h, QXS_INPUT);
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_USER, "ann");
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_PASSWORD, secret);
+    EXPECT_EQ(QX_DBGetParm(env.h, QXS_INPUT, QXP_CONNSTR), nullptr);
+    ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+    QX_CloseFiles(env.h);
+    const char *got = QX_DBGetParm(env.h, QXS_INPUT, QXP_CONNSTR);
+    ASSERT_NE(got, nullptr);
+    const std::string completed = got;
+    EXPECT_NE(completed.find("DSN=qxtest"), std::string::npos) << completed;
+    EXPECT_NE(completed.find("Database="), std::string::npos) << completed;  // completed from odbc.ini
+    EXPECT_EQ(completed.find("Pw-77"), std::string::npos) << completed;
+
+    // The completed string alone connects again, with the password of its parameter.
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, nullptr);
+    ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+    QX_CloseFiles(env.h);
+    EXPECT_STREQ(QX_DBGetParm(env.h, QXS_INPUT, QXP_CONNSTR), completed.c_str());
+
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_DATASOURCE, "nodriver");
+    EXPECT_EQ(QX_DBGetParm(env.h, QXS_INPUT, QXP_CONNSTR), nullptr);
+    EXPECT_NE(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0);
+    EXPECT_NE(std::string(QX_GetErrorMsg(env.h)).find("nodriver"), std::string::npos) << QX_GetErrorMsg(env.h);
+}

@@ -52,8 +52,10 @@ struct Mixed {
         }
     }
     static std::string text(int i) {
-        static const char *words[] = {"plain", "Zoë", "日本語", "😀 smile", "quote \" and ' both", "a;b,c", "  lead"};
-        return std::string(words[i % 7]) + " " + std::to_string(i);
+        static const char *words[] = {"plain", "Zoë", "日本語", "😀 smile", "quote \" and ' both", "a;b,c", "  lead",
+                                      "back\\slash {a,\"b\"}"};
+        if (i % 9 == 8) return "NULL";  // the word itself, which is no missing value
+        return std::string(words[i % 9]) + " " + std::to_string(i);
     }
 };
 
