@@ -521,6 +521,9 @@ public:
     int i_startup_complete;
     wxTimer m_timer_deferred;
     wxTimer m_timer_prog;
+    /* The wait loop of a running qx: one pass every 100 ms while it runs. It has a timer of its
+     * own so that deferred jobs asked for meanwhile (a font change) still run in their turn. */
+    wxTimer m_timer_prog_wait;
     int i_is_title_was_changed;
     int i_help_context;
     QX_CMD_Pipe_Process *m_p_process;

@@ -83,9 +83,9 @@ void Dravonel10::create_run_program_page()
     m_p_splitterwindow->SplitHorizontally(m_p_panel5, m_p_panel6, 250);
     page_sizer->Add(m_p_splitterwindow, 1, wxEXPAND | wxALL, 5);
 
-    m_timer_deferred.SetOwner(this, wxID_ANY);
+    m_timer_prog_wait.SetOwner(this, wxID_ANY);
     m_timer_prog.SetOwner(this, wxID_ANY);
-    Bind(wxEVT_TIMER, &Dravonel10::OnProgTimer, this, m_timer_deferred.GetId());
+    Bind(wxEVT_TIMER, &Dravonel10::OnProgTimer, this, m_timer_prog_wait.GetId());
     Bind(wxEVT_TIMER, &Dravonel10::OnCheckTimer, this, m_timer_prog.GetId());
 }
 

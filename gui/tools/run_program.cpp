@@ -151,7 +151,7 @@ void QX_CMD_Pipe_Process::OnTerminate(int pid, int status)
         if (p_mform->m_p_process == this)
             p_mform->m_p_process = nullptr;
         p_mform->m_p_prog_is_running = 0;
-        p_mform->m_timer_deferred.Stop();
+        p_mform->m_timer_prog_wait.Stop();
         reset_buttons(p_mform);
         gm_check_by_timer4(p_mform);
     }
@@ -308,7 +308,7 @@ void gm_run_program(Dravonel10 *p_mform)
     process->m_pid = pid;
     p_mform->m_p_process = process;
     p_mform->m_p_prog_is_running = 1;
-    p_mform->m_timer_deferred.Start(100);
+    p_mform->m_timer_prog_wait.Start(100);
     p_mform->i_is_title_was_changed = 0;
     p_mform->m_timer_prog.Start(100);
     p_mform->m_p_b_stop->Enable();
@@ -324,7 +324,7 @@ void gm_poll_program(Dravonel10 *p_mform)
     if (process->HasInput() != -1)
         return;
     /* The box runs its own loop: no further pass until it is answered. */
-    p_mform->m_timer_deferred.Stop();
+    p_mform->m_timer_prog_wait.Stop();
     p_mform->m_timer_prog.Stop();
     const int answer = gm_message_box(process->m_question, wxS("File Overwrite Prompt"),
                                       wxYES_NO | wxICON_QUESTION, p_mform);
@@ -332,7 +332,7 @@ void gm_poll_program(Dravonel10 *p_mform)
     if (p_mform->m_p_process != nullptr)
         p_mform->m_p_process->SendInput(answer == wxYES ? wxS("y\n") : wxS("n\n"));
     if (p_mform->m_p_process != nullptr) {
-        p_mform->m_timer_deferred.Start(100);
+        p_mform->m_timer_prog_wait.Start(100);
         p_mform->m_timer_prog.Start(500);
     }
 }
@@ -357,7 +357,7 @@ void gm_stop_program(Dravonel10 *p_mform)
     process->m_folder.clear();
     p_mform->m_p_process = nullptr;
     p_mform->m_p_prog_is_running = 0;
-    p_mform->m_timer_deferred.Stop();
+    p_mform->m_timer_prog_wait.Stop();
     reset_buttons(p_mform);
     gm_check_by_timer4(p_mform);
 }
