@@ -100,6 +100,17 @@ Status GridWriter::write_bytes(const void *data, size_t n) const {
     return Status::ok();
 }
 
+Status GridWriter::copy_spool(std::FILE *spool) const {
+    std::rewind(spool);
+    char block[1 << 16];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, spool)) > 0) {
+        const Status st = write_bytes(block, n);
+        if (!st) return st;
+    }
+    return Status::ok();
+}
+
 Status GridWriter::to_code_page(std::string_view utf8, const CodePage &page, std::string &out, const Variable &var) const {
     out.clear();
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());

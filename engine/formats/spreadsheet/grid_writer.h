@@ -62,6 +62,8 @@ protected:
     int64_t record() const { return record_; }
     Status failure(Error e, const std::string &what) const;
     Status write_bytes(const void *data, size_t n) const;
+    // Copies a spool of records from its start to `out()`.
+    Status copy_spool(std::FILE *spool) const;
 
     // Texts of an 8-bit workbook are in a code page: the Windows Western one (1252) or the DOS
     // one (437). A character it lacks fails the output: it would arrive as something else.

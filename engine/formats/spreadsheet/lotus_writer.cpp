@@ -83,13 +83,8 @@ protected:
         put_record(b, 0x0006, body);  // RANGE: the used area
         Status st = write_bytes(b.data(), b.size());
         if (!st) return st;
-        std::rewind(cells_);
-        char block[1 << 16];
-        size_t n;
-        while ((n = std::fread(block, 1, sizeof block, cells_)) > 0) {
-            st = write_bytes(block, n);
-            if (!st) return st;
-        }
+        st = copy_spool(cells_);
+        if (!st) return st;
         b.clear();
         put_record(b, 0x0001, "");
         return write_bytes(b.data(), b.size());
