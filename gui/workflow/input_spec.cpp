@@ -13,6 +13,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -22,12 +23,14 @@
 #include "gui/shell/dravonel10.h"
 #include "gui/shell/message_helpers.h"
 #include "gui/shell/observ_panel.h"
+#include "gui/shell/odbc_panels.h"
 #include "gui/shell/prompts.h"
 #include "gui/shell/v1app.h"
 #include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/histories.h"
 #include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_controls.h"
+#include "gui/workflow/option_lock.h"
 #include "gui/workflow/option_tables.h"
 #include "gui/workflow/output_spec.h"
 #include "gui/workflow/read_dictionary.h"
@@ -51,6 +54,28 @@ int gui_value(const char *name)
 bool odbc_row(int row)
 {
     return row >= 0 && row < GUI_FORMAT_ROWS && gui_format_table[row].engine_code == QXF_ODBC;
+}
+
+bool database_row(int row)
+{
+    if (row < 0 || row >= GUI_FORMAT_ROWS)
+        return false;
+    const int code = gui_format_table[row].engine_code;
+    return code == QXF_ACCESS || code == QXF_ODBC || code == QXF_ACCESS2007;
+}
+
+void enable_menu_entry(Dravonel10 *p_mform, int id, bool enable)
+{
+    wxMenuBar *bar = p_mform->GetMenuBar();
+    if (bar != nullptr && bar->FindItem(id) != nullptr)
+        bar->Enable(id, enable);
+}
+
+wxString trimmed(const wxTextCtrl *text)
+{
+    wxString value = text != nullptr ? text->GetValue() : wxString();
+    value.Trim(true);
+    return value;
 }
 
 int history_length()
@@ -90,6 +115,7 @@ void gm_on_input_type_selected(Dravonel10 *p_mform, int position, int restore)
 {
     if (position < 0 || position >= static_cast<int>(p_mform->m_p_ch_cmb_itype->GetCount()))
         return;
+    gm_release_option_pages(p_mform);
     if (p_mform->m_p_in_member_label->GetForegroundColour() != *wxBLACK)
         p_mform->m_p_in_member_label->SetForegroundColour(*wxBLACK);
     i_in_format_row = in_choice_rows[position];
@@ -104,10 +130,13 @@ void gm_on_input_type_selected(Dravonel10 *p_mform, int position, int restore)
     p_mform->m_p_in_member_label->Hide();
     if (odbc_row(i_in_format_row)) {
         p_mform->m_p_b_open->Hide();
+        enable_menu_entry(p_mform, ID_MENU_OPEN_INPUT, false);
         p_mform->m_p_in_spec_label->SetLabel(_("ODBC Data Source:"));
+        gm_set_odbc_params(p_mform, 1);
         gm_fill_odbc_sources(p_mform, 0);
     } else {
         p_mform->m_p_b_open->Show();
+        enable_menu_entry(p_mform, ID_MENU_OPEN_INPUT, true);
         p_mform->m_p_in_spec_label->SetLabel(_("File Specification:"));
         gm_read_history(p_mform);
         p_mform->m_p_ch_tabbox->Clear();
@@ -121,9 +150,9 @@ int gm_on_input_spec_selected(Dravonel10 *p_mform, int from_list)
     V1App *app = p_app;
     p_mform->m_p_ch_tabbox->Clear();
     if (odbc_row(i_in_format_row)) {
+        gm_set_odbc_params(p_mform, 1);
         app->wxs_in_spec = p_mform->m_p_ch_ispec->GetStringSelection();
-        gm_set_data_source(app->wxs_in_spec, 1);
-        gt_read_dict(p_mform, 0);
+        gm_read_odbc_input(p_mform);
         gm_output_spec_changed(p_mform);
         return 0;
     }
@@ -157,6 +186,7 @@ int gm_on_input_spec_selected(Dravonel10 *p_mform, int from_list)
         gm_output_spec_changed(p_mform);
     }
     if (r < 0) {
+        gm_release_option_pages(p_mform);
         set_status_text(p_mform, L"", 2);
         i_out_specified = 0;
         i_input_open = 0;
@@ -213,6 +243,61 @@ void gm_set_data_source(const wxString &list_text, int side)
     log_internal(nullptr, L"gm_set_data_source: datasource name: %s", name.wc_str());
 }
 
+int gm_read_odbc_input(Dravonel10 *p_mform)
+{
+    gm_set_data_source(p_app->wxs_in_spec, 1);
+    return gt_read_dict(p_mform, 0);
+}
+
+/* The user name and password go to the engine only: never to a log, a message or the settings.
+ * Empty texts pass nothing, so what was set before in this environment stays in force. */
+void gm_set_odbc_params(Dravonel10 *p_mform, int side)
+{
+    if (!database_row(side == 1 ? i_in_format_row : i_out_format_row))
+        return;
+    wxTextCtrl *user = nullptr, *password = nullptr, *encoding = nullptr, *statement = nullptr;
+    wxCheckBox *unicode = nullptr;
+    if (side == 1 && p_mform->m_p_odbc_read_panel != nullptr) {
+        wxPanel_ODBC_EXT_OPT *page = p_mform->m_p_odbc_read_panel;
+        user = page->m_p_odbc_uid;
+        password = page->m_p_odbc_pwd;
+        encoding = page->m_p_odbc_session_encoding;
+        statement = page->m_p_odbc_sql_statement;
+        unicode = page->m_p_odbc_use_unicode;
+    } else if (side == 2 && p_mform->m_p_odbc_write_panel != nullptr) {
+        wxPanel_ODBC_EXT_OPT_OUT *page = p_mform->m_p_odbc_write_panel;
+        user = page->m_p_odbc_uid;
+        password = page->m_p_odbc_pwd;
+        encoding = page->m_p_odbc_session_encoding;
+        statement = page->m_p_odbc_sql_statement;
+        unicode = page->m_p_odbc_use_unicode;
+    } else {
+        return;
+    }
+    const int env = p_app->i_env_handle;
+    const wxString sql = trimmed(statement);
+    if (!sql.empty())
+        QX_DBSetParm(env, side, QXP_EXEC_SQL, sql.utf8_str());
+    if (unicode == nullptr || !unicode->GetValue()) {
+        const wxString set = trimmed(encoding);
+        if (set.empty()) {
+            QX_DBSetParm(env, side, QXP_ENCODING, nullptr);
+            QX_DBSetParm(env, side, QXP_CHAR_MODE, "wide");
+        } else {
+            QX_DBSetParm(env, side, QXP_ENCODING, set.utf8_str());
+            QX_DBSetParm(env, side, QXP_CHAR_MODE, "multibyte");
+        }
+    } else {
+        QX_DBSetParm(env, side, QXP_CHAR_MODE, "wide");
+    }
+    const wxString name = trimmed(user);
+    if (!name.empty())
+        QX_DBSetParm(env, side, QXP_USER, name.utf8_str());
+    const wxString secret = trimmed(password);
+    if (!secret.empty())
+        QX_DBSetParm(env, side, QXP_PASSWORD, secret.utf8_str());
+}
+
 void gm_fill_odbc_sources(Dravonel10 *p_mform, int side)
 {
     wxString last;
@@ -256,6 +341,7 @@ void gm_fill_odbc_sources(Dravonel10 *p_mform, int side)
 void gm_reset_input(Dravonel10 *p_mform)
 {
     V1App *app = p_app;
+    gm_release_option_pages(p_mform);
     i_case_counter = 0;
     i_out_format_chosen = 1;
     i_in_format_chosen = 1;

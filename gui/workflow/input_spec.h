@@ -19,6 +19,11 @@ wxString gm_last_input_file(Dravonel10 *p_mform, wxString &dir);
 /* The ODBC data source of a list entry ("name - description") for side 1 reading, 2 writing. */
 void gm_set_data_source(const wxString &list_text, int side);
 void gm_fill_odbc_sources(Dravonel10 *p_mform, int side);
+/* The chosen data source (wxs_in_spec) to the engine, then its dictionary; the read's result. */
+int gm_read_odbc_input(Dravonel10 *p_mform);
+/* The Advanced ODBC options of a side (1 reading, 2 writing) to the engine, for Access and ODBC
+ * rows only. */
+void gm_set_odbc_params(Dravonel10 *p_mform, int side);
 /* Clears every input-dependent control and state (the engine's files stay open). */
 void gm_reset_input(Dravonel10 *p_mform);
 void gm_enable_input_controls(Dravonel10 *p_mform, bool enable);

@@ -1,6 +1,8 @@
 /* option_lock.cpp - locking the option pages while an input is open. */
 #include "gui/workflow/option_lock.h"
 
+#include <vector>
+
 #include <wx/button.h>
 #include <wx/treebook.h>
 
@@ -27,6 +29,23 @@ void gm_enable_window_tree(wxWindow *window, int *depth, int enable)
 }
 
 namespace {
+bool option_pages_locked = false;
+/* The controls of the locked pages that their own rules had disabled before the lock; the SAS
+ * formats reading page apart, since it stays open for a SAS input. */
+std::vector<wxWindow *> disabled_before_lock;
+std::vector<wxWindow *> sas_page_disabled;
+
+void remember_disabled(wxWindow *window, std::vector<wxWindow *> &into)
+{
+    if (window == nullptr)
+        return;
+    for (wxWindow *child : window->GetChildren()) {
+        if (!child->IsThisEnabled())
+            into.push_back(child);
+        remember_disabled(child, into);
+    }
+}
+
 /* SAS data sets whose formats may still be chosen while they are open. */
 bool input_is_sas_data_set()
 {
@@ -57,6 +76,58 @@ void gm_enable_option_pages(Dravonel10 *p_mform, int enable)
     }
     int depth = 0;
     gm_enable_window_tree(p_mform->m_p_page_sas_vl_read, &depth, enable == 0 && input_is_sas_data_set() ? 1 : enable);
+}
+
+void gm_lock_option_pages(Dravonel10 *p_mform)
+{
+    if (p_mform == nullptr)
+        return;
+    if (!option_pages_locked) {
+        disabled_before_lock.clear();
+        wxWindow *pages[] = {p_mform->m_p_page_general, p_mform->m_p_page_user_missing, p_mform->m_p_page_date_read,
+                             p_mform->m_p_page_date_write, p_mform->m_p_p_o_encoding1,
+                             p_mform->m_p_page_odbc_access, p_mform->m_p_page_ascii_read,
+                             p_mform->m_p_page_ascii_write, p_mform->m_p_page_sas_vl_write,
+                             p_mform->m_p_page_worksheets, p_mform->m_p_page_jmp, p_mform->m_p_page_r_splus,
+                             p_mform->m_p_output1_panel, p_mform->m_p_p_o_output_opt_2,
+                             p_mform->m_p_p_o_auto_trans_log};
+        for (wxWindow *page : pages)
+            remember_disabled(page, disabled_before_lock);
+    }
+    wxWindow *sas_page = p_mform->m_p_page_sas_vl_read;
+    if (sas_page != nullptr && sas_page->IsThisEnabled()) {
+        sas_page_disabled.clear();
+        remember_disabled(sas_page, sas_page_disabled);
+    }
+    option_pages_locked = true;
+    gm_enable_option_pages(p_mform, 0);
+    /* Left open for a SAS input, the formats page keeps the states its choices give. */
+    if (sas_page != nullptr && sas_page->IsThisEnabled())
+        for (wxWindow *window : sas_page_disabled)
+            window->Enable(false);
+}
+
+void gm_release_option_pages(Dravonel10 *p_mform)
+{
+    if (p_mform == nullptr || !option_pages_locked)
+        return;
+    wxWindow *sas_page = p_mform->m_p_page_sas_vl_read;
+    if (sas_page != nullptr && sas_page->IsThisEnabled()) {
+        sas_page_disabled.clear();
+        remember_disabled(sas_page, sas_page_disabled);
+    }
+    option_pages_locked = false;
+    gm_enable_option_pages(p_mform, 1);
+    for (std::vector<wxWindow *> *list : {&disabled_before_lock, &sas_page_disabled}) {
+        for (wxWindow *window : *list)
+            window->Enable(false);
+        list->clear();
+    }
+}
+
+bool gm_option_pages_locked()
+{
+    return option_pages_locked;
 }
 
 void gm_settings_locked_msg(Dravonel10 *p_mform)

@@ -121,6 +121,7 @@ void gm_on_output_type_selected(Dravonel10 *p_mform, int position)
     i_out_format_row = out_choice_rows[position];
     i_out_format_chosen = 1;
     if (out_row().engine_code == QXF_ODBC) {
+        gm_set_odbc_params(p_mform, 2);
         gm_fill_odbc_sources(p_mform, 1);
         p_mform->m_p_out_spec_label->SetLabel(_("ODBC Data Source:"));
         p_mform->m_p_b_out_save->Hide();

@@ -27,6 +27,7 @@
 #include "gui/workflow/input_spec.h"
 #include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_controls.h"
+#include "gui/workflow/option_lock.h"
 #include "gui/workflow/option_tables.h"
 #include "gui/workflow/output_spec.h"
 #include "gui/workflow/transfer_button.h"
@@ -87,6 +88,7 @@ void gt_set_read_options(Dravonel10 *p_mform)
 {
     const int env = p_app->i_env_handle;
     const int code = in_code();
+    gm_set_odbc_params(p_mform, 1);
     QX_SetTransferSettings(env, gui_format_table[i_out_format_row].engine_code, &gui_transfer_settings,
                            QXPH_INPUT);
     QX_SetOption(env, QXO_STRING_LIMIT, 32767, nullptr);
@@ -320,6 +322,7 @@ int gt_read_dict(Dravonel10 *p_mform, int select_first)
                     log_message_always(p_mform, L"%s", line.c_str());
                     p_mform->m_p_in_status_label->SetLabel(line);
                     i_input_open = 1;
+                    gm_lock_option_pages(p_mform);
                     gm_update_controls_state(p_mform);
                 }
             }

@@ -35,6 +35,7 @@
 #include "gui/workflow/option_tables.h"
 #include "gui/workflow/output_spec.h"
 #include "gui/workflow/transfer_run.h"
+#include "gui/workflow/option_lock.h"
 #include "gui/workflow/transfer_state.h"
 #include "gui/workflow/variables_page.h"
 
@@ -168,7 +169,8 @@ void gm_update_controls_state(Dravonel10 *p_mform)
     } else {
         p_mform->m_p_b_go->Disable();
     }
-    p_mform->m_p_b_reset->Enable(i_transfer_done != 0);
+    /* The settings-locked message sends the user to Reset: it is there while the lock holds. */
+    p_mform->m_p_b_reset->Enable(i_transfer_done != 0 || gm_option_pages_locked());
     const bool generating = p_mform->m_p_ch_generate_prog != nullptr && p_mform->m_p_ch_generate_prog->GetValue();
     p_mform->m_p_b_save_prog_after_transfer->Enable(!generating && i_transfer_done != 0);
 }

@@ -30,6 +30,7 @@
 #include "gui/shell/message_helpers.h"
 #include "gui/shell/observ_panel.h"
 #include "gui/shell/v1app.h"
+#include "gui/workflow/character_sets.h"
 #include "gui/workflow/engine_environment.h"
 #include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/histories.h"
@@ -205,12 +206,12 @@ void ask_cancel(record_loop &loop, const wxString &caption)
 const char *gm_output_charset_name()
 {
     static std::string name;
-    Dravonel10 *p_mform = p_app->m_p_main_window;
-    if (gui_value("use-def-out-enc") != 0 || p_mform == nullptr || p_mform->m_p_ch_out_ch_set == nullptr ||
-        p_mform->m_p_ch_out_ch_set->GetStringSelection().empty())
+    if (gui_value("use-def-out-enc") != 0)
         return "system";
-    name = p_mform->m_p_ch_out_ch_set->GetStringSelection().utf8_str().data();
-    return name.c_str();
+    name = enc_code_by_region(gui_value("out-enc-gr-name"), gui_value("out-enc-lang-name"), CHARSET_OUTPUT)
+               .utf8_str()
+               .data();
+    return name.empty() ? "system" : name.c_str();
 }
 
 void gt_set_output_options(Dravonel10 *p_mform)
@@ -223,6 +224,7 @@ void gt_set_output_options(Dravonel10 *p_mform)
     QX_SetOption(env, QXO_OUT_CHARSET, 0, gm_output_charset_name());
     if (code == QXF_JMP)
         QX_SetOldVersion(env, (row.flags & FMT_JMP_V4) ? 0 : 1);
+    gm_set_odbc_params(p_mform, 2);
     if (code == QXF_DBASE)
         QX_SetOldVersion(env, (row.flags & FMT_VARIANT) ? 1 : 0);
     QX_TxtWriteSchema(env, 0);
@@ -249,7 +251,6 @@ void gt_set_output_options(Dravonel10 *p_mform)
     }
     if (code == QXF_ACCESS)
         QX_SetOption(env, QXO_ACCESS_VERSION, (row.flags & FMT_VARIANT) ? 4 : 3, nullptr);
-    (void)p_mform;
 }
 
 void gt_set_rdata_frame_name(Dravonel10 *p_mform)
