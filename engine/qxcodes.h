@@ -166,6 +166,9 @@
 #define QXC_SHUTDOWN              5   /* (0, 5, 0, 0): after the last environment is closed */
 #define QXC_TYPES_BEFORE_OPTIMIZE 6   /* (env, 6, 0, 1) marks the pass; (env, 6, 0, 0) asks: bit 0 set = before */
 #define QXC_TYPES_AFTER_OPTIMIZE  7   /* (env, 7, 0, 1) marks the pass */
+#define QXC_FORMAT_SUPPORT        8   /* (0, 8, format code, 0): QXFS_* bits, 0 for an unknown code */
+#define QXFS_READ                 1   /* the engine reads the format */
+#define QXFS_WRITE                2   /* the engine writes the format */
 
 /* ---- QX_SetDictOption codes ---------------------------------------------------------------- */
 #define QXD_CATALOG_COUNT         5   /* result: number of catalogs in the open CPORT library */

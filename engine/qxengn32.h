@@ -137,6 +137,8 @@ QX_API int QX_SetTransferSettings(int env, int out_format_code, transfer_setting
  *   QXC_TYPES_BEFORE_OPTIMIZE (env, 6, 0, 1): the following QXO_FORCE_TYPE changes are the pass
  *     before optimisation; (env, 6, 0, 0) asks: result bit 0 set = the current pass is that one.
  *   QXC_TYPES_AFTER_OPTIMIZE (env, 7, 0, 1): the following changes are the pass after it.
+ *   QXC_FORMAT_SUPPORT (any env, 8, format code, 0): QXFS_READ | QXFS_WRITE as far as the
+ *     engine reads and writes the format; 0 for a code it does not know. Needs no environment.
  *   QXC_POST_INFO (env, 4, (intptr_t)text, flags): delivers text to the information callback
  *     as kind QXN_USER with those class flags (QXN_CLASS_INFO), whatever the filter says,
  *     since the caller asked for it.

@@ -3,6 +3,7 @@
 
 #include "engine/api/api_support.h"
 #include "engine/core/environment_support.h"
+#include "engine/core/format_registry.h"
 #include "engine/qxengn32.h"
 
 using namespace qxe;
@@ -62,6 +63,11 @@ QX_API intptr_t QX_EngineControl(int env, int code, intptr_t arg1, intptr_t arg2
     if (code == QXC_SHUTDOWN) {
         // Shutdown: the option table stays (the programs still use it afterwards).
         return 0;
+    }
+    if (code == QXC_FORMAT_SUPPORT) {
+        const FormatEntry *format = find_format(static_cast<int>(arg1));
+        if (format == nullptr) return 0;
+        return (format->open_reader != nullptr ? QXFS_READ : 0) | (format->make_writer != nullptr ? QXFS_WRITE : 0);
     }
     Environment *e = env_of(env);
     if (e == nullptr) return QXR_FAILED;

@@ -38,7 +38,7 @@
 #include "gui/workflow/help_and_messages.h"
 #include "gui/workflow/input_spec.h"
 #include "gui/workflow/option_controls.h"
-#include "gui/workflow/not_built.h"
+#include "gui/workflow/formats_library.h"
 #include "gui/workflow/output_spec.h"
 #include "gui/workflow/transfer_button.h"
 #include "gui/workflow/update_check.h"
@@ -205,6 +205,7 @@ void Dravonel10::OnBOpenClick(wxCommandEvent &event)
 
 void Dravonel10::OnBDviewClick(wxCommandEvent &event)
 {
+    gm_set_worksheet_options(this);
     gdv_show_viewer(this, 1);
     event.Skip();
 }
@@ -456,6 +457,7 @@ void Dravonel10::OnMenuSelectOutputFileClick(wxCommandEvent &)
 
 void Dravonel10::OnMenuViewerClick(wxCommandEvent &)
 {
+    gm_set_worksheet_options(this);
     gdv_show_viewer(this, 0);
 }
 
@@ -639,7 +641,7 @@ void Dravonel10::OnChSasLibMemberSelected(wxCommandEvent &event)
 
 void Dravonel10::OnBReadMemberClick(wxCommandEvent &event)
 {
-    route_not_built(this, L"Reading the members of a formats library", 1);
+    gt_read_library_members(this);
     event.Skip();
 }
 

@@ -6,6 +6,8 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "engine/qxengn32.h"
+
 const gui_format_entry gui_format_table[GUI_FORMAT_ROWS + 1] = {
     {106, 0, "123", "1-2-3", "WK?", "WK1", 0xCu}, /* 0 */
     {106, 0, "123", "1-2-3", "WK?", "WK1", 0xAu}, /* 1 */
@@ -120,6 +122,9 @@ bool format_row_listed(int row, format_side side, int input_row)
     if (side == FORMAT_INPUT)
         return !(entry.flags & FMT_OUTPUT_ONLY);
     if (entry.flags & FMT_INPUT_ONLY)
+        return false;
+    /* A format the engine cannot write is not offered: a transfer to it could only fail. */
+    if (!(QX_EngineControl(0, QXC_FORMAT_SUPPORT, entry.engine_code, 0) & QXFS_WRITE))
         return false;
     return !in_table(input_row) || !same_family_refused(entry, gui_format_table[input_row]);
 }

@@ -55,7 +55,8 @@ extern int odbc_helper_present;
 
 enum format_side { FORMAT_INPUT = 1, FORMAT_OUTPUT = 2 };
 
-/* Whether row is offered on side; for the output side, against the current input row. */
+/* Whether row is offered on side; for the output side, against the current input row and only
+ * when the engine writes the format. */
 bool format_row_listed(int row, format_side side, int input_row);
 /* Fills rows (GUI_FORMAT_ROWS + 1 entries) with the listed rows of side in table order and a
  * -1 after the last; the count. */

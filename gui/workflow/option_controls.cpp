@@ -348,6 +348,12 @@ void apply_page_rules(Dravonel10 *p_mform)
 
 } // namespace
 
+void gm_take_output_variable_choices(Dravonel10 *p_mform)
+{
+    take_rats_dates(p_mform);
+    take_gretl_labels(p_mform);
+}
+
 void gm_set_validators(Dravonel10 *p_mform)
 {
     int missing = 0;

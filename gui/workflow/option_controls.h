@@ -20,6 +20,9 @@ void gm_restore_saved_settings(Dravonel10 *p_mform);
 /* The controls into the settings and the settings file, with the status lines around it. */
 void gm_save_settings(Dravonel10 *p_mform);
 
+/* The RATS date and gretl row-label choices as the option pages show them into their records. */
+void gm_take_output_variable_choices(Dravonel10 *p_mform);
+
 /* The Log tab's level limit for the stored "log-level": 0 gives 1, 1 gives 2, any other 3. */
 int log_tab_limit_for(int log_level);
 /* busy 1: the hourglass cursor on window; any other value the arrow; null does nothing. */

@@ -17,10 +17,13 @@
 #include <wx/datectrl.h>
 #include <wx/filedlg.h>
 
+#include "engine/qxengn32.h"
 #include "gui/shell/dirs_panel.h"
 #include "gui/shell/dravonel10.h"
 #include "gui/shell/message_helpers.h"
 #include "gui/shell/odbc_panels.h"
+#include "gui/shell/v1app.h"
+#include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_tables.h"
 #include "gui/workflow/transfer_state.h"
@@ -263,6 +266,15 @@ void gm_fill_rats_frequencies(Dravonel10 *p_mform, int mode)
         frequency->Append(_("Autosense from date variable"));
     for (const char *item : {"daily", "weekly", "monthly", "quarterly", "annual"})
         frequency->Append(wxGetTranslation(wxString::FromUTF8(item)));
+}
+
+void gm_set_worksheet_options(Dravonel10 *p_mform)
+{
+    if (!(gui_format_table[i_in_format_row].flags & FMT_WORKSHEET) || p_mform->m_p_checkbox17 == nullptr)
+        return;
+    const int env = p_app->i_env_handle;
+    QX_SetOption(env, QXO_WKS_CONCATENATE, p_mform->m_p_checkbox17->GetValue() ? 1 : 0, nullptr);
+    QX_SetOption(env, QXO_WKS_MISSING, 0, p_mform->m_p_textctrl23->GetValue().utf8_str());
 }
 
 int gm_set_rats_date_mode(Dravonel10 *p_mform, int mode)

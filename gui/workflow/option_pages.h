@@ -23,6 +23,9 @@ void gm_enable_enc_error_limits(Dravonel10 *p_mform, int enable);
 void gm_enable_value_label_browser(Dravonel10 *p_mform);
 void gm_enable_odbc_read_options(Dravonel10 *p_mform, int enable);
 void gm_enable_odbc_write_options(Dravonel10 *p_mform, int enable);
+/* For a worksheet input: "Concatenate worksheet pages" and the worksheet numeric missing value
+ * as the Worksheets page shows them, to the engine. */
+void gm_set_worksheet_options(Dravonel10 *p_mform);
 /* 0, or -1 when mode 1 finds no variable to choose. */
 int gm_set_rats_date_mode(Dravonel10 *p_mform, int mode);
 /* 0, or -1 when mode 2 finds no label variable to choose. */

@@ -3,6 +3,9 @@
  * output file dialog, the member or table text, and the history of output folders. */
 #include "gui/workflow/output_spec.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -198,9 +201,45 @@ void gm_output_spec_changed(Dravonel10 *p_mform)
         p_mform->m_p_out_member_label->Hide();
         p_mform->m_p_textctrl11->ChangeValue(app->wxs_in_name);
     }
+    if (out_code == QXF_RATS)
+        gm_fill_rats_date_vars(p_mform);
+    else if (out_code == QXF_GRETL)
+        gm_fill_gretl_vars(p_mform);
     i_out_format_chosen = 1;
     i_out_specified = 1;
     gm_update_controls_state(p_mform);
+}
+
+namespace {
+/* Fills choice with the names of the input's variables whose target type is one of types; the
+ * first is selected. */
+void fill_variables_of_types(wxChoice *choice, std::initializer_list<int> types)
+{
+    if (choice == nullptr)
+        return;
+    const int env = p_app->i_env_handle;
+    choice->Clear();
+    for (int var = 0; var < i_n_vars; var++) {
+        const int type = QX_GetTType(env, var);
+        if (std::find(types.begin(), types.end(), type) == types.end())
+            continue;
+        const char *name = QX_GetVarName(env, var);
+        if (name != nullptr)
+            choice->Append(wxString::FromUTF8(name));
+    }
+    if (choice->GetCount() > 0)
+        choice->SetSelection(0);
+}
+} // namespace
+
+void gm_fill_rats_date_vars(Dravonel10 *p_mform)
+{
+    fill_variables_of_types(p_mform->m_p_ch_var_date_list, {QXT_DATE, QXT_TIME, QXT_DATETIME});
+}
+
+void gm_fill_gretl_vars(Dravonel10 *p_mform)
+{
+    fill_variables_of_types(p_mform->m_p_ch_opt_gretl_out_var_name, {QXT_STRING, QXT_DATE, QXT_TIME, QXT_DATETIME});
 }
 
 void gm_show_output_version(Dravonel10 *p_mform)

@@ -26,6 +26,10 @@ int gm_check_out_file_name(Dravonel10 *p_mform, wxString *name);
 int gm_sub_blanks(Dravonel10 *p_mform, wxString *table);
 void gm_output_file_dialog(Dravonel10 *p_mform);
 void gm_reset_value_labels(Dravonel10 *p_mform);
+/* The RATS date-variable choice and the gretl label-variable choice: the input's variables
+ * that can date (or, for gretl, label) the rows, the first selected. */
+void gm_fill_rats_date_vars(Dravonel10 *p_mform);
+void gm_fill_gretl_vars(Dravonel10 *p_mform);
 
 
 #endif

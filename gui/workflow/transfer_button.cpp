@@ -140,11 +140,23 @@ int gm_set_sas_formats_options(Dravonel10 *p_mform)
     const int source = gui_value("read-sas-formats-from");
     if (!(code == QXF_SAS6 || code == QXF_SAS7 || code == QXF_SAS_CPORT || code == QXF_SAS_XPORT) || source == 0)
         return 0;
-    /* The formats page that names the file is not part of this window yet: say so rather than
-     * read without the value labels the user asked for. */
-    show_transfer_error(p_mform, L"Reading SAS value labels from a formats file is not built yet in this "
-                                 L"version of Dravonel.");
-    return -1;
+    const int env = p_app->i_env_handle;
+    QX_SetOption(env, QXO_SAS_FORMATS_ON, 1, nullptr);
+    const wxString member =
+        p_mform->m_p_ch_sas_lib_member != nullptr ? p_mform->m_p_ch_sas_lib_member->GetStringSelection() : wxString();
+    /* The catalog of a CPORT library, or the data set of a CPORT or transport library; no
+     * member for a catalog file or a data set of formats. The input's own member stays as
+     * chosen. */
+    QX_SetOption(env, QXO_SAS_FORMATS_CATALOG, 0, source == 2 ? static_cast<const char *>(member.utf8_str()) : "");
+    QX_SetOption(env, QXO_SAS_FORMATS_DATASET, 0,
+                 source == 4 || source == 5 ? static_cast<const char *>(member.utf8_str()) : "");
+    wxString name = p_mform->m_p_textctrl_sas_fmt != nullptr ? p_mform->m_p_textctrl_sas_fmt->GetValue() : wxString();
+    if (gm_expand_macros(p_app->wxs_in_spec, p_mform->m_p_ch_ospec->GetValue(), &name) < 0) {
+        show_transfer_error(p_mform, L"Macro %s could not be expanded", name.wc_str());
+        return -1;
+    }
+    QX_SetOption(env, QXO_SAS_FORMATS_FILE, 0, name.utf8_str());
+    return 0;
 }
 
 void gm_update_controls_state(Dravonel10 *p_mform)
@@ -222,7 +234,19 @@ void gm_btn_goClick(Dravonel10 *p_mform)
     }
     if (rc == 0 && name_rc == 0) {
         const wxString now = now_text();
-        rc = gm_set_sas_formats_options(p_mform);
+        const int in_code = gui_format_table[i_in_format_row].engine_code;
+        const int source = gui_value("read-sas-formats-from");
+        if (is_transfer_running == 0 && p_mform->m_p_ch_sas_lib_member != nullptr &&
+            p_mform->m_p_ch_sas_lib_member->GetStringSelection().empty() && (source == 2 || source == 4 || source == 5) &&
+            (in_code == QXF_SAS6 || in_code == QXF_SAS7 || in_code == QXF_SAS_CPORT)) {
+            show_error_no_window(p_mform, L"Please select the name of the catalog or dataset, containing UDF.\nYou are "
+                                          L"going to use either SAS CPORT or Transport library.\nIf you do not know "
+                                          L"the name, please enable the option \"Use default name\"");
+            set_status_text(p_mform, L"", 0);
+            rc = 1;
+        }
+        if (rc == 0)
+            rc = gm_set_sas_formats_options(p_mform);
         if (rc == 0) {
             if (out.flags & FMT_MEMBERS)
                 log_message(p_mform, L"Chosen output member - ", p_mform->m_p_textctrl11->GetValue().wc_str());

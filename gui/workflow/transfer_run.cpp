@@ -38,6 +38,7 @@
 #include "gui/workflow/input_spec.h"
 #include "gui/workflow/option_bindings.h"
 #include "gui/workflow/option_controls.h"
+#include "gui/workflow/option_pages.h"
 #include "gui/workflow/option_tables.h"
 #include "gui/workflow/output_spec.h"
 #include "gui/workflow/read_dictionary.h"
@@ -251,6 +252,9 @@ void gt_set_output_options(Dravonel10 *p_mform)
     }
     if (code == QXF_ACCESS)
         QX_SetOption(env, QXO_ACCESS_VERSION, (row.flags & FMT_VARIANT) ? 4 : 3, nullptr);
+    /* The dates or row labels written are the ones the option page shows now. */
+    if (code == QXF_RATS || code == QXF_GRETL)
+        gm_take_output_variable_choices(p_mform);
 }
 
 void gt_set_rdata_frame_name(Dravonel10 *p_mform)
@@ -319,6 +323,7 @@ int gt_run_transfer(Dravonel10 *p_mform)
     is_transfer_running = 1;
     p_mform->m_p_b_go->SetLabel(_("&Stop"));
     p_mform->m_p_b_exit->Disable();
+    gm_set_worksheet_options(p_mform);
     gt_set_output_options(p_mform);
 
     int need = 0;

@@ -249,6 +249,16 @@ TEST(SettingsApi, InformationCallbackAndLiveFilter) {
     EXPECT_LT(QX_EngineControl(env.h, 99, 0, 0), 0);
 }
 
+// What the engine reads and writes, asked without an environment.
+TEST(SettingsApi, FormatSupport) {
+    const struct {
+        int code;
+        intptr_t support;
+    } cases[] = {{QXF_STATA, QXFS_READ | QXFS_WRITE}, {QXF_ACCESS, QXFS_READ}, {QXF_HTML, QXFS_WRITE},
+                 {QXF_RATS, 0}, {9999, 0}};
+    for (const auto &c : cases) EXPECT_EQ(QX_EngineControl(0, QXC_FORMAT_SUPPORT, c.code, 0), c.support) << c.code;
+}
+
 // The overwrite question: asked only with a callback whose mask has bit 1; otherwise an existing
 // output is overwritten without asking.
 TEST(SettingsApi, OverwriteQuestion) {

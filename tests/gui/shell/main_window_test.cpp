@@ -81,24 +81,6 @@ TEST_F(MainWindowTest, MenuCommandsThatReachTheFrameStillSelectEachTab)
     EXPECT_EQ(frame->m_p_n_main->GetSelection(), 6);
 }
 
-TEST_F(MainWindowTest, FeaturesOfLaterWorkSayTheyAreNotBuilt)
-{
-    ASSERT_TRUE(start());
-    for (const char *name : {"ID_B_READ_MEMBER"}) {
-        prompts->boxes.clear();
-        wxWindow *button = frame->FindWindow(name);
-        ASSERT_NE(button, nullptr) << name;
-        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-        click.SetEventObject(button);
-        button->ProcessWindowEvent(click);
-        const int id = button->GetId();
-        ASSERT_EQ(prompts->boxes.size(), 1u) << id;
-        EXPECT_NE(prompts->boxes[0].text.Find("is not built yet in this version of Dravonel."),
-                  wxNOT_FOUND)
-            << prompts->boxes[0].text;
-    }
-}
-
 TEST_F(MainWindowTest, ExitButtonEndsTheProgramWithTheSettingsWritten)
 {
     ASSERT_TRUE(start());

@@ -60,9 +60,10 @@ TEST_F(FormatCatalogue, DatabaseRowsNeedTheDriverManager)
     const auto out = listed_names(FORMAT_OUTPUT, 0);
     EXPECT_EQ(in.count("Access"), 1u);
     EXPECT_EQ(out.count("Access"), 0u);
+    /* The Access outputs are rows of their own, but the engine only reads Access files. */
     for (const char *name : {"Access - Version 2", "Access - 95-97", "Access - 2000-03", "Access - 2007"}) {
         EXPECT_EQ(in.count(name), 0u) << name;
-        EXPECT_EQ(out.count(name), 1u) << name;
+        EXPECT_EQ(out.count(name), 0u) << name;
     }
     EXPECT_EQ(in.count("ODBC Data Source"), 1u);
     EXPECT_EQ(out.count("ODBC Data Source"), 1u);
@@ -75,12 +76,20 @@ TEST_F(FormatCatalogue, SidesAndNeverListedRows)
     const auto out = listed_names(FORMAT_OUTPUT, row_named("SPSS Data File"));
     EXPECT_EQ(in.count("XML Data"), 0u);
     EXPECT_EQ(out.count("XML Data"), 0u);
-    for (const char *both : {"JMP - Version 3", "Epi Info", "1-2-3"}) {
+    for (const char *both : {"gretl", "Epi Info", "1-2-3"}) {
         EXPECT_EQ(in.count(both), 1u) << both;
         EXPECT_EQ(out.count(both), 1u) << both;
     }
     EXPECT_EQ(in.count("JMP - Versions 4+"), 1u);
     EXPECT_EQ(out.count("JMP - Versions 4+"), 0u);
+    /* Rows of both sides whose format the engine does not write are offered as inputs only. */
+    for (const char *unwritten : {"JMP - Version 3", "RATS", "Paradox"}) {
+        EXPECT_EQ(in.count(unwritten), 1u) << unwritten;
+        EXPECT_EQ(out.count(unwritten), 0u) << unwritten;
+    }
+    /* And outputs only the engine writes are offered, every one of them. */
+    for (const char *written : {"Excel 2007", "SAS - V9", "SPSS for Windows", "HTML Table", "Stata/SE"})
+        EXPECT_EQ(out.count(written), 1u) << written;
     EXPECT_EQ(in.count("Stata (Standard)"), 0u);
     EXPECT_EQ(out.count("Stata (Standard)"), 1u);
 }
