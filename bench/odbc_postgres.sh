@@ -8,13 +8,21 @@
 #
 #   bench/odbc_postgres.sh              1,000,000 rows
 #   bench/odbc_postgres.sh --rows N     another size
+#   bench/odbc_postgres.sh --cpus 0,1   the server and every command on those processors
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 out=bench/out
 mkdir -p "$out"
 rows=1000000
-if [ "${1:-}" = "--rows" ]; then rows=$2; fi
+pin=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rows) rows=$2; shift 2 ;;
+    --cpus) pin=(taskset -c "$2"); shift 2 ;;
+    *) echo "bench: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
 bin=/usr/lib/postgresql/15/bin
 [ -x "$bin/pg_ctl" ] || { echo "bench: PostgreSQL's server (postgresql) is missing" >&2; exit 1; }
 [ -r /usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so ] || { echo "bench: odbc-postgresql is missing" >&2; exit 1; }
@@ -43,7 +51,7 @@ stop() {
 }
 trap stop EXIT
 "${as[@]}" "$bin/initdb" -D "$work/data" -U qx --auth=trust -E UTF8 --locale=C.UTF-8 >/dev/null
-"${as[@]}" "$bin/pg_ctl" -D "$work/data" -l "$work/log" -w \
+"${as[@]}" "${pin[@]}" "$bin/pg_ctl" -D "$work/data" -l "$work/log" -w \
   -o "-p $port -k $work -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off" start >/dev/null
 psql=(psql -X -q -h 127.0.0.1 -p "$port" -U qx -d postgres -v ON_ERROR_STOP=1)
 
@@ -63,7 +71,7 @@ measure() {
   local walls=() mems=()
   for _ in 1 2 3; do
     [ -z "${before:-}" ] || eval "$before"
-    /usr/bin/time -v -o "$out/time.txt" "$@" >/dev/null
+    "${pin[@]}" /usr/bin/time -v -o "$out/time.txt" "$@" >/dev/null
     walls+=("$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,a,":"); s=0; for(i=1;i<=n;i++) s=s*60+a[i]; print s}' "$out/time.txt")")
     mems+=("$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2/1024}' "$out/time.txt")")
   done

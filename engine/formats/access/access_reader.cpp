@@ -1,8 +1,12 @@
 // Access databases (.mdb, .accdb) read through mdbtools' libmdb: the user tables are the members,
 // and the records of the one chosen come in column by column.
 //
-// Values come as the texts libmdb makes of them (as mdbtools' own mdb-export prints them): texts in
-// UTF-8, numbers as decimal text, date-times to the second.
+// Floating-point numbers, date-times and integers are taken from the row's own bytes, so every
+// value arrives bit for bit (libmdb's texts keep 15 digits of a double and date-times to the second,
+// and have no date before 1900); texts come as libmdb makes them, in UTF-8, and currency and
+// decimal amounts as the exact decimal text libmdb makes of them. Binary columns (OLE objects,
+// fixed binary, attachments and multi-valued fields) are refused by name: libmdb gives no value
+// of them that could be carried.
 // glib first: mdbtools.h would include it inside its extern "C" block.
 #include <glib.h>
 #include <mdbtools.h>
@@ -13,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/day_values.h"
 #include "engine/formats/format_factories.h"
 #include "engine/qxcodes.h"
 
@@ -24,25 +27,14 @@ namespace {
 constexpr size_t kBindBytes = 1u << 18;  // a longer memo fails the read rather than being cut
 constexpr size_t kArenaLimit = 8u << 20;
 
-// "YYYY-MM-DD HH:MM:SS" as a day value.
-bool day_value_of_text(std::string_view t, double &out) {
-    auto num = [&](size_t at, size_t n, int &v) {
-        if (at + n > t.size()) return false;
-        auto [end, ec] = std::from_chars(t.data() + at, t.data() + at + n, v);
-        return ec == std::errc() && end == t.data() + at + n;
-    };
-    int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
-    if (t.size() != 19 || !num(0, 4, y) || !num(5, 2, m) || !num(8, 2, d) || !num(11, 2, hh) || !num(14, 2, mm) ||
-        !num(17, 2, ss))
-        return false;
-    // Days since 30 December 1899 of the date (days from the civil calendar, shifted).
-    const int yy = y - (m <= 2);
-    const int era = (yy >= 0 ? yy : yy - 399) / 400;
-    const int yoe = yy - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const double days = era * 146097.0 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468 + 25569;
-    out = day_value_from_linear(days + (hh * 3600 + mm * 60 + ss) / 86400.0);
-    return true;
+// The binary kinds, by the name the message gives them.
+const char *binary_kind(int type) {
+    switch (type) {
+    case MDB_OLE: return "OLE objects";
+    case MDB_BINARY: return "binary data";
+    case MDB_COMPLEX: return "attachments or several values a record";
+    default: return nullptr;
+    }
 }
 
 struct Column {
@@ -62,7 +54,6 @@ public:
         mdb_ = mdb_open(path.c_str(), MDB_NOFLAGS);
         if (mdb_ == nullptr) return Status::error(Error::kBadInput, path + " is no Access database that can be read");
         mdb_set_bind_size(mdb_, kBindBytes);
-        mdb_set_date_fmt(mdb_, "%Y-%m-%d %H:%M:%S");
         if (mdb_read_catalog(mdb_, MDB_TABLE) == nullptr)
             return Status::error(Error::kBadInput, "The tables of " + path + " cannot be listed");
         for (unsigned i = 0; i < mdb_->num_catalog; ++i) {
@@ -134,6 +125,9 @@ Status AccessReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
     cols_.assign(table_->num_cols, Column{});
     for (unsigned i = 0; i < table_->num_cols; ++i) {
         auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table_->columns, i));
+        if (const char *kind = binary_kind(col->col_type))
+            return Status::error(Error::kNotSupported, "The column " + std::string(col->name) + " of table " + name_ +
+                                                          " holds " + kind + ", which cannot be read");
         Column &c = cols_[i];
         c.type = col->col_type;
         c.buf.assign(kBindBytes, 0);
@@ -156,7 +150,7 @@ Status AccessReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
             break;
         case MDB_DOUBLE: v.target_type = kTDouble; v.width = 17; break;
         default:
-            // Texts, memos, replication ids; binary kinds as the text libmdb makes of them.
+            // Texts, memos, replication ids.
             v.source_type = kVString;
             v.target_type = kTString;
             v.width = std::max(1, col->col_type == MDB_TEXT ? static_cast<int>(col->col_size) : 255);
@@ -186,6 +180,36 @@ int64_t AccessReader::read(RecordBatch &batch, DriverContext &ctx, Status &error
         for (size_t i = 0; i < cols_.size(); ++i) {
             Column &c = cols_[i];
             auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table_->columns, i));
+            // The fixed-size kinds straight from the row (the page libmdb holds after the fetch).
+            const int at = col->cur_value_start, size = col->cur_value_len;
+            auto *page = static_cast<unsigned char *>(mdb_->pg_buf);
+            switch (c.type) {
+            case MDB_BYTE:
+            case MDB_INT:
+            case MDB_LONGINT:
+            case MDB_FLOAT:
+            case MDB_DOUBLE:
+            case MDB_DATETIME: {
+                if (size == 0) continue;  // NULL: missing
+                const int want = c.type == MDB_BYTE ? 1 : c.type == MDB_INT ? 2 : c.type <= MDB_FLOAT ? 4 : 8;
+                if (size != want || at < 0 || at + size > static_cast<int>(mdb_->fmt->pg_size)) {
+                    error = Status::error(Error::kRead, "A value of " + std::string(col->name) + " in table " + name_ +
+                                                            " is damaged");
+                    return kReadFailed;
+                }
+                double v = 0;
+                switch (c.type) {
+                case MDB_BYTE: v = page[at]; break;
+                case MDB_INT: v = static_cast<int16_t>(mdb_get_int16(page, at)); break;
+                case MDB_LONGINT: v = static_cast<int32_t>(mdb_get_int32(page, at)); break;
+                case MDB_FLOAT: v = mdb_get_single(page, at); break;
+                default: v = mdb_get_double(page, at); break;  // a date-time counts days as day values do
+                }
+                batch.set_number(out, i, v);
+                continue;
+            }
+            default: break;
+            }
             if (c.len <= 0) continue;  // NULL: missing
             if (static_cast<size_t>(c.len) >= kBindBytes - 1) {
                 error = Status::error(Error::kRead, "A value of " + std::string(col->name) + " in table " + name_ +
@@ -193,18 +217,7 @@ int64_t AccessReader::read(RecordBatch &batch, DriverContext &ctx, Status &error
                 return kReadFailed;
             }
             const std::string_view text(c.buf.data(), static_cast<size_t>(c.len));
-            if (c.type == MDB_DATETIME) {
-                double v = 0;
-                if (!day_value_of_text(text, v)) {
-                    error = Status::error(Error::kRead, "The value " + std::string(text) + " of " + col->name +
-                                                            " in table " + name_ + " is no date");
-                    return kReadFailed;
-                }
-                batch.set_number(out, i, v);
-                continue;
-            }
-            if (c.type == MDB_BOOL || c.type == MDB_BYTE || c.type == MDB_INT || c.type == MDB_LONGINT ||
-                c.type == MDB_MONEY || c.type == MDB_NUMERIC || c.type == MDB_FLOAT || c.type == MDB_DOUBLE) {
+            if (c.type == MDB_BOOL || c.type == MDB_MONEY || c.type == MDB_NUMERIC) {
                 double v = 0;
                 auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
                 if (ec != std::errc() || end != text.data() + text.size()) {

@@ -572,7 +572,12 @@ Status OdbcWriter::send_arrays(const RecordBatch &batch, const std::vector<int> 
             }
         }
         lit += '}';
-        if (text_.wide()) {
+        if (text_.wide() && type != kTString) {
+            // Numbers, dates and times are ASCII, the same bytes in every character mode: they go
+            // as they are, where a text would be turned to UTF-16 here and back by the driver.
+            array_ind_[slot_][i] = static_cast<SQLLEN>(lit.size());
+            array_bytes_[slot_][i].swap(lit);
+        } else if (text_.wide()) {
             array_text_[slot_][i] = utf8_to_utf16(lit);
             array_ind_[slot_][i] = static_cast<SQLLEN>(array_text_[slot_][i].size() * sizeof(SQLWCHAR));
         } else {
@@ -589,7 +594,7 @@ Status OdbcWriter::send_arrays(const RecordBatch &batch, const std::vector<int> 
     Status st = settle();
     if (!st) return st;
     for (size_t i = 0; i < vars_.size(); ++i) {
-        const bool wide = text_.wide();
+        const bool wide = text_.wide() && vars_[i].target_type == kTString;
         void *data = wide ? static_cast<void *>(array_text_[slot_][i].data()) : array_bytes_[slot_][i].data();
         const SQLULEN chars = wide ? array_text_[slot_][i].size() : array_bytes_[slot_][i].size();
         if (!SQL_SUCCEEDED(SQLBindParameter(stmt_.handle(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,

@@ -124,3 +124,30 @@ TEST(AccessTest, WritingIsNotSupported) {
             << message;
     }
 }
+
+// Numbers and date-times that no text of libmdb's carries whole (see retype.py beside the files).
+TEST(AccessTest, NumbersAndDatesBitForBit) {
+    const struct {
+        const char *file;
+        int format;
+        int column;
+        double want;
+    } cases[] = {
+        {"retyped.mdb", QXF_ACCESS, 0, static_cast<double>(0.1f)},  // single precision
+        {"retyped.mdb", QXF_ACCESS, 10, 0.1 + 0.2},                  // double precision
+        {"early.accdb", QXF_ACCESS2007, 0, 1.0},
+        {"early.accdb", QXF_ACCESS2007, 10, -1.25 - 0.5 / 86400},  // 29 December 1899, 06:00:00.5
+    };
+    for (const auto &c : cases) {
+        Env env;
+        const std::string path = kDir + c.file;
+        ASSERT_EQ(QX_OpenInputFile(env.h, c.format, path.c_str()), 0) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(QX_ReadDict(env.h), 12) << QX_GetErrorMsg(env.h);
+        ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+        ASSERT_EQ(QX_ReadRecord(env.h), 0) << QX_GetErrorMsg(env.h);
+        const void *value = nullptr;
+        int type = 0;
+        ASSERT_EQ(QX_GetVarData(env.h, c.column, &value, &type), 0) << c.file << " " << c.column;
+        EXPECT_EQ(*static_cast<const double *>(value), c.want) << c.file << " " << QX_GetVarName(env.h, c.column);
+    }
+}

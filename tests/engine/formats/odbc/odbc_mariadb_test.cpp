@@ -1,6 +1,7 @@
-// The ODBC driver against a real MariaDB server (Debian's odbc-mariadb), a private server started
-// for the test on a free local port: the mixed data set both ways, names with back quotes, quotes
-// and SQL, and a failed replacement that leaves the old table as it was.
+// The ODBC driver against a real MariaDB server (Debian's odbc-mariadb), one private server started
+// for this program on a free local port and shared by its tests: the mixed data set both ways,
+// names with back quotes, quotes and SQL, and a failed replacement that leaves the old table as it
+// was.
 #include <set>
 
 #include "tests/engine/formats/odbc/db_server.h"
@@ -11,65 +12,75 @@ using namespace odbc_test;
 
 namespace {
 
+const std::string kPassword = "ma'Pw;{x}";
+[[maybe_unused]] auto *const kServer = testing::AddGlobalTestEnvironment(new SharedServer<MariaDbServer>(kPassword));
+
 int say_yes(int, const char *, int, void *) { return 1; }
 
-}  // namespace
+const std::string kHostile = "t`x` \"y\"; DROP TABLE mixed; --";
 
-TEST(OdbcMariaDb, RoundTripsNamesAndFailedReplacement) {
-    if (!MariaDbServer::available()) GTEST_SKIP() << "MariaDB's server (mariadb-server) is not installed";
-    ASSERT_TRUE(driver_present("libmaodbc.so")) << "the MariaDB ODBC driver (odbc-mariadb) is not installed";
-    const std::string password = "ma'Pw;{x}";
-    MariaDbServer server;
-    ASSERT_TRUE(server.start(password)) << server.log();
-    TempDir dir;
-    use_odbc_files(dir, std::string("[MariaDB]\nDriver = ") + kOdbcLibDir + "libmaodbc.so\n", "");
-    const std::string conn = "DRIVER={MariaDB};SERVER=127.0.0.1;PORT=" + std::to_string(server.port()) +
-                             ";DATABASE=qxtest;CHARSET=utf8mb4";
-    auto connect = [&](int env, int side) {
+class OdbcMariaDb : public ServerTest<MariaDbServer> {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(driver_present("libmaodbc.so")) << "the MariaDB ODBC driver (odbc-mariadb) is not installed";
+        use_odbc_files(dir_, std::string("[MariaDB]\nDriver = ") + kOdbcLibDir + "libmaodbc.so\n", "");
+    }
+    void connect(int env, int side) const {
+        const std::string conn = "DRIVER={MariaDB};SERVER=127.0.0.1;PORT=" + std::to_string(server_->port()) +
+                                 ";DATABASE=qxtest;CHARSET=utf8mb4";
         QX_DBSetParm(env, side, QXP_CONNSTR, conn.c_str());
         QX_DBSetParm(env, side, QXP_USER, "qx");
-        QX_DBSetParm(env, side, QXP_PASSWORD, password.c_str());
-    };
-
-    const int rows = 100000;
-    {
-        Env env;
-        connect(env.h, QXS_OUTPUT);
-        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, "mixed");
-        ASSERT_EQ(write_mixed(env.h, rows), 0) << write_error();
+        QX_DBSetParm(env, side, QXP_PASSWORD, kPassword.c_str());
     }
-    {
-        Env env;
-        connect(env.h, QXS_INPUT);
-        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, "mixed");
-        expect_mixed(env.h, rows, false);
-    }
-
-    const std::string table = "t`x` \"y\"; DROP TABLE mixed; --";
-    {
+    void write_table(const std::string &table, int rows) const {
         Env env;
         connect(env.h, QXS_OUTPUT);
         QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
-        ASSERT_EQ(write_mixed(env.h, 10), 0) << write_error();
+        ASSERT_EQ(write_mixed(env.h, rows), 0) << write_error();
     }
-    {
+    void expect_table(const std::string &table, int rows) const {
         Env env;
         connect(env.h, QXS_INPUT);
-        ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
+        expect_mixed(env.h, rows, false);
+    }
+    std::set<std::string> tables() const {
+        Env env;
+        connect(env.h, QXS_INPUT);
         std::set<std::string> names;
+        EXPECT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
         for (int i = 0; i < QX_ReadMembers(env.h); ++i) {
             char name[256];
-            ASSERT_EQ(QX_GetMemberName(env.h, i, name, sizeof name), 0);
+            EXPECT_EQ(QX_GetMemberName(env.h, i, name, sizeof name), 0);
             names.insert(name);
         }
-        EXPECT_EQ(names, (std::set<std::string>{"mixed", table}));
-        QX_CloseFiles(env.h);
-        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
-        expect_mixed(env.h, 10, false);
+        return names;
     }
+    TempDir dir_;
+};
 
-    // A replacement that fails part-way (a date beyond the year 9999): MariaDB commits table
-    // changes at once, yet the old table stays as it was and no other table is left behind.
+}  // namespace
+
+TEST_F(OdbcMariaDb, MixedDataSetBothWays) {
+    const int rows = 100000;
+    write_table("mixed", rows);
+    expect_table("mixed", rows);
+}
+
+TEST_F(OdbcMariaDb, HostileNamesListedAndRead) {
+    write_table(kHostile, 10);
+    EXPECT_EQ(tables().count(kHostile), 1u);
+    expect_table(kHostile, 10);
+}
+
+// A replacement that fails part-way (a date beyond the year 9999): MariaDB commits table changes
+// at once, yet the old table stays as it was and no other table is left behind.
+TEST_F(OdbcMariaDb, FailedReplacementLeavesTheOldTable) {
+    const std::string table = kHostile + " kept";
+    write_table(table, 10);
+    const std::set<std::string> before = tables();
     {
         Env env;
         QX_SetCallbackFunc(env.h, QXQ_OUTPUT_EXISTS, nullptr, say_yes);
@@ -89,13 +100,6 @@ TEST(OdbcMariaDb, RoundTripsNamesAndFailedReplacement) {
         failed = QX_CloseFiles(env.h) != 0 || failed;
         EXPECT_TRUE(failed);
     }
-    {
-        Env env;
-        connect(env.h, QXS_INPUT);
-        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
-        expect_mixed(env.h, 10, false);
-        connect(env.h, QXS_INPUT);
-        ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0);
-        EXPECT_EQ(QX_ReadMembers(env.h), 2) << "no table is left behind";
-    }
+    expect_table(table, 10);
+    EXPECT_EQ(tables(), before) << "no table is left behind";
 }

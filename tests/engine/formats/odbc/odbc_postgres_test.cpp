@@ -1,6 +1,6 @@
-// The ODBC driver against a real PostgreSQL server (Debian's odbc-postgresql), a private cluster
-// started for the test on a free local port: round trips, hostile names, a wrong password and a
-// server that goes away in the middle of a write. One test, so that the cluster starts once.
+// The ODBC driver against a real PostgreSQL server (Debian's odbc-postgresql), one private cluster
+// started for this program on a free local port and shared by its tests: round trips, hostile
+// names, a wrong password and a server that goes away in the middle of a write.
 #include <set>
 #include <vector>
 
@@ -13,127 +13,132 @@ using namespace odbc_test;
 
 namespace {
 
+const std::string kPassword = "pg;Pw{9}x";
+[[maybe_unused]] auto *const kServer = testing::AddGlobalTestEnvironment(new SharedServer<PostgresServer>(kPassword));
+
 int say_yes(int, const char *, int, void *) { return 1; }
 
-}  // namespace
+// A table and columns named with quotes and SQL.
+const std::string kHostile = "Mixed \"Case\"; DROP TABLE mixed; --";
 
-TEST(OdbcPostgres, RoundTripsNamesPasswordsAndALostServer) {
-    if (!PostgresServer::available()) GTEST_SKIP() << "PostgreSQL's server (postgresql) is not installed";
-    ASSERT_TRUE(driver_present("psqlodbcw.so")) << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
-    const std::string password = "pg;Pw{9}x";
-    PostgresServer server;
-    ASSERT_TRUE(server.start(password)) << server.log();
-    TempDir dir;
-    use_odbc_files(dir, std::string("[PostgreSQL Unicode]\nDriver = ") + kOdbcLibDir + "psqlodbcw.so\n", "");
-    const std::string conn =
-        "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=" + std::to_string(server.port()) + ";DATABASE=postgres";
-    auto connect = [&](int env, int side, const std::string &pw) {
+class OdbcPostgres : public ServerTest<PostgresServer> {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(driver_present("psqlodbcw.so")) << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+        use_odbc_files(dir_, std::string("[PostgreSQL Unicode]\nDriver = ") + kOdbcLibDir + "psqlodbcw.so\n", "");
+    }
+    void connect(int env, int side, const std::string &pw = kPassword) const {
+        const std::string conn = "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=" + std::to_string(server_->port()) +
+                                 ";DATABASE=postgres";
         QX_DBSetParm(env, side, QXP_CONNSTR, conn.c_str());
         QX_DBSetParm(env, side, QXP_USER, "qx");
         QX_DBSetParm(env, side, QXP_PASSWORD, pw.c_str());
-    };
-
-    // The mixed data set, both ways, exactly.
-    const int rows = 100000;
-    {
+    }
+    // Writes the first `rows` records of the mixed data set into `table`.
+    void write_table(const std::string &table, int rows) const {
         Env env;
-        connect(env.h, QXS_OUTPUT, password);
-        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, "mixed");
+        connect(env.h, QXS_OUTPUT);
+        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
         ASSERT_EQ(write_mixed(env.h, rows), 0) << write_error();
     }
-    {
+    void expect_table(const std::string &table, int rows) const {
         Env env;
-        connect(env.h, QXS_INPUT, password);
-        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, "mixed");
+        connect(env.h, QXS_INPUT);
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
         expect_mixed(env.h, rows, false);
     }
+    TempDir dir_;
+};
 
-    // A table and columns named with quotes and SQL, listed with the schema as owner.
-    const std::string table = "Mixed \"Case\"; DROP TABLE mixed; --";
-    {
-        Env env;
-        connect(env.h, QXS_OUTPUT, password);
-        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
-        ASSERT_EQ(write_mixed(env.h, 10), 0) << write_error();
-    }
-    {
-        Env env;
-        connect(env.h, QXS_INPUT, password);
-        ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
-        std::set<std::string> names;
-        for (int i = 0; i < QX_ReadMembers(env.h); ++i) {
-            char name[256];
-            ASSERT_EQ(QX_GetMemberName(env.h, i, name, sizeof name), 0);
-            names.insert(name);
-            char owner[64] = "";
-            int index = i;
-            ASSERT_EQ(QX_GetDatasetInfo(env.h, QXI_TABLE_OWNER, &index, owner, sizeof owner), 0);
-            EXPECT_STREQ(owner, "public");
-        }
-        EXPECT_EQ(names, (std::set<std::string>{"mixed", table}));
-        EXPECT_EQ(std::string(QX_GetQualifiedTname(env.h, table.c_str())), "public." + table);
-        ASSERT_EQ(QX_SetMember(env.h, ("public." + table).c_str()), 0) << QX_GetErrorMsg(env.h);
-        QX_CloseFiles(env.h);
-        connect(env.h, QXS_INPUT, password);
-        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
-        expect_mixed(env.h, 10, false);
-    }
+}  // namespace
 
-    // Reading again from the start (the optimiser's pass, the viewer) runs the query again.
-    {
-        Env env;
-        connect(env.h, QXS_INPUT, password);
-        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, "mixed");
-        ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
-        ASSERT_EQ(QX_ReadDict(env.h), Mixed::kVars);
-        ASSERT_EQ(QX_InitReadOnly(env.h), 0);
-        for (int i = 0; i < 5000; ++i) ASSERT_EQ(QX_ReadRecord(env.h), 0);
-        ASSERT_EQ(QX_InitReadOnly(env.h), 0);
-        int n = 0;
-        while (QX_ReadRecord(env.h) == 0) ++n;
-        EXPECT_EQ(n, rows) << QX_GetErrorMsg(env.h);
-    }
+// The mixed data set both ways, exactly; reading again from the start (the optimiser's pass, the
+// viewer) runs the query again.
+TEST_F(OdbcPostgres, MixedDataSetBothWays) {
+    const int rows = 100000;
+    write_table("mixed", rows);
+    expect_table("mixed", rows);
+    Env env;
+    connect(env.h, QXS_INPUT);
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, "mixed");
+    ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+    ASSERT_EQ(QX_ReadDict(env.h), Mixed::kVars);
+    ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(QX_ReadRecord(env.h), 0);
+    ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+    int n = 0;
+    while (QX_ReadRecord(env.h) == 0) ++n;
+    EXPECT_EQ(n, rows) << QX_GetErrorMsg(env.h);
+}
 
-    // Texts of a column without a length (TEXT): short ones come in blocks, and those longer than
-    // the part bound are taken whole, wherever they stand in a block.
-    {
-        Env env;
-        connect(env.h, QXS_INPUT, password);
-        QX_DBSetParm(env.h, QXS_INPUT, QXP_SQL,
-                     "SELECT g, repeat('é', (g * 37) % 1500) || g::text AS t FROM generate_series(1, 5000) g ORDER BY g");
-        ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
-        ASSERT_EQ(QX_ReadDict(env.h), 2);
-        ASSERT_EQ(QX_InitReadOnly(env.h), 0);
-        std::vector<char> buf(8192);
-        int n = 0;
-        while (QX_ReadRecord(env.h) == 0) {
-            ++n;
-            std::string want;
-            for (int k = 0; k < n * 37 % 1500; ++k) want += "é";
-            want += std::to_string(n);
-            ASSERT_GE(QX_CopyVarDataStr(env.h, 1, buf.data(), buf.size()), 0);
-            ASSERT_EQ(std::string(buf.data()), want) << "record " << n;
-        }
-        EXPECT_EQ(n, 5000) << QX_GetErrorMsg(env.h);
+// A table and columns named with quotes and SQL, listed with the schema as owner.
+TEST_F(OdbcPostgres, HostileNamesListedWithTheirSchema) {
+    write_table(kHostile, 10);
+    Env env;
+    connect(env.h, QXS_INPUT);
+    ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+    std::set<std::string> names;
+    for (int i = 0; i < QX_ReadMembers(env.h); ++i) {
+        char name[256];
+        ASSERT_EQ(QX_GetMemberName(env.h, i, name, sizeof name), 0);
+        names.insert(name);
+        char owner[64] = "";
+        int index = i;
+        ASSERT_EQ(QX_GetDatasetInfo(env.h, QXI_TABLE_OWNER, &index, owner, sizeof owner), 0);
+        EXPECT_STREQ(owner, "public");
     }
+    EXPECT_EQ(names.count(kHostile), 1u);
+    EXPECT_EQ(std::string(QX_GetQualifiedTname(env.h, kHostile.c_str())), "public." + kHostile);
+    ASSERT_EQ(QX_SetMember(env.h, ("public." + kHostile).c_str()), 0) << QX_GetErrorMsg(env.h);
+    QX_CloseFiles(env.h);
+    expect_table(kHostile, 10);
+}
 
-    // A wrong password: a clear message that does not hold it.
-    {
-        Env env;
-        const std::string wrong = "Wrong-Pw-123";
-        connect(env.h, QXS_INPUT, wrong);
-        EXPECT_NE(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0);
-        const std::string message = QX_GetErrorMsg(env.h);
-        EXPECT_NE(message.find("password"), std::string::npos) << message;
-        EXPECT_EQ(message.find(wrong), std::string::npos) << message;
+// Texts of a column without a length (TEXT): short ones come in blocks, and those longer than
+// the part bound are taken whole, wherever they stand in a block.
+TEST_F(OdbcPostgres, LongTextsWhole) {
+    Env env;
+    connect(env.h, QXS_INPUT);
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_SQL,
+                 "SELECT g, repeat('é', (g * 37) % 1500) || g::text AS t FROM generate_series(1, 5000) g ORDER BY g");
+    ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+    ASSERT_EQ(QX_ReadDict(env.h), 2);
+    ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+    std::vector<char> buf(8192);
+    int n = 0;
+    while (QX_ReadRecord(env.h) == 0) {
+        ++n;
+        std::string want;
+        for (int k = 0; k < n * 37 % 1500; ++k) want += "é";
+        want += std::to_string(n);
+        ASSERT_GE(QX_CopyVarDataStr(env.h, 1, buf.data(), buf.size()), 0);
+        ASSERT_EQ(std::string(buf.data()), want) << "record " << n;
     }
+    EXPECT_EQ(n, 5000) << QX_GetErrorMsg(env.h);
+}
 
-    // The server stops in the middle of replacing a table: the write fails, and once the server
-    // is back the old table is there as it was.
+// A wrong password: a clear message that does not hold it.
+TEST_F(OdbcPostgres, WrongPasswordNamedNotShown) {
+    Env env;
+    const std::string wrong = "Wrong-Pw-123";
+    connect(env.h, QXS_INPUT, wrong);
+    EXPECT_NE(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0);
+    const std::string message = QX_GetErrorMsg(env.h);
+    EXPECT_NE(message.find("password"), std::string::npos) << message;
+    EXPECT_EQ(message.find(wrong), std::string::npos) << message;
+}
+
+// The server stops in the middle of replacing a table: the write fails, and once the server is
+// back the old table is there as it was.
+TEST_F(OdbcPostgres, LostServerLeavesTheOldTable) {
+    const std::string table = kHostile + " kept";
+    write_table(table, 10);
     {
         Env env;
         QX_SetCallbackFunc(env.h, QXQ_OUTPUT_EXISTS, nullptr, say_yes);
-        connect(env.h, QXS_OUTPUT, password);
+        connect(env.h, QXS_OUTPUT);
         QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
         static transfer_settings ts{};
         QX_SetTransferSettings(env.h, 0, &ts, QXPH_NONE);
@@ -142,7 +147,7 @@ TEST(OdbcPostgres, RoundTripsNamesPasswordsAndALostServer) {
         ASSERT_EQ(QX_OpenOutFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
         bool failed = false;
         for (int i = 0; i < 50000 && !failed; ++i) {
-            if (i == 20000) server.stop();
+            if (i == 20000) server_->stop();
             double v = i;
             QX_SetVarData(env.h, 0, &v);
             failed = QX_WriteRecord(env.h) != 0;
@@ -151,13 +156,8 @@ TEST(OdbcPostgres, RoundTripsNamesPasswordsAndALostServer) {
         EXPECT_TRUE(failed);
         const std::string message = QX_GetErrorMsg(env.h);
         EXPECT_NE(message, "");
-        EXPECT_EQ(message.find(password), std::string::npos) << message;
+        EXPECT_EQ(message.find(kPassword), std::string::npos) << message;
     }
-    ASSERT_TRUE(server.resume()) << server.log();
-    {
-        Env env;
-        connect(env.h, QXS_INPUT, password);
-        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
-        expect_mixed(env.h, 10, false);
-    }
+    ASSERT_TRUE(server_->resume()) << server_->log();
+    expect_table(table, 10);
 }
