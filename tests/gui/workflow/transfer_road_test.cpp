@@ -466,6 +466,15 @@ TEST_F(TransferRoadTest, CommandFileOfATransferRunByQxMakesTheSameOutput)
     uncheck("name");
     set_type("group", frame->m_p_rdb_type_double);
     set_where("where id > 10 and score > 2");
+    /* Declined at the overwrite question first: nothing written, and the transfer made again
+     * without a Reset writes its statements once. */
+    write_text_file(work.file("gui.csv"), "old\n");
+    choose_output("ASCII/Text - Delimited", work.file("gui.csv"));
+    prompts->answer = wxNO;
+    click("ID_B_GO");
+    ASSERT_NE(log_tab().Find("Transfer Cancelled"), wxNOT_FOUND) << log_tab();
+    EXPECT_FALSE(file_exists(work.file("gui.qxcmd")));
+    prompts->answer = wxYES;
     choose_output("ASCII/Text - Delimited", work.file("gui.csv"));
     click("ID_B_GO");
     ASSERT_NE(log_tab().Find("Finished... "), wxNOT_FOUND) << log_tab() << prompts->texts();
@@ -473,6 +482,7 @@ TEST_F(TransferRoadTest, CommandFileOfATransferRunByQxMakesTheSameOutput)
     const std::string program = read_text_file(work.file("gui.qxcmd"));
     EXPECT_NE(program.find("set delimiter-wr       semicolon\n"), std::string::npos) << program;
     EXPECT_NE(program.find("where id > 10 and score > 2\r\ncopy "), std::string::npos) << program;
+    EXPECT_EQ(program.find("copy ", program.find("copy ") + 1), std::string::npos) << program;
     EXPECT_FALSE(frame->m_p_b_save_prog_after_transfer->IsEnabled()) << "the file is written already";
     ASSERT_EQ(std::rename(work.file("gui.csv").c_str(), work.file("window.csv").c_str()), 0);
     ASSERT_EQ(run_qx_file(work.path(), "gui.qxcmd"), 0) << program;
