@@ -44,6 +44,7 @@ void Dravonel10::create_about_page()
     m_p_product_label = make_label(page, wxS("Dravonel"));
     m_p_product_label->SetFont(wxFont(48, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxS("Arial")));
     title->Add(m_p_product_label, wxGBPosition(1, 0), wxGBSpan(1, 1), wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_p_product_label->Bind(wxEVT_RIGHT_DCLICK, &Dravonel10::OnProductLabelRightDClick, this);
     title->Add(8, 2, wxGBPosition(2, 0), wxGBSpan(1, 1), wxEXPAND, 0);
     title->AddGrowableRow(0);
     title->AddGrowableRow(2);

@@ -136,6 +136,7 @@ public:
     void OnMenuHelpClick(wxCommandEvent &event);
     void OnMenuVisitWebSiteClick(wxCommandEvent &event);
     void OnMenuCheckForUpdatesNowClick(wxCommandEvent &event);
+    void OnProductLabelRightDClick(wxMouseEvent &event);
     void OnMenuAboutClick(wxCommandEvent &event);
     void OnRbErrorOnlySelected(wxCommandEvent &event);
     void OnRbWarnsErrorsSelected(wxCommandEvent &event);

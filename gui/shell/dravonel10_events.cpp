@@ -497,7 +497,14 @@ void Dravonel10::OnMenuVisitWebSiteClick(wxCommandEvent &)
 
 void Dravonel10::OnMenuCheckForUpdatesNowClick(wxCommandEvent &)
 {
-    gm_check_for_updates(this, 1);
+    defer_job([this] { gm_check_for_updates(this, 1); });
+}
+
+/* A right double click on the product name writes the option dump. */
+void Dravonel10::OnProductLabelRightDClick(wxMouseEvent &event)
+{
+    gm_dump_options(this);
+    event.Skip();
 }
 
 void Dravonel10::OnMenuAboutClick(wxCommandEvent &)

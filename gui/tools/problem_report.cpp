@@ -30,6 +30,7 @@
 #include "gui/shell/message_helpers.h"
 #include "gui/shell/v1app.h"
 #include "gui/tools/report_archive.h"
+#include "gui/tools/program_generation.h"
 #include "gui/tools/report_form.h"
 #include "gui/tools/system_inventory.h"
 #include "gui/workflow/help_and_messages.h"
@@ -77,6 +78,7 @@ public:
         return files_.back();
     }
     bool ok() const { return !path_.empty(); }
+    size_t count() const { return files_.size(); }
 
 private:
     std::string path_;
@@ -108,7 +110,9 @@ void add_text_file(Dravonel10 *p_mform, private_folder &folder, const wxString &
                    wxOutputStream &out, int checksum)
 {
     const wxString name = wxFileName(path).GetFullName();
-    const std::string copy = folder.file(name.utf8_string());
+    /* The copy has a name of its own: the part's file may lie in the same folder, and two parts
+     * may have the same name. */
+    const std::string copy = folder.file("filtered" + std::to_string(folder.count()) + "-" + name.utf8_string());
     if (!folder.ok() || !wxFileName::FileExists(path) || !filtered_copy(path, copy)) {
         report_add_file(p_mform, path, scramble, out, checksum); /* refused with its message */
         return;
@@ -183,7 +187,11 @@ bool report_server_settings(report_server *server)
     server->folder = machine_value(wxS("ReportFolder"));
     if (server->folder.empty())
         server->folder = wxS("incoming//support//v12//");
-    server->timeout_seconds = REPORT_TIMEOUT_SECONDS;
+    const wxString timeout = machine_value(wxS("ReportTimeout"));
+    value = REPORT_TIMEOUT_SECONDS;
+    server->timeout_seconds = !timeout.empty() && timeout.ToLong(&value) && value > 0 && value <= 300
+                                  ? static_cast<int>(value)
+                                  : REPORT_TIMEOUT_SECONDS;
     return !server->host.empty();
 }
 
@@ -350,14 +358,13 @@ void gm_send_error_report(Dravonel10 *p_mform)
     } else if (!p_mform->m_gen_prog_lines.IsEmpty() && folder.ok()) {
         form->m_p_chk_send_qxcmdprog->SetValue(true);
         form->m_p_chk_send_qxcmdprog->Enable(false);
-        const std::string lines = folder.file("generated.qxcmd");
-        std::ofstream out(lines, std::ios::binary);
-        for (const wxString &line : p_mform->m_gen_prog_lines)
-            out << line.utf8_string() << '\n';
-        out.close();
-        chmod(lines.c_str(), 0600);
-        program_file = wxString::FromUTF8(lines.c_str());
+        /* The command file of the last transfer, written by its own writer into the private
+         * folder (no overwrite question in mode 1). */
+        program_file = wxString::FromUTF8(folder.file("qxl.qxcmd").c_str());
         log_internal(p_mform, L"FTP log will be written in : %s", program_file.wc_str());
+        p_mform->wxs_gen_prog_name = program_file;
+        p_mform->i_gen_prog_mode = 1;
+        gm_write_program_file(p_mform);
     } else {
         form->m_p_chk_send_qxcmdprog->SetValue(false);
         form->m_p_chk_send_qxcmdprog->Enable(false);

@@ -1,7 +1,8 @@
 /* problem_report.h - the problem report: form, archive and upload.
  *
  * The server is named by the machine settings "ReportServer", "ReportPort" (default 21) and
- * "ReportFolder" (default "incoming//support//v12//"); without "ReportServer" the archive is
+ * "ReportFolder" (default "incoming//support//v12//"); "ReportTimeout" is the longest wait for
+ * the server in seconds (default 30, at most 300). Without "ReportServer" the archive is
  * only saved in the settings folder and the user is told where. The archive is deleted only
  * after an upload the server confirmed: a report that did not arrive is never lost. No password
  * reaches the archive: text parts pass through report_hide_secrets. */

@@ -183,6 +183,9 @@ int gm_generate_program_from(Dravonel10 *p_mform, const transfer_description &de
         show_error(p_mform, why.wc_str());
         return -1;
     }
+    /* One transfer's file: a transfer run again after its overwrite question was declined (the
+     * input stays open, nothing is reset) must not append a second copy of the statements. */
+    p_mform->m_gen_prog_lines.Clear();
     for (const std::string &fragment : program.fragments)
         p_mform->m_gen_prog_lines.Add(wxString::FromUTF8(fragment.data(), fragment.size()));
     return 0;

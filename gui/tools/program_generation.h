@@ -14,10 +14,10 @@ class Dravonel10;
  * selection and changed types, the where text, the log and option settings. */
 transfer_description gm_describe_transfer(Dravonel10 *p_mform);
 
-/* Sets the file name and mode (0 the user's file, 1 the problem report's) and appends the
- * command file of description to m_gen_prog_lines. A name the command processor could not
- * read back stops it with an error box naming it: nothing is appended and the result is -1;
- * else 0. */
+/* Sets the file name and mode (0 the user's file, 1 the problem report's) and puts the command
+ * file of description into m_gen_prog_lines in place of what it held. A name the command
+ * processor could not read back stops it with an error box naming it: the list is left as it
+ * was and the result is -1; else 0. */
 int gm_generate_program_from(Dravonel10 *p_mform, const transfer_description &description,
                              const wxString &name, int mode);
 /* The same for the window's current transfer (gm_describe_transfer). */

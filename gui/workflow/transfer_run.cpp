@@ -30,6 +30,7 @@
 #include "gui/shell/message_helpers.h"
 #include "gui/shell/observ_panel.h"
 #include "gui/shell/v1app.h"
+#include "gui/tools/program_generation.h"
 #include "gui/workflow/character_sets.h"
 #include "gui/workflow/engine_environment.h"
 #include "gui/workflow/format_catalogue.h"
@@ -364,6 +365,9 @@ int gt_run_transfer(Dravonel10 *p_mform)
         QX_SetOption(env, QXO_SEED, static_cast<int>(seed), nullptr);
     QX_ParseWhere(env, p_mform->m_p_observ_panel->m_p_where_text->GetValue().utf8_str(), 1);
     const int r = QX_OpenOutFile(env, out_row.engine_code, app->wxs_out_spec.utf8_str());
+    /* The command file of this transfer, kept for "Save Program" and the problem report also
+     * when the output cannot be opened. */
+    gm_generate_program(p_mform, app->wxs_gen_prog_file, 0);
     if (r == QXR_DECLINED || is_overwrite_declined) {
         log_transfer_message(nullptr, L"Transfer Cancelled");
         is_overwrite_declined = 0;
@@ -398,6 +402,8 @@ int gt_run_transfer(Dravonel10 *p_mform)
         }
     }
     gt_set_rdata_frame_name(p_mform);
+    if (p_mform->m_p_ch_generate_prog != nullptr && p_mform->m_p_ch_generate_prog->GetValue())
+        gm_write_program_file(p_mform);
 
     record_loop loop;
     loop.env = env;

@@ -86,9 +86,15 @@ void settings_missing(Dravonel10 *p_mform, int asked, const wxString &failure, d
 }
 }
 
+double update_julian_moment(time_t moment)
+{
+    const double day = static_cast<double>(moment) / 86400.0 + 2440587.5;
+    return std::round(day * 1e6) / 1e6;
+}
+
 double update_day_number(time_t moment)
 {
-    return std::ceil(static_cast<double>(moment) / 86400.0 + 2440587.5);
+    return std::ceil(update_julian_moment(moment));
 }
 
 wxString update_day_text(double day)
@@ -126,8 +132,7 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced)
             log_internal(p_mform, L"last_check_1 : undefined");
             show_day(p_mform, wxS("undefined"));
         } else {
-            stored = std::ceil(stored);
-            internal(p_mform, wxS("last_check_1 :") + number_text(stored));
+            internal(p_mform, wxS("last_check_1 :") + number_text(std::ceil(stored)));
             show_day(p_mform, update_day_text(stored));
         }
         return;
@@ -145,23 +150,27 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced)
     if (cfg == nullptr)
         return;
 
-    const double today = update_day_number(time(nullptr));
-    internal(p_mform, wxS("Check for updates: today is %s"), update_day_text(today));
-    double last = today, difference = 0;
+    /* The day numbers decide; the moments are what is stored and shown. */
+    const double now = update_julian_moment(time(nullptr));
+    const double today = std::ceil(now);
+    internal(p_mform, wxS("Check for updates: today is %s"), update_day_text(now));
+    double last = today, difference = 0, shown = now;
     long days = 0;
     if (forced == 0) {
         double stored = 0;
         cfg->Read(wxS("/Gen_Pref/update-last-check"), &stored, 0.0);
+        shown = stored;
         last = std::ceil(stored);
         if (last != 0) {
             difference = today - last;
             days = cfg->ReadLong(wxS("/Gen_Pref/update-check-days"), 7);
             internal(p_mform,
                      wxString::Format(wxS("Check for updates (periodical), last check: %%s, interval: %ld"), days),
-                     update_day_text(last));
+                     update_day_text(shown));
         } else {
             forced = 1;
             last = today;
+            shown = now;
             internal(p_mform, wxS("Check for updates for the first time: ") + number_text(last));
         }
     }
@@ -171,7 +180,7 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced)
     if (skipped) {
         colour_label(p_mform, result_text() == wxS("Y"));
         internal(p_mform, wxS("Check for update was skipped, last check: %s  - success"),
-                 update_day_text(last));
+                 update_day_text(shown));
     } else {
         const wxString user = wxGetUserId();
         if (warn_global) {
@@ -200,21 +209,22 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced)
         }
         log_message(p_mform, L"Dravonel is checking for update ...");
         last = today;
+        shown = now;
         internal(p_mform, wxString::Format(wxS("Checking for update, i_is_now: %d, difference: %f, interval %ld"),
                                            forced, difference, days));
         /* The day is stored before the updater is looked for: a failed start still counts. */
         const int index = interval_index(p_mform);
-        cfg->Write(wxS("/Gen_Pref/update-last-check"), number_text(last));
+        cfg->Write(wxS("/Gen_Pref/update-last-check"), number_text(now));
         cfg->Write(wxS("/Gen_Pref/update-check-days"), static_cast<long>(update_interval_days(index)));
         cfg->Write(wxS("/Gen_Pref/check-for-updates"), static_cast<long>(gui_option_table[GOR_CHECK_FOR_UPDATES].value));
         cfg->Flush();
 
         wxString updater, program;
         if (gm_read_registry_data(wxS(QX_PRODUCT_KEY), wxS("Updater"), &updater) != 0 || updater.empty()) {
-            settings_missing(p_mform, asked, wxS("failure_0"), last);
+            settings_missing(p_mform, asked, wxS("failure_0"), shown);
         } else if (gm_read_registry_data(wxS(QX_PRODUCT_KEY), wxS("Updater-Prog"), &program) != 0 ||
                    program.empty()) {
-            settings_missing(p_mform, asked, wxS("failure_1"), last);
+            settings_missing(p_mform, asked, wxS("failure_1"), shown);
         } else {
             const wxString path = updater_path(updater);
             internal(p_mform, wxS("Full path to the updater: %s"), path);
@@ -229,19 +239,19 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced)
                 if (started != 0) {
                     show_error_plain(p_mform, L"Error executing updater: %s\nPlease try again and the "
                                               L"problem still exists, reinstall Dravonel.", path.wc_str());
-                    internal(p_mform, wxS("Checking for update - failure, last check: %s"), update_day_text(last));
+                    internal(p_mform, wxS("Checking for update - failure, last check: %s"), update_day_text(shown));
                     colour_label(p_mform, false);
                     result_text() = wxS("N");
                 } else {
                     colour_label(p_mform, true);
                     result_text() = wxS("Y");
-                    internal(p_mform, wxS("Checking for update - success, last check: %s"), update_day_text(last));
+                    internal(p_mform, wxS("Checking for update - success, last check: %s"), update_day_text(shown));
                 }
             }
         }
     }
     internal(p_mform, wxS("last_check_1 :") + number_text(last));
-    show_day(p_mform, update_day_text(last));
+    show_day(p_mform, update_day_text(shown));
     cfg->Write(wxS("/Gen_Pref/check-for-updates-result"), result_text());
     cfg->Flush();
 }
@@ -259,7 +269,7 @@ void gm_update_interval_selected(Dravonel10 *p_mform)
     if (selected == 0) {
         if (interval.value >= 0 && interval.value < static_cast<int32_t>(choice->GetCount()))
             choice->SetSelection(interval.value);
-        p_mform->CallAfter([p_mform] { gm_check_for_updates(p_mform, 1); });
+        p_mform->defer_job([p_mform] { gm_check_for_updates(p_mform, 1); });
         log_internal(nullptr, L"Request for checkign for updates - completed.");
         return;
     }

@@ -26,9 +26,14 @@ void gm_check_for_updates(Dravonel10 *p_mform, int forced);
  * the stored interval); another interval is stored with its days. */
 void gm_update_interval_selected(Dravonel10 *p_mform);
 
+/* The Julian day of a moment with its fraction, to the microday that "%f" keeps. The stored
+ * day of the last check is this moment: every reader rounds it up to the day number, and the
+ * About tab shows the moment's own date. */
+double update_julian_moment(time_t moment);
 /* The Julian day number of a moment, rounded up to a whole day (it changes at 12:00 UTC). */
 double update_day_number(time_t moment);
-/* A day number as the About tab shows it, "%d-%b-%Y" in local time. */
+/* A stored day as the About tab shows it: the date of that moment, "%d-%b-%Y" in local time.
+ * A whole day number (the end of its Julian day, 12:00 UTC) shows that noon's date. */
 wxString update_day_text(double day);
 /* The days between periodic checks for each index of the interval choice. */
 int update_interval_days(int index);

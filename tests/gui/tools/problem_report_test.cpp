@@ -2,20 +2,26 @@
  * (pyftpdlib, started and stopped here) receives it; refusals, a full disk, a silent server and
  * a missing folder each end with the failure message and leave the archive in place; no
  * password reaches the archive. */
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/fileconf.h>
+#include <wx/progdlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
@@ -101,13 +107,46 @@ std::vector<std::string> files_in(const std::string &folder, const std::string &
     return found;
 }
 
+/* The upload's progress dialog while it is shown. */
+wxWindow *upload_progress()
+{
+    for (wxWindow *window : wxTopLevelWindows)
+        if (dynamic_cast<wxGenericProgressDialog *>(window) != nullptr && window->IsShown() &&
+            window->GetLabel() == "FTP Transfer Status")
+            return window;
+    return nullptr;
+}
+
+void press_cancel(wxWindow *dialog)
+{
+    wxWindow *cancel = dialog->FindWindow(wxID_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+    press.SetEventObject(cancel);
+    cancel->ProcessWindowEvent(press);
+}
+
+/* A port on 127.0.0.1 on which nothing listens. */
+int closed_port()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
 class ProblemReportTest : public ProgramTest {
 protected:
     void configure_server(int port)
     {
         write_text_file(home.file("machine-settings.ini"),
                         "[SOFTWARE\\Orlenby\\Dravonel12]\nReportServer = 127.0.0.1\nReportPort = " +
-                            std::to_string(port) + "\nReportFolder = incoming/support/v12\n");
+                            std::to_string(port) + "\nReportFolder = incoming/support/v12\nReportTimeout = 2\n");
     }
     void plant_secrets()
     {
@@ -213,14 +252,166 @@ TEST_F(ProblemReportTest, FailedUploadsSayWhyAndKeepTheArchive)
     }
 }
 
+/* Runs action at the upload's yields while its progress dialog is up (a timer of 2 ms). */
+class WhileUploading {
+public:
+    explicit WhileUploading(std::function<void(wxWindow *)> action)
+    {
+        timer_.Bind(wxEVT_TIMER, [action](wxTimerEvent &) {
+            if (wxWindow *dialog = upload_progress())
+                action(dialog);
+        });
+        timer_.Start(2);
+    }
+    ~WhileUploading() { timer_.Stop(); }
+
+private:
+    wxTimer timer_;
+};
+
+/* Cancel in the progress dialog asks first: "No" goes on with the upload, "Yes" ends it without
+ * an outcome box. */
+TEST_F(ProblemReportTest, UploadCancelAskedAndAnsweredBothWays)
+{
+    TempFolder server_root;
+    LocalFtpServer server("accept", server_root.path());
+    ASSERT_NE(server.port(), 0);
+    configure_server(server.port());
+    ASSERT_TRUE(start());
+    report_server settings;
+    ASSERT_TRUE(report_server_settings(&settings));
+    const size_t size = 2 * 1024 * 1024;
+    const std::string archive = home.file("report_archive");
+    write_text_file(archive, std::string(size, 'r'));
+
+    /* The first press is answered "No"; once that question was asked, the second "Yes". */
+    int presses = 0;
+    bool cancelled = false;
+    {
+        WhileUploading press([&](wxWindow *dialog) {
+            if (presses < 2 && prompts->boxes.size() == static_cast<size_t>(presses)) {
+                prompts->answer = presses == 0 ? wxNO : wxYES;
+                press_cancel(dialog);
+                presses++;
+            }
+        });
+        report_upload(frame, settings, wxString::FromUTF8(archive.c_str()), &cancelled);
+    }
+    EXPECT_TRUE(cancelled);
+    ASSERT_EQ(prompts->boxes.size(), 2u) << prompts->texts();
+    for (const ShownBox &box : prompts->boxes) {
+        EXPECT_EQ(box.text, "Do you really want to cancel the transfer of the report?");
+        EXPECT_EQ(box.caption, "FTP Transfer will be canceled");
+    }
+    /* The block after the "No" went (the first press comes before any block or after some);
+     * not all of them. */
+    const std::string log = internal_log();
+    const size_t at = log.find(" bytes were transmitted.");
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t digits = log.find_last_not_of("0123456789", at - 1) + 1;
+    const long sent = std::stol(log.substr(digits, at - digits));
+    EXPECT_GE(sent, 1024);
+    EXPECT_LT(sent, static_cast<long>(size));
+    EXPECT_TRUE(file_exists(archive));
+}
+
+/* An archive that comes up short while it is read: the full-block and the last-block codes, each
+ * with the message that tells where the archive is. */
+TEST_F(ProblemReportTest, ArchiveReadShortGivesItsCodeAndWhereTheArchiveIs)
+{
+    TempFolder server_root;
+    LocalFtpServer server("accept", server_root.path());
+    ASSERT_NE(server.port(), 0);
+    configure_server(server.port());
+    ASSERT_TRUE(start());
+    report_server settings;
+    ASSERT_TRUE(report_server_settings(&settings));
+    const off_t size = 1024 * 1024 + 476;
+    struct Case {
+        off_t left; /* bytes left once the upload runs */
+        int result;
+    };
+    /* Nothing left: the next full block is short. 100 bytes less: only the last block is. */
+    for (const Case &c : {Case{0, -892}, Case{size - 100, -893}}) {
+        const std::string archive = home.file("report_" + std::to_string(c.result));
+        write_text_file(archive, std::string(static_cast<size_t>(size), 'a'));
+        prompts->boxes.clear();
+        bool cut = false, cancelled = false;
+        int result = 0;
+        {
+            WhileUploading shorten([&](wxWindow *) {
+                if (!cut)
+                    cut = truncate(archive.c_str(), c.left) == 0;
+            });
+            result = report_upload(frame, settings, wxString::FromUTF8(archive.c_str()), &cancelled);
+        }
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(prompts->boxes.size(), 1u) << prompts->texts();
+        const std::string text = prompts->boxes[0].text.utf8_string();
+        EXPECT_EQ(text.rfind("Data have not been uploaded to Dravonel ftp site, error code " +
+                                 std::to_string(c.result) + ".",
+                             0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find(archive), std::string::npos) << text;
+        EXPECT_NE(internal_log().find("File transfer has failed since the report log stored in the file " + archive +
+                                      " cannot be read"),
+                  std::string::npos);
+    }
+}
+
+/* A server that cannot be reached: the question first; "No" ends the report before anything is
+ * made, "Yes" makes the archive and keeps it, and nothing is sent. */
+TEST_F(ProblemReportTest, UnreachableServerAsksBeforeTheForm)
+{
+    configure_server(closed_port());
+    ASSERT_TRUE(start());
+    prompts->answer = wxNO;
+    gm_send_error_report(frame);
+    ASSERT_EQ(prompts->boxes.size(), 1u) << prompts->texts();
+    EXPECT_TRUE(prompts->boxes[0].text.StartsWith("Connection with Dravonel ftp sever for uploading error log was"))
+        << prompts->texts();
+    EXPECT_TRUE(archives().empty());
+    EXPECT_TRUE(frame->m_p_b_send_report->IsEnabled());
+    EXPECT_NE(internal_log().find("FTP connection was not set"), std::string::npos);
+
+    prompts->boxes.clear();
+    prompts->answer = wxYES;
+    wxTEST_DIALOG(gm_send_error_report(frame), FillReportForm(true, true));
+    ASSERT_EQ(prompts->boxes.size(), 1u) << "the question, no outcome: " << prompts->texts();
+    const std::vector<std::string> kept = archives();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(internal_log().find("Compressed archive is stored in " + kept[0]), std::string::npos);
+    EXPECT_EQ(internal_log().find("Transmission of the report was started"), std::string::npos);
+}
+
+/* Also: the command file of the last transfer, written by the command-file writer into a
+ * temporary file, is packed exactly as generated and the temporary file is gone. */
 TEST_F(ProblemReportTest, WithoutAServerTheArchiveIsSavedAndTheUserToldWhere)
 {
     ASSERT_TRUE(start());
+    const wxString fragments[] = {"// generated\n", "//ENCODING UTF-8\n", "\r\ncopy  in.csv delim out.csv \r\n",
+                                  "quit\r\n\r\n"};
+    for (const wxString &fragment : fragments)
+        frame->m_gen_prog_lines.Add(fragment);
     wxTEST_DIALOG(gm_send_error_report(frame), FillReportForm(true, true));
     const std::vector<std::string> kept = archives();
     ASSERT_EQ(kept.size(), 1u);
     ASSERT_EQ(prompts->boxes.size(), 1u) << prompts->texts();
     EXPECT_NE(prompts->boxes[0].text.Find(wxString::FromUTF8(kept[0].c_str())), wxNOT_FOUND) << prompts->texts();
+
+    wxFileInputStream file(wxString::FromUTF8(kept[0].c_str()));
+    wxZipInputStream zip(file);
+    std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()};
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetName(), "part2_v1");
+    report_part_record part;
+    ASSERT_EQ(report_read_part(zip, part, nullptr), 0);
+    EXPECT_EQ(part.data, "// generated\n//ENCODING UTF-8\n\r\ncopy  in.csv delim out.csv \r\nquit\r\n\r\n");
+    EXPECT_EQ(frame->i_gen_prog_mode, 1);
+    EXPECT_FALSE(file_exists(frame->wxs_gen_prog_name.utf8_string())) << frame->wxs_gen_prog_name;
+    EXPECT_NE(internal_log().find("Writing command file " + frame->wxs_gen_prog_name.utf8_string()), std::string::npos);
 }
 
 TEST_F(ProblemReportTest, CancelledFormMakesNoArchive)

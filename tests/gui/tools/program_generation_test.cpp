@@ -8,7 +8,10 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
+#include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
+#include <wx/uiaction.h>
 
 #include "engine/qxcodes.h"
 #include "gui/shell/dravonel10.h"
@@ -150,4 +153,25 @@ TEST_F(ProgramGenerationTest, WindowStateRunByQxGivesTheEnginesOutput)
     EXPECT_EQ(read_text_file(work.file("by_qx.csv")), read_text_file(work.file("by_engine.csv")));
     EXPECT_NE(read_text_file(work.file("by_qx.csv")).find("3;7"), std::string::npos)
         << read_text_file(work.file("by_qx.csv"));
+}
+
+/* The pointer's right double click on the About tab's product name writes the option dump into
+ * the settings folder. */
+TEST_F(ProgramGenerationTest, RightDoubleClickOnTheProductNameWritesTheOptionDump)
+{
+    ASSERT_TRUE(start(true));
+    frame->m_p_n_main->SetSelection(PAGE_ABOUT);
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_p_product_label->IsShownOnScreen(); }));
+    Flush();
+    const std::string dump = settings_folder() + "/qx_dump_opt.txt";
+    EXPECT_FALSE(file_exists(dump));
+    const wxRect place = frame->m_p_product_label->GetScreenRect();
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(place.GetLeft() + place.GetWidth() / 2, place.GetTop() + place.GetHeight() / 2);
+    PumpUntil([] { return false; }, 200);
+    pointer.MouseDblClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return file_exists(dump); }, 5000));
+    const std::string text = read_text_file(dump);
+    EXPECT_EQ(text.rfind("//This Dravonel v", 0), 0u) << text.substr(0, 200);
+    EXPECT_NE(text.find("\r\n\r\nset "), std::string::npos) << text.substr(0, 200);
 }

@@ -18,21 +18,25 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/progdlg.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <wx/fileconf.h>
 
 #include "gui/shell/dravonel10.h"
+#include "gui/shell/log_targets.h"
 #include "gui/shell/observ_panel.h"
 #include "gui/shell/prompts.h"
 #include "gui/shell/v1app.h"
@@ -42,10 +46,9 @@
 
 namespace {
 
-/* Runs qx on a command file in folder; its exit status. */
-int run_qx(const std::string &folder, const std::string &statements)
+/* Runs qx on the command file name in folder; its exit status. */
+int run_qx_file(const std::string &folder, const std::string &name)
 {
-    write_text_file(folder + "/job.qxcmd", statements + "quit\n");
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0)
@@ -53,13 +56,37 @@ int run_qx(const std::string &folder, const std::string &statements)
         const int null = ::open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execl(QX_BINARY, QX_BINARY, "job.qxcmd", static_cast<char *>(nullptr));
+        execl(QX_BINARY, QX_BINARY, name.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+/* Runs qx on statements in folder; its exit status. */
+int run_qx(const std::string &folder, const std::string &statements)
+{
+    write_text_file(folder + "/job.qxcmd", statements + "quit\n");
+    return run_qx_file(folder, "job.qxcmd");
+}
+
+/* Answers the file dialog of "Save Program" with path. */
+class ExpectSave : public wxExpectModalBase<wxFileDialog, ExpectSave> {
+public:
+    explicit ExpectSave(const wxString &path) : path_(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog *dialog) const override
+    {
+        dialog->SetPath(path_);
+        EXPECT_TRUE(PumpUntil([&] { return dialog->GetPath() == path_; }));
+        return wxID_OK;
+    }
+
+private:
+    wxString path_;
+};
 
 /* The rows of a data file as an independent reader (readstat) converts them to text. */
 std::string readstat_csv(const std::string &path, const std::string &folder)
@@ -409,6 +436,76 @@ TEST_F(TransferRoadTest, ScreenshotAfterAFinishedTransferShowsItsSummary)
     Flush();
     EXPECT_NE(log_tab().Find("Finished... 3 cases  and 2 variables were transferred"), wxNOT_FOUND) << log_tab();
     EXPECT_FALSE(save_screenshot(frame, "transfer_finished_log").empty());
+}
+
+/* With "Automatically generate command processor programs" on, a transfer writes its command
+ * file ("%opath%/%oname%.qxcmd") once the output is open; with it off, "Save Program" is enabled
+ * after the transfer and writes the same text where the user says. qx run on either file makes
+ * the window's output again. */
+TEST_F(TransferRoadTest, CommandFileOfATransferRunByQxMakesTheSameOutput)
+{
+    std::string csv = "id,name,score,group\n";
+    for (int i = 1; i <= 50; i++)
+        csv += std::to_string(i) + ",n" + std::to_string(i) + "," + std::to_string(i % 7) + ".5," +
+               std::to_string(i % 4) + "\n";
+    write_text_file(work.file("in.csv"), csv);
+    auto generate = [&](bool on) {
+        frame->m_p_n_main->SetSelection(PAGE_OPTIONS);
+        frame->m_p_ch_generate_prog->SetValue(on);
+        wxCommandEvent event(wxEVT_CHECKBOX, frame->m_p_ch_generate_prog->GetId());
+        event.SetEventObject(frame->m_p_ch_generate_prog);
+        event.SetInt(on ? 1 : 0);
+        frame->m_p_ch_generate_prog->ProcessWindowEvent(event);
+        frame->m_p_n_main->SetSelection(PAGE_TRANSFER);
+    };
+    frame->m_p_n_main->SetSelection(PAGE_OPTIONS);
+    frame->m_p_o_aw_delim->SetSelection(3); /* semicolon */
+    generate(true);
+
+    open_input("ASCII/Text - Delimited", work.file("in.csv"));
+    uncheck("name");
+    set_type("group", frame->m_p_rdb_type_double);
+    set_where("where id > 10 and score > 2");
+    /* Declined at the overwrite question first: nothing written, and the transfer made again
+     * without a Reset writes its statements once. */
+    write_text_file(work.file("gui.csv"), "old\n");
+    choose_output("ASCII/Text - Delimited", work.file("gui.csv"));
+    prompts->answer = wxNO;
+    click("ID_B_GO");
+    ASSERT_NE(log_tab().Find("Transfer Cancelled"), wxNOT_FOUND) << log_tab();
+    EXPECT_FALSE(file_exists(work.file("gui.qxcmd")));
+    prompts->answer = wxYES;
+    choose_output("ASCII/Text - Delimited", work.file("gui.csv"));
+    click("ID_B_GO");
+    ASSERT_NE(log_tab().Find("Finished... "), wxNOT_FOUND) << log_tab() << prompts->texts();
+    EXPECT_NE(p_app->m_p_qx_LogBuffer->GetBuffer().Find("Writing command file " + work.file("gui.qxcmd")), wxNOT_FOUND);
+    const std::string program = read_text_file(work.file("gui.qxcmd"));
+    EXPECT_NE(program.find("set delimiter-wr       semicolon\n"), std::string::npos) << program;
+    EXPECT_NE(program.find("where id > 10 and score > 2\r\ncopy "), std::string::npos) << program;
+    EXPECT_EQ(program.find("copy ", program.find("copy ") + 1), std::string::npos) << program;
+    EXPECT_FALSE(frame->m_p_b_save_prog_after_transfer->IsEnabled()) << "the file is written already";
+    ASSERT_EQ(std::rename(work.file("gui.csv").c_str(), work.file("window.csv").c_str()), 0);
+    ASSERT_EQ(run_qx_file(work.path(), "gui.qxcmd"), 0) << program;
+    const std::string window = read_text_file(work.file("window.csv"));
+    EXPECT_EQ(read_text_file(work.file("gui.csv")), window);
+    EXPECT_EQ(window.rfind("\"id\";\"score\";\"group\"\n11;", 0), 0u) << window.substr(0, 60);
+
+    /* Without the automatic file: "Save Program" after the transfer. */
+    std::remove(work.file("gui.qxcmd").c_str());
+    reset();
+    generate(false);
+    open_input("ASCII/Text - Delimited", work.file("in.csv"));
+    uncheck("score");
+    choose_output("Stata (Standard)", work.file("gui.dta"));
+    EXPECT_FALSE(frame->m_p_b_save_prog_after_transfer->IsEnabled()) << "no transfer yet";
+    click("ID_B_GO");
+    ASSERT_NE(log_tab().Find("Finished... 50 cases  and 3 variables"), wxNOT_FOUND) << log_tab();
+    EXPECT_FALSE(file_exists(work.file("gui.qxcmd")));
+    ASSERT_TRUE(frame->m_p_b_save_prog_after_transfer->IsEnabled());
+    wxTEST_DIALOG(click("ID_B_SAVE_PROG_AFTER_TRANSFER"), ExpectSave(wxString::FromUTF8(work.file("saved.qxcmd"))));
+    ASSERT_EQ(std::rename(work.file("gui.dta").c_str(), work.file("window.dta").c_str()), 0);
+    ASSERT_EQ(run_qx_file(work.path(), "saved.qxcmd"), 0) << read_text_file(work.file("saved.qxcmd"));
+    EXPECT_TRUE(same_file(work.file("gui.dta"), work.file("window.dta")));
 }
 
 } // namespace

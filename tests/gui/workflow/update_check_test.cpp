@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <wx/choice.h>
+#include <wx/datetime.h>
 #include <wx/fileconf.h>
 #include <wx/stattext.h>
 
@@ -86,11 +87,11 @@ TEST_F(UpdateCheckTest, PeriodicChecksRunWhenDueAndStartTheUpdaterWithTheAddress
         gm_check_for_updates(frame, 0);
         if (c.runs) {
             expected_calls++;
-            EXPECT_EQ(stored_last(), today) << c.what;
+            EXPECT_EQ(std::ceil(stored_last()), today) << c.what;
             EXPECT_EQ(config->ReadLong(wxS("/Gen_Pref/update-check-days"), -1), update_interval_days(c.index))
                 << c.what;
             EXPECT_EQ(config->Read(wxS("/Gen_Pref/check-for-updates-result")), "Y") << c.what;
-            EXPECT_EQ(frame->m_p_last_check_label->GetLabel(), update_day_text(today)) << c.what;
+            EXPECT_EQ(frame->m_p_last_check_label->GetLabel(), wxDateTime::Now().Format("%d-%b-%Y")) << c.what;
         } else {
             EXPECT_EQ(stored_last(), today - c.last) << c.what;
             EXPECT_EQ(frame->m_p_last_check_label->GetLabel(), update_day_text(today - c.last)) << c.what;
@@ -119,7 +120,7 @@ TEST_F(UpdateCheckTest, WithoutAnUpdaterTheUserIsToldAndTheDayStillCounts)
     /* Periodic: only logged, result "N", no box. */
     gm_check_for_updates(frame, 0);
     EXPECT_TRUE(prompts->boxes.empty()) << prompts->texts();
-    EXPECT_EQ(stored_last(), today);
+    EXPECT_EQ(std::ceil(stored_last()), today);
     EXPECT_EQ(p_app->m_p_config->Read(wxS("/Gen_Pref/check-for-updates-result")), "N");
     /* Asked for: the box. */
     gm_check_for_updates(frame, 1);
@@ -167,6 +168,35 @@ TEST_F(UpdateCheckTest, IntervalChoiceStoresItsDaysAndRightNowChecksOnce)
     ASSERT_TRUE(PumpUntil([&] { return count_lines(calls()) == 1; }, 10000));
     EXPECT_EQ(calls(), "1|" + std::string(QX_UPDATE_SERVER) + "/updates/qx12|\n");
     EXPECT_EQ(p_app->m_p_config->ReadLong(wxS("/Gen_Pref/check-for-updates"), -1), 3);
+}
+
+/* The day number changes at 12:00 UTC, the date shown does not: a check in the morning and one
+ * in the afternoon of the same day show that day, when just made and when read back. */
+TEST_F(UpdateCheckTest, TheDayShownIsTheDayOfTheCheckEitherSideOfNoon)
+{
+    ScopedEnv utc("TZ", "UTC");
+    tzset();
+    const time_t morning = 946724400, afternoon = 946731600; /* 2000-01-01 11:00 and 13:00 UTC */
+    EXPECT_NE(update_day_number(morning), update_day_number(afternoon));
+    EXPECT_EQ(update_day_text(update_julian_moment(morning)), "01-Jan-2000");
+    EXPECT_EQ(update_day_text(update_julian_moment(afternoon)), "01-Jan-2000");
+
+    ASSERT_TRUE(start());
+    const time_t midnight = time(nullptr) / 86400 * 86400;
+    for (int hour : {11, 13}) {
+        /* Read back: a weekly check made three days ago at that hour is not due yet. */
+        const time_t then = midnight - 3 * 86400 + hour * 3600;
+        p_app->m_p_config->Write(wxS("/Gen_Pref/update-last-check"), wxString::Format("%f", update_julian_moment(then)));
+        p_app->m_p_config->Write(wxS("/Gen_Pref/update-check-days"), 7L);
+        frame->m_p_c_check_for_updates->SetSelection(2);
+        gm_check_for_updates(frame, 0);
+        EXPECT_EQ(frame->m_p_last_check_label->GetLabel(), wxDateTime(then).Format("%d-%b-%Y")) << hour;
+        EXPECT_EQ(std::ceil(stored_last()), update_day_number(then)) << hour;
+    }
+    /* Just made: today's date, and the day number that decides the next check. */
+    gm_check_for_updates(frame, 1);
+    EXPECT_EQ(frame->m_p_last_check_label->GetLabel(), wxDateTime::Now().Format("%d-%b-%Y"));
+    EXPECT_EQ(std::ceil(stored_last()), update_day_number(time(nullptr)));
 }
 
 TEST(UpdateDays, JulianDayNumbersRoundUpAndChangeAtNoonUtc)
