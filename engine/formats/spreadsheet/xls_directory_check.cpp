@@ -1,6 +1,7 @@
 // The walk mirrors freexl's own: the header's sector size and first directory sector, then the
 // entries of that sector (4 of 128 bytes in a 512-byte sector, 32 in a 4,096-byte one) until an
-// entry named "Workbook" or "Book".
+// entry named "Workbook" or "Book"; then the record headers of that stream, in the mini stream
+// when it is no longer than the header's cut-off, else in sectors of its own.
 #include "engine/formats/spreadsheet/xls_directory_check.h"
 
 #include <cstdio>
@@ -29,6 +30,132 @@ std::string ascii_name(const unsigned char *entry, size_t bytes) {
     return name;
 }
 
+// The sectors of the container, and the place in the file of each byte of the workbook stream.
+class Container {
+public:
+    Container(std::FILE *f, const unsigned char *header, size_t sector) : f_(f), sector_(sector) {
+        // The allocation table's sectors: 109 listed in the header, the rest in a chain of lists.
+        const uint32_t count = get32(header + 44);
+        for (uint32_t i = 0; i < 109 && fat_sectors_.size() < count; ++i) fat_sectors_.push_back(get32(header + 76 + 4 * i));
+        std::vector<unsigned char> list(sector);
+        for (uint32_t next = get32(header + 68), lists = 0; fat_sectors_.size() < count && next < kLast && lists < count;
+             ++lists) {
+            if (!read_sector(next, list.data())) break;
+            for (size_t i = 0; i + 1 < sector / 4 && fat_sectors_.size() < count; ++i)
+                fat_sectors_.push_back(get32(list.data() + 4 * i));
+            next = get32(list.data() + sector - 4);
+        }
+    }
+
+    // The chain of sectors from `first`, through the allocation table; false when it is broken.
+    bool chain(uint32_t first, std::vector<uint32_t> &out) {
+        out.clear();
+        for (uint32_t s = first; s < kLast;) {
+            if (out.size() > sectors_in_file()) return false;  // a loop
+            out.push_back(s);
+            if (!fat_entry(s, s)) return false;
+        }
+        return true;
+    }
+
+    // The workbook in the mini stream: its 64-byte sectors from `first`, through the mini table
+    // whose chain starts at `mini_table`; the mini stream is the root entry's chain.
+    bool mini_chain(uint32_t first, uint32_t root_first, uint32_t mini_table) {
+        std::vector<uint32_t> table;
+        if (!chain(root_first, root_) || !chain(mini_table, table)) return false;
+        std::vector<unsigned char> block(sector_);
+        std::vector<uint32_t> next;
+        for (uint32_t s : table) {
+            if (!read_sector(s, block.data())) return false;
+            for (size_t i = 0; i < sector_ / 4; ++i) next.push_back(get32(block.data() + 4 * i));
+        }
+        mini_ = true;
+        stream.clear();
+        for (uint32_t s = first; s < kLast;) {
+            if (s >= next.size() || stream.size() > next.size()) return false;
+            stream.push_back(s);
+            s = next[s];
+        }
+        return true;
+    }
+
+    // The byte at `at` of the workbook stream; false past its sectors or on a read error.
+    bool byte_at(uint64_t at, unsigned char &b) {
+        uint64_t place;
+        if (mini_) {
+            const uint64_t k = at / 64;
+            if (k >= stream.size()) return false;
+            const uint64_t in_mini = uint64_t{stream[k]} * 64 + at % 64;
+            if (in_mini / sector_ >= root_.size()) return false;
+            place = (uint64_t{root_[in_mini / sector_]} + 1) * sector_ + in_mini % sector_;
+        } else {
+            if (at / sector_ >= stream.size()) return false;
+            place = (uint64_t{stream[at / sector_]} + 1) * sector_ + at % sector_;
+        }
+        if (place / sector_ != cached_) {
+            cache_.resize(sector_);
+            if (std::fseek(f_, static_cast<long>(place / sector_ * sector_), SEEK_SET) != 0 ||
+                std::fread(cache_.data(), 1, sector_, f_) != sector_)
+                return false;
+            cached_ = place / sector_;
+        }
+        b = cache_[place % sector_];
+        return true;
+    }
+
+    std::vector<uint32_t> stream;  // the workbook's sectors (mini sectors in the mini stream)
+
+private:
+    static constexpr uint32_t kLast = 0xFFFFFFFA;  // markers of free, end and table sectors
+
+    size_t sectors_in_file() {
+        if (file_sectors_ == 0 && std::fseek(f_, 0, SEEK_END) == 0) file_sectors_ = static_cast<size_t>(std::ftell(f_)) / sector_ + 1;
+        return file_sectors_;
+    }
+    bool read_sector(uint32_t s, unsigned char *out) {
+        return std::fseek(f_, static_cast<long>((uint64_t{s} + 1) * sector_), SEEK_SET) == 0 &&
+               std::fread(out, 1, sector_, f_) == sector_;
+    }
+    bool fat_entry(uint32_t s, uint32_t &next) {
+        const size_t per = sector_ / 4;
+        if (s / per >= fat_sectors_.size()) return false;
+        unsigned char b[4];
+        if (std::fseek(f_, static_cast<long>((uint64_t{fat_sectors_[s / per]} + 1) * sector_ + s % per * 4), SEEK_SET) != 0 ||
+            std::fread(b, 1, 4, f_) != 4)
+            return false;
+        next = get32(b);
+        return true;
+    }
+
+    std::FILE *f_;
+    size_t sector_;
+    size_t file_sectors_ = 0;
+    std::vector<uint32_t> fat_sectors_, root_;
+    bool mini_ = false;
+    std::vector<unsigned char> cache_;
+    uint64_t cached_ = UINT64_MAX;
+};
+
+// freexl sizes a sheet's cells by its DIMENSION record and takes a second one as new dimensions
+// without new room for the cells: it then reads and writes past them. A sheet (from one BOF
+// record to the next) gives its dimensions once.
+Status check_sheet_records(Container &c, uint32_t size, const std::string &path) {
+    int dimensions = 0;
+    for (uint64_t at = 0; at + 4 <= size;) {
+        unsigned char h[4];
+        for (int i = 0; i < 4; ++i)
+            if (!c.byte_at(at + static_cast<uint64_t>(i), h[i])) return Status::ok();
+        const uint32_t type = get16(h), length = get16(h + 2);
+        if (type == 0 && length == 0) break;
+        if (type == 0x0809) dimensions = 0;
+        if (type == 0x0200 && ++dimensions > 1)
+            return read_failure(Error::kBadInput, path, "a sheet of it gives its dimensions twice (its workbook "
+                                                        "stream is damaged at byte " + std::to_string(at) + ")");
+        at += 4 + length;
+    }
+    return Status::ok();
+}
+
 }  // namespace
 
 Status check_xls_directory(const std::string &path) {
@@ -48,6 +175,7 @@ Status check_xls_directory(const std::string &path) {
     if (std::fseek(f.get(), static_cast<long>((directory + 1) * sector), SEEK_SET) != 0 ||
         std::fread(block.data(), 1, sector, f.get()) != sector)
         return Status::ok();  // freexl refuses a directory it cannot read
+    const unsigned char *root = nullptr, *workbook = nullptr;
     for (size_t i = 0; i < sector / kEntryBytes; ++i) {
         const unsigned char *entry = block.data() + i * kEntryBytes;
         const uint32_t bytes = get16(entry + kNameField);
@@ -55,9 +183,21 @@ Status check_xls_directory(const std::string &path) {
             return read_failure(Error::kBadInput, path, "its directory is damaged (entry " + std::to_string(i + 1) +
                                                              " gives its name " + std::to_string(bytes) + " bytes)");
         const std::string name = ascii_name(entry, bytes);
-        if (name == "Workbook" || name == "Book") break;
+        if (name == "Root Entry") root = entry;
+        if (name == "Workbook" || name == "Book") {
+            workbook = entry;
+            break;
+        }
     }
-    return Status::ok();
+    if (workbook == nullptr) return Status::ok();  // freexl finds no workbook
+    Container c(f.get(), header, sector);
+    const uint32_t size = get32(workbook + 120);
+    if (size <= get32(header + 56)) {
+        if (root == nullptr || !c.mini_chain(get32(workbook + 116), get32(root + 116), get32(header + 60))) return Status::ok();
+    } else if (!c.chain(get32(workbook + 116), c.stream)) {
+        return Status::ok();
+    }
+    return check_sheet_records(c, size, path);
 }
 
 }  // namespace qxe::sheet

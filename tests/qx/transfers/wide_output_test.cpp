@@ -34,7 +34,7 @@ TEST(WideOutputTest, EachWriterKnowsItsVariableLimit)
     for (const Case &c : {Case{"", "wide.xpt", 9999, "holds at most 9999 variables"},
                           Case{"", "wide.sas7bdat", 3062, "a SAS data set holds at most 32767"},
                           Case{"", "wide.dta", 32767, "holds at most 32767 variables"},
-                          Case{"matlab", "wide.mat", 0, ""}, Case{"rdata", "wide.RData", 0, ""}}) {
+                          Case{"matlab", "wide.mat", 0, ""}, Case{"", "wide.RData", 0, ""}}) {
         SCOPED_TRACE(c.output);
         const std::vector<int> widths = c.limit > 0 ? std::vector<int>{c.limit, c.limit + 1} : std::vector<int>{kWiderThanAny};
         for (int columns : widths) {
@@ -60,7 +60,7 @@ TEST(WideOutputTest, EachWriterKnowsItsVariableLimit)
                 // scipy reads a level 5 MAT-file, R its workspace: every variable, the last in place.
                 const std::string name = "v" + std::to_string(columns - 1);
                 RunResult back =
-                    std::string(c.tag) == "matlab"
+                    std::string(c.output) == "wide.mat"
                         ? qx_test::run_program("/usr/bin/python3",
                                                {"-c", "import scipy.io\nm = scipy.io.loadmat('wide.mat')\n"
                                                       "print(len([k for k in m if not k.startswith('__')]), int(m['" +
