@@ -1,7 +1,8 @@
 // The walk mirrors freexl's own: the header's sector size and first directory sector, then the
 // entries of that sector (4 of 128 bytes in a 512-byte sector, 32 in a 4,096-byte one) until an
-// entry named "Workbook" or "Book"; then the record headers of that stream, in the mini stream
-// when it is no longer than the header's cut-off, else in sectors of its own.
+// entry named "Workbook" or "Book"; then the record headers of that stream, read as freexl reads
+// them: from the start of the mini stream when the workbook is no longer than the header's
+// cut-off, else through its own chain of sectors.
 #include "engine/formats/spreadsheet/xls_directory_check.h"
 
 #include <cstdio>
@@ -58,40 +59,10 @@ public:
         return true;
     }
 
-    // The workbook in the mini stream: its 64-byte sectors from `first`, through the mini table
-    // whose chain starts at `mini_table`; the mini stream is the root entry's chain.
-    bool mini_chain(uint32_t first, uint32_t root_first, uint32_t mini_table) {
-        std::vector<uint32_t> table;
-        if (!chain(root_first, root_) || !chain(mini_table, table)) return false;
-        std::vector<unsigned char> block(sector_);
-        std::vector<uint32_t> next;
-        for (uint32_t s : table) {
-            if (!read_sector(s, block.data())) return false;
-            for (size_t i = 0; i < sector_ / 4; ++i) next.push_back(get32(block.data() + 4 * i));
-        }
-        mini_ = true;
-        stream.clear();
-        for (uint32_t s = first; s < kLast;) {
-            if (s >= next.size() || stream.size() > next.size()) return false;
-            stream.push_back(s);
-            s = next[s];
-        }
-        return true;
-    }
-
     // The byte at `at` of the workbook stream; false past its sectors or on a read error.
     bool byte_at(uint64_t at, unsigned char &b) {
-        uint64_t place;
-        if (mini_) {
-            const uint64_t k = at / 64;
-            if (k >= stream.size()) return false;
-            const uint64_t in_mini = uint64_t{stream[k]} * 64 + at % 64;
-            if (in_mini / sector_ >= root_.size()) return false;
-            place = (uint64_t{root_[in_mini / sector_]} + 1) * sector_ + in_mini % sector_;
-        } else {
-            if (at / sector_ >= stream.size()) return false;
-            place = (uint64_t{stream[at / sector_]} + 1) * sector_ + at % sector_;
-        }
+        if (at / sector_ >= stream.size()) return false;
+        const uint64_t place = (uint64_t{stream[at / sector_]} + 1) * sector_ + at % sector_;
         if (place / sector_ != cached_) {
             cache_.resize(sector_);
             if (std::fseek(f_, static_cast<long>(place / sector_ * sector_), SEEK_SET) != 0 ||
@@ -103,7 +74,7 @@ public:
         return true;
     }
 
-    std::vector<uint32_t> stream;  // the workbook's sectors (mini sectors in the mini stream)
+    std::vector<uint32_t> stream;  // the sectors the workbook is read from
 
 private:
     static constexpr uint32_t kLast = 0xFFFFFFFA;  // markers of free, end and table sectors
@@ -130,8 +101,7 @@ private:
     std::FILE *f_;
     size_t sector_;
     size_t file_sectors_ = 0;
-    std::vector<uint32_t> fat_sectors_, root_;
-    bool mini_ = false;
+    std::vector<uint32_t> fat_sectors_;
     std::vector<unsigned char> cache_;
     uint64_t cached_ = UINT64_MAX;
 };
@@ -192,11 +162,11 @@ Status check_xls_directory(const std::string &path) {
     if (workbook == nullptr) return Status::ok();  // freexl finds no workbook
     Container c(f.get(), header, sector);
     const uint32_t size = get32(workbook + 120);
-    if (size <= get32(header + 56)) {
-        if (root == nullptr || !c.mini_chain(get32(workbook + 116), get32(root + 116), get32(header + 60))) return Status::ok();
-    } else if (!c.chain(get32(workbook + 116), c.stream)) {
-        return Status::ok();
-    }
+    // A workbook no longer than the cut-off lies in the mini stream, which freexl reads whole and
+    // takes the workbook from its start, as one run of bytes.
+    const bool mini = size <= get32(header + 56);
+    if (mini && root == nullptr) return Status::ok();
+    if (!c.chain(get32((mini ? root : workbook) + 116), c.stream)) return Status::ok();
     return check_sheet_records(c, size, path);
 }
 

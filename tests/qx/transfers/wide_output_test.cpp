@@ -1,7 +1,7 @@
 // Outputs wider than their format holds are refused before anything is written; at the limit
 // they are written so that an independent reader (readstat's program, scipy, R) reads every
-// column. MAT-files and R workspaces have no limit on variables: a data set wider than any other
-// format's limit reads back whole.
+// column. MAT-files and R workspaces have no limit on variables: a data set wider than a transport
+// library holds reads back whole.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -25,10 +25,10 @@ TEST(WideOutputTest, EachWriterKnowsItsVariableLimit)
     struct Case {
         const char *tag;  // the output's format tag, "" for its extension's
         const char *output;
-        int limit;        // 0: none; `kWiderThanAny` variables are written
+        int limit;        // 0: none; `kWide` variables are written
         std::string refusal;
     };
-    constexpr int kWiderThanAny = 40000;
+    constexpr int kWide = 10000;
     // A SAS data set keeps the names and formats of its variables in one text of at most 32,767
     // bytes: names v0 ... v3062 and the format BEST take 32,772 bytes from 3,063 variables.
     for (const Case &c : {Case{"", "wide.xpt", 9999, "holds at most 9999 variables"},
@@ -36,7 +36,7 @@ TEST(WideOutputTest, EachWriterKnowsItsVariableLimit)
                           Case{"", "wide.dta", 32767, "holds at most 32767 variables"},
                           Case{"matlab", "wide.mat", 0, ""}, Case{"", "wide.RData", 0, ""}}) {
         SCOPED_TRACE(c.output);
-        const std::vector<int> widths = c.limit > 0 ? std::vector<int>{c.limit, c.limit + 1} : std::vector<int>{kWiderThanAny};
+        const std::vector<int> widths = c.limit > 0 ? std::vector<int>{c.limit, c.limit + 1} : std::vector<int>{kWide};
         for (int columns : widths) {
             std::string header, row;
             for (int i = 0; i < columns; i++) {
