@@ -68,6 +68,7 @@ struct Column : rstat::SpooledColumn {
     using SpooledColumn::SpooledColumn;
     bool date_kind = false;
     bool as_text = false;  // a date kind written as text
+    uint64_t cell_bytes = 0;                 // level 5 strings: bytes of the cells' elements
     std::vector<double> numbers;             // during its pass
     std::vector<std::u16string> texts;       // during its pass
 };
@@ -112,7 +113,35 @@ private:
 
     Status spool_string(Column &col, std::string_view s) {
         col.max_len = std::max(col.max_len, s.size());
+        if (version_ == 5) col.cell_bytes += cell_element_bytes(s);
         return put_string(s);
+    }
+
+    // Bytes of a level 5 cell holding the text as UTF-16: the tag, array flags, dimensions, an
+    // empty name and the data's tag (56), then the characters padded to 8 bytes.
+    static uint64_t cell_element_bytes(std::string_view s) {
+        uint64_t units = 0;
+        for (const char ch : s) {
+            const auto b = static_cast<unsigned char>(ch);
+            units += (b & 0xC0) != 0x80 ? 1 : 0;  // a character starts
+            units += b >= 0xF0 ? 1 : 0;           // and takes two units
+        }
+        return 56 + (2 * units + 7) / 8 * 8;
+    }
+
+    // A level 5 file sizes each array in 32 bits: an array of 4 GB or more cannot be written.
+    Status check_level5_sizes() const {
+        constexpr uint64_t kLimit = 0xFFFFFFFFULL, kHeader = 256;  // an array's header with its name
+        for (const Column &c : columns_) {
+            const uint64_t bytes =
+                kHeader + (c.is_string ? c.cell_bytes : static_cast<uint64_t>(rows_) * sizeof(double));
+            if (bytes > kLimit)
+                return write_failure(Error::kUnsuitable, path_,
+                                     "variable " + c.name + " would take " + std::to_string(bytes) +
+                                         " bytes; an array of a level 5 MAT-file holds at most 4 GB "
+                                         "(Matlab - 7 dataset holds more)");
+        }
+        return Status::ok();
     }
 
     Status spool_number(Column &, uint8_t m, double v) {
@@ -135,6 +164,7 @@ private:
         if (!st) return st;
         if (rows_ > std::numeric_limits<int>::max())
             return write_failure(Error::kNotSupported, path_, "too many records for a MAT-file");
+        if (version_ == 5 && !(st = check_level5_sizes())) return st;
         // matio opens the file by name, and the HDF5 library under a 7.3 file cannot work in a
         // file that has none (the output's temporary may be unnamed): the file is built in a
         // private named temporary and copied into the output.

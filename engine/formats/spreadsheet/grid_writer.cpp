@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/char_utf8.h"
+#include "engine/formats/spreadsheet/spool_copy.h"
 #include "engine/options/option_ids.h"
 
 namespace qxe::sheet {
@@ -101,13 +102,8 @@ Status GridWriter::write_bytes(const void *data, size_t n) const {
 }
 
 Status GridWriter::copy_spool(std::FILE *spool) const {
-    std::rewind(spool);
-    char block[1 << 16];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, spool)) > 0) {
-        const Status st = write_bytes(block, n);
-        if (!st) return st;
-    }
+    std::string error;
+    if (!copy_spool_file(spool, out_, error)) return write_failure(Error::kWrite, path_, error);
     return Status::ok();
 }
 

@@ -62,7 +62,8 @@ protected:
     int64_t record() const { return record_; }
     Status failure(Error e, const std::string &what) const;
     Status write_bytes(const void *data, size_t n) const;
-    // Copies a spool of records from its start to `out()`.
+    // Copies a spool of records from its start to `out()`; a spool that cannot be read back to
+    // its end fails the output.
     Status copy_spool(std::FILE *spool) const;
 
     // Texts of an 8-bit workbook are in a code page: the Windows Western one (1252) or the DOS

@@ -235,14 +235,7 @@ protected:
         zipFile z = zip_;
         zip_ = nullptr;
         if (zipClose(z, nullptr) != ZIP_OK) return failure(Error::kWrite, "the package cannot be completed");
-        std::rewind(spool_);
-        char block[1 << 16];
-        size_t n;
-        while ((n = std::fread(block, 1, sizeof block, spool_)) > 0) {
-            st = write_bytes(block, n);
-            if (!st) return st;
-        }
-        return Status::ok();
+        return copy_spool(spool_);
     }
 
 private:

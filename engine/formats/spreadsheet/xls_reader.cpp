@@ -11,6 +11,7 @@
 #include "engine/core/dictionary.h"
 #include "engine/core/value_convert.h"
 #include "engine/formats/spreadsheet/spreadsheet_internal.h"
+#include "engine/formats/spreadsheet/xls_directory_check.h"
 
 namespace qxe::sheet {
 
@@ -39,6 +40,8 @@ public:
 
     Status open(const std::string &path) {
         path_ = path;
+        const Status checked = check_xls_directory(path);
+        if (!checked) return checked;
         const int r = freexl_open(path.c_str(), &handle_);
         if (r != FREEXL_OK) return read_failure(Error::kBadInput, path, freexl_problem(r));
         unsigned int info = 0;

@@ -17,6 +17,7 @@
 #include "engine/formats/spreadsheet/compound_file.h"
 #include "engine/formats/spreadsheet/grid_writer.h"
 #include "engine/formats/spreadsheet/le_bytes.h"
+#include "engine/formats/spreadsheet/spool_copy.h"
 
 namespace qxe::sheet {
 
@@ -191,8 +192,8 @@ protected:
 
         std::string error;
         const bool ok = write_compound_file(out(), u"Workbook", globals + sheets_size, [&]() {
-            return write_bytes(head.data(), head.size()) && copy_file(sst_file_) && write_bytes(eof.data(), eof.size()) &&
-                   copy_file(sheets_file_);
+            return write_bytes(head.data(), head.size()) && copy_spool_file(sst_file_, out(), error) &&
+                   write_bytes(eof.data(), eof.size()) && copy_spool_file(sheets_file_, out(), error);
         }, error);
         if (!ok) return failure(Error::kWrite, error.empty() ? "the disk refused the data" : error);
         return Status::ok();
@@ -226,15 +227,6 @@ private:
         if (!b.empty() && std::fwrite(b.data(), 1, b.size(), sheets_file_) != b.size())
             return failure(Error::kWrite, "the temporary file refused the data");
         return Status::ok();
-    }
-
-    bool copy_file(std::FILE *f) const {
-        std::rewind(f);
-        char block[1 << 16];
-        size_t n;
-        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-            if (!write_bytes(block, n)) return false;
-        return !std::ferror(f);
     }
 
     // Fonts, formats, cell formats and the sheet window: the global part up to the sheets' list.

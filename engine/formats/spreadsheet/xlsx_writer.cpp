@@ -13,6 +13,7 @@
 #include <set>
 
 #include "common/text_nocase.h"
+#include "engine/formats/spreadsheet/spool_copy.h"
 #include "engine/formats/spreadsheet/spreadsheet_internal.h"
 #include "engine/options/option_ids.h"
 
@@ -153,13 +154,8 @@ public:
         book_ = nullptr;
         const lxw_error e = workbook_close(book);
         if (e != LXW_NO_ERROR) return library_failure(e);
-        {
-            std::rewind(spool_);
-            char buf[1 << 16];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, spool_)) > 0)
-                if (std::fwrite(buf, 1, n, out_) != n) return write_failure(Error::kWrite, path_, "the copy failed");
-        }
+        std::string error;
+        if (!copy_spool_file(spool_, out_, error)) return write_failure(Error::kWrite, path_, error);
         if (ctx.warn && extended_missing_ > 0)
             ctx.warn(std::to_string(extended_missing_) + " extended missing values (.A to .Z, ._) were written as empty "
                      "cells: a workbook has no missing codes");

@@ -220,6 +220,9 @@ Status SchemaTextWriter::setup_columns(const Dictionary &dict) {
         cols_.push_back(std::move(c));
     }
     if (cols_.empty()) return fail(Error::kUnsuitable, "No variables to write");
+    if (with_schema_ && cols_.size() > Schema::kMaxVariables)
+        return fail(Error::kUnsuitable, "A QX schema describes at most " + std::to_string(Schema::kMaxVariables) +
+                                            " variables; the output would have " + std::to_string(cols_.size()));
     // The schema names every variable; two with one name could not be read back.
     std::vector<const std::string *> names;
     for (const Column &c : cols_) names.push_back(&c.name);

@@ -138,6 +138,13 @@ TEST(XlsReader, DamagedFilesFailClearly) {
         ASSERT_FALSE(r.status) << keep;
         EXPECT_EQ(r.status.message.rfind("Cannot read " + cut + ": ", 0), 0u) << r.status.message;
     }
+    // The container's first directory entry giving its name more bytes than the entry holds.
+    std::string bad = xls;
+    const size_t entry = 512 + 512 * (static_cast<unsigned char>(xls[48]) | static_cast<unsigned char>(xls[49]) << 8);
+    bad[entry + 64] = bad[entry + 65] = '\xFF';
+    const std::string bad_path = dir.file("bad.xls", bad);
+    r = read_book(f, QXF_EXCEL97, bad_path);
+    EXPECT_EQ(r.status.message, "Cannot read " + bad_path + ": its directory is damaged (entry 1 gives its name 65535 bytes)");
     // An Excel 2.1 worksheet that stops after its first record.
     const std::string biff2 = dir.file("old.xls", std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8));
     r = read_book(f, QXF_EXCEL, biff2);
