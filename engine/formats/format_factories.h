@@ -92,4 +92,13 @@ std::unique_ptr<Writer> make_gdt_writer();
 std::unique_ptr<Reader> open_rec_reader(const std::string &path, DriverContext &ctx, Status &st);
 std::unique_ptr<Writer> make_rec_writer();
 
+// ---- systat/systat_driver.cpp: SYSTAT rectangular data files (.syd, .sys) --------------------------
+std::unique_ptr<Reader> open_syd_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_syd_writer();
+
+// ---- splus/splus_driver.cpp: S-PLUS binary objects (data frames) -----------------------------------
+std::unique_ptr<Reader> open_sobject_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_sobject_writer();  // high-low byte order when the output asks for it
+bool sniff_sobject(const unsigned char *head, size_t n);  // "\0S data\1"
+
 }  // namespace qxe::formats

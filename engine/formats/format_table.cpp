@@ -30,6 +30,8 @@ constexpr int kStataMaxVariables = 32767;
 constexpr int kSas7bdatMaxVariables = 4095;
 // A dBASE IV or FoxPro table holds 255 fields (a dBASE III table 128: its writer checks that).
 constexpr int kDbfMaxFields = 255;
+// The most variables a SYSTAT data file's readers take.
+constexpr int kSydMaxVariables = 8192;
 
 // In the order of the codes (find_format searches by halves).
 constexpr FormatEntry kFormats[] = {
@@ -53,8 +55,10 @@ constexpr FormatEntry kFormats[] = {
     {.code = QXF_STATA, .name = "Stata", .output_types = kStataTypes,
      .sniff = sniff_dta, .open_reader = open_dta_reader, .make_writer = make_dta_writer,
      .max_variables = kStataMaxVariables},
-    {.code = QXF_SYSTAT, .name = "Systat"},
-    {.code = QXF_SPLUS, .name = "S-Plus"},
+    {.code = QXF_SYSTAT, .name = "Systat", .output_types = kDoublesOnly, .open_reader = open_syd_reader, .make_writer = make_syd_writer,
+     .max_variables = kSydMaxVariables},
+    {.code = QXF_SPLUS, .name = "S-Plus", .sniff = sniff_sobject, .open_reader = open_sobject_reader,
+     .make_writer = make_sobject_writer},
     {.code = QXF_DELIMITED, .name = "ASCII/Text File - Delimited", .free_kind = true,
      .open_reader = open_delimited_reader, .make_writer = make_delimited_writer},
     {.code = QXF_FIXED, .name = "Fixed Format ASCII File",

@@ -284,8 +284,8 @@ TEST(TransferRoad, BadHandlesAndCallsOutOfOrder) {
     EXPECT_EQ(QX_CloseFiles(env.h), 0);
     EXPECT_EQ(QX_OpenInputFile(env.h, 18, "/nonexistent/file.csv"), -1);
     EXPECT_EQ(QX_OpenInputFile(env.h, 18, "/tmp"), -1);
-    EXPECT_EQ(QX_OpenInputFile(env.h, 16, "/etc/hostname"), -5);
-    EXPECT_STREQ(QX_GetErrorMsg(env.h), "Systat is not supported");
+    EXPECT_EQ(QX_OpenInputFile(env.h, 21, "/etc/hostname"), -5);
+    EXPECT_STREQ(QX_GetErrorMsg(env.h), "SigmaPlot File is not supported");
 }
 
 TEST(TransferRoad, EnvironmentsAreIndependent) {
@@ -314,7 +314,7 @@ TEST(TransferRoad, OutputsNotBuiltYetFailClearlyAndWriteNothing) {
         const char *message;
     } cases[] = {
         {47, 0, "all.fix", "ASCII/Text File - Fixed Format (All Schemas) is not supported"},
-        {16, 0, "out.syd", "Systat is not supported"},
+        {21, 0, "out.jnb", "SigmaPlot File is not supported"},
         {46, 1, "out.qxs", "ASCII/Text File - Fixed Format (QX Schema) with SAS, SPSS or Stata programs is not supported"},
         {55, 7, "out.qxsd", "ASCII/Text File - Delimited (QX Schema) with SAS, SPSS or Stata programs is not supported"},
     };

@@ -104,14 +104,14 @@ TEST_F(DbListingsProgramTest, ListingsOfRealFilesAndTheirErrors)
                        "variable \"first name\" 2 12 string 0\nend\n");
     Put("survey.csv", "id,first name\n1,Ann\n2,Bob\n");
     Put("people.csv", "id,name\n1,Ann\n");
-    Put("book.syd", "x");
+    Put("book.jnb", "x");
     RunResult r = Script("vars survey.qxsd list.txt -t -o\n"
                          "keep id\n"
                          "vars people.csv\n"
                          "varlab people.csv\n"
                          "tables survey.qxsd\n"
-                         "varlab book.syd\n"
-                         "vars book.syd\n"
+                         "varlab book.jnb\n"
+                         "vars book.jnb\n"
                          "tables nothing.zzz\n");
     EXPECT_EQ(r.status, status_for_errors(1)) << r.err;
     EXPECT_EQ(Get("list.txt"), "id,            byte      // Person id\n\"first name\",  string    \n");
@@ -121,8 +121,8 @@ TEST_F(DbListingsProgramTest, ListingsOfRealFilesAndTheirErrors)
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.out, "Sorry, no labels were found in the file\n"
-                     "cannot open book.syd\nSystat is not supported\n");
-    EXPECT_NE(r.err.find("Cannot open book.syd\n\nSystat is not supported\n"), std::string::npos);
+                     "cannot open book.jnb\nSigmaPlot File is not supported\n");
+    EXPECT_NE(r.err.find("Cannot open book.jnb\n\nSigmaPlot File is not supported\n"), std::string::npos);
     EXPECT_NE(r.err.find("Invalid extension or file-tag: zzz\n"), std::string::npos);
 }
 

@@ -37,7 +37,7 @@ protected:
         Put("survey.qxsd", kSchema);
         Put("survey.csv", kData);
         Put("plain.csv", "a,b\n1,x\n");
-        Put("systat.syd", "not really\n");
+        Put("sigma.jnb", "not really\n");
     }
     void TearDown() override { release_pending_text(&drop_keep_text); }
     static void Put(const std::string &name, const std::string &text)
@@ -148,11 +148,11 @@ TEST_F(ListingsTest, InputsThatCannotBeListed)
     EXPECT_EQ(messages.errors(), 1);
 
     message_capture unsupported;
-    EXPECT_EQ(Vars({"systat.syd", "out.txt"}), -1);
-    EXPECT_EQ(unsupported.text(), "Cannot open systat.syd\n\nSystat is not supported\n");
+    EXPECT_EQ(Vars({"sigma.jnb", "out.txt"}), -1);
+    EXPECT_EQ(unsupported.text(), "Cannot open sigma.jnb\n\nSigmaPlot File is not supported\n");
     EXPECT_FALSE(std::filesystem::exists("out.txt"));
-    EXPECT_EQ(tables_command("systat.syd"), -1);
-    EXPECT_NE(unsupported.text().find("cannot open systat.syd\n\nSystat is not supported\n"),
+    EXPECT_EQ(tables_command("sigma.jnb"), -1);
+    EXPECT_NE(unsupported.text().find("cannot open sigma.jnb\n\nSigmaPlot File is not supported\n"),
               std::string::npos);
 
     message_capture missing;
@@ -166,8 +166,8 @@ TEST_F(ListingsTest, VarlabWritesToStandardOutput)
     message_capture messages;
     EXPECT_EQ(capture_stdout([] { EXPECT_EQ(varlab_command("survey.qxsd"), 0); }),
               "Sorry, no labels were found in the file\n");
-    EXPECT_EQ(capture_stdout([] { EXPECT_EQ(varlab_command("systat.syd"), -1); }),
-              "cannot open systat.syd\nSystat is not supported\n");
+    EXPECT_EQ(capture_stdout([] { EXPECT_EQ(varlab_command("sigma.jnb"), -1); }),
+              "cannot open sigma.jnb\nSigmaPlot File is not supported\n");
     EXPECT_EQ(messages.errors(), 0) << "varlab's own failures are not counted";
     EXPECT_EQ(capture_stdout([] { EXPECT_EQ(varlab_command("book.zzz"), -1); }), "");
     EXPECT_EQ(messages.text(), "Invalid extension or file-tag: zzz\n");

@@ -117,7 +117,7 @@ TEST_F(CombineTest, FailuresAreReportedAndCounted)
         std::vector<std::string> words;
         const char *message;
     };
-    write_text(path("in/d.syd"), "not really\n");
+    write_text(path("in/d.jnb"), "not really\n");
     // A file that fails in the middle of its records.
     std::filesystem::create_directory(path("bad"));
     write_text(path("bad/bad.qxsd"), "qx-schema 1\ndata \"bad.txt\"\nlayout delimited\n"
@@ -128,8 +128,8 @@ TEST_F(CombineTest, FailuresAreReportedAndCounted)
         {{"nofolder/*.csv", "out.csv"}, "No input files found: nofolder/*.csv"},
         {{"in/*.CSV", "out.csv"}, "No input files found: in/*.CSV"}, // names keep their case
         {{"in/*.csv", "out.csv", "-fz"}, "Cannot find reference file: z"},
-        {{"in/*.syd", "out.csv"}, "Cannot open input file in/d.syd"},
-        {{"in/*.csv", "out.syd"}, "Error opening output file: out.syd"},
+        {{"in/*.jnb", "out.csv"}, "Cannot open input file in/d.jnb"},
+        {{"in/*.csv", "out.jnb"}, "Error opening output file: out.jnb"},
         {{"bad/*.qxsd", "out.csv"}, "Error Reading: "},
     };
     for (const Case &c : cases) {

@@ -488,12 +488,12 @@ TEST_F(TransferE2ETest, GeneratedDataGoesThereAndBack)
     EXPECT_EQ(qx_test::count_of(Get("one.csv"), "\n"), 11);
 
     // A failed generation is shown on standard output and counted; nothing is written.
-    r = Script("gen g.xyz\ngen g.syd 2 5\ngen no/such/g.csv\n");
+    r = Script("gen g.xyz\ngen g.jnb 2 5\ngen no/such/g.csv\n");
     EXPECT_EQ(r.status, status_for_errors(4)) << r.err << r.out;
     EXPECT_NE(r.err.find("Invalid extension: g.xyz"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Error "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("cases and"), std::string::npos) << r.out;
-    EXPECT_FALSE(Has("g.xyz") || Has("g.syd") || Has("no"));
+    EXPECT_FALSE(Has("g.xyz") || Has("g.jnb") || Has("no"));
 }
 
 TEST_F(TransferE2ETest, BadInputFailsCleanly)
@@ -508,7 +508,7 @@ TEST_F(TransferE2ETest, BadInputFailsCleanly)
         {{"in.csv", "no/such/out.csv"}, ""},
         {{"in.xyz", "out.csv"}, "Invalid extension or file-tag: xyz"},
         {{"in.csv", "out.xyz"}, "Error in transfer command"},
-        {{"in.csv", "out.syd"}, "is not supported"},
+        {{"in.csv", "out.jnb"}, "is not supported"},
         {{"in.csv", "out.fix"}, "is not supported"},
         {{"in.csv", "delim"}, "Error in transfer command"},
     };

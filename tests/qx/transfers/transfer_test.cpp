@@ -354,18 +354,18 @@ TEST_F(TransferTest, NoSpinnerIntoAPipe)
 TEST_F(TransferTest, UnsupportedFormatsFailWithTheEngineText)
 {
     write_text(path("in.csv"), people_csv());
-    write_text(path("in.syd"), "not really systat");
+    write_text(path("in.jnb"), "not really a SigmaPlot file");
     {
         message_capture capture;
-        EXPECT_EQ(copy({"in.csv", "out.syd"}), -1);
+        EXPECT_EQ(copy({"in.csv", "out.jnb"}), -1);
         EXPECT_NE(capture.text().find("is not supported\n"), std::string::npos) << capture.text();
         EXPECT_EQ(capture.errors(), 1) << capture.text();
-        EXPECT_FALSE(exists(path("out.syd")));
+        EXPECT_FALSE(exists(path("out.jnb")));
     }
     {
         message_capture capture;
-        EXPECT_EQ(copy({"in.syd", "out.txt"}), -1);
-        EXPECT_NE(capture.text().find("Error opening input file: in.syd\nSystat is not supported\n"), std::string::npos)
+        EXPECT_EQ(copy({"in.jnb", "out.txt"}), -1);
+        EXPECT_NE(capture.text().find("Error opening input file: in.jnb\nSigmaPlot File is not supported\n"), std::string::npos)
             << capture.text();
         EXPECT_EQ(capture.errors(), 2);
     }

@@ -215,9 +215,9 @@ TEST_F(TestDataTest, FailuresAreShownAndCountedAndLeaveNoFile)
     EXPECT_EQ(out.find("cases and"), std::string::npos) << out;
     EXPECT_EQ(out.back(), '\n');
     // A format the engine does not have.
-    out = capture_stdout([] { EXPECT_NE(generate_test_data(QXF_SYSTAT, "g.syd", 2, 10), 0); });
+    out = capture_stdout([] { EXPECT_NE(generate_test_data(QXF_SIGMAPLOT, "g.jnb", 2, 10), 0); });
     EXPECT_NE(out.find("is not supported"), std::string::npos) << out;
-    EXPECT_FALSE(std::filesystem::exists("g.syd"));
+    EXPECT_FALSE(std::filesystem::exists("g.jnb"));
 
     EXPECT_EQ(messages.errors(), 3);
     EXPECT_EQ(messages.text(), "") << "not logged";

@@ -1,0 +1,36 @@
+// The S-PLUS family's private declarations: the reader and writer of S-PLUS binary objects (the
+// files an S-PLUS data directory keeps, one object a file) and the constants of their layout.
+// splus_driver.cpp hands them to the table of formats.
+//
+// An object file starts with the eight bytes "\0S data\1", then the object: its mode code and
+// length as 32-bit integers in the byte order of the machine that wrote it, then its body. A
+// vector's body is its values; a text vector's body the byte count of its texts, then the
+// texts, each ended by a zero byte. A list's body (and a structure's: the object with its
+// attributes, ".Data" the object itself) is the names, then the modes, the lengths and the
+// places in the file of its parts, then the parts' bodies where those places say.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/driver.h"
+
+namespace qxe::splus {
+
+std::unique_ptr<Reader> open_sobject_reader(const std::string &path, DriverContext &ctx, Status &st);
+std::unique_ptr<Writer> make_sobject_writer();
+
+inline constexpr char kMagic[8] = {'\0', 'S', ' ', 'd', 'a', 't', 'a', '\1'};
+
+// Mode codes.
+inline constexpr int32_t kLogical = 1, kInteger = 2, kSingle = 3, kDouble = 4, kCharacter = 5, kList = 6,
+                         kComplex = 7, kStructure = 21;
+inline constexpr int32_t kIntegerNa = INT32_MIN;
+
+// The character set of a side: the one given, else the Windows Latin set.
+inline std::string s_charset(const std::string &given) {
+    return given.empty() || given == "system" ? "CP1252" : given;
+}
+
+}  // namespace qxe::splus

@@ -1,0 +1,7 @@
+// Fuzz target for S-PLUS binary objects: engine format QXF_SPLUS through its reader
+// (read_through_driver.h).
+#include "fuzz/read_through_driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    return qx_fuzz::read_through_driver(QXF_SPLUS, data, size);
+}
