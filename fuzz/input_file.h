@@ -12,9 +12,10 @@ namespace qx_fuzz {
 
 class InputFile {
 public:
-    InputFile(const uint8_t *data, size_t size) {
-        char path[] = "/tmp/qx-fuzz-XXXXXX";
-        const int fd = ::mkstemp(path);
+    // `suffix` ends the file's name (".wb1"), for the readers that tell formats by it.
+    InputFile(const uint8_t *data, size_t size, const std::string &suffix = "") {
+        std::string path = "/tmp/qx-fuzz-XXXXXX" + suffix;
+        const int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));
         if (fd < 0) return;
         path_ = path;
         size_t done = 0;

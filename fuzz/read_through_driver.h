@@ -76,13 +76,13 @@ inline void read_part(qxe::Reader &reader, qxe::DriverContext &ctx) {
     if (st) pull_records(reader, dict, ctx, 100);
 }
 
-inline int read_through_driver(int format_code, const uint8_t *data, size_t size) {
+inline int read_through_driver(int format_code, const uint8_t *data, size_t size, const std::string &suffix = "") {
     const qxe::FormatEntry *format = qxe::find_format(format_code);
     if (format == nullptr || format->open_reader == nullptr) {
         std::fprintf(stderr, "no driver for code %d\n", format_code);
         std::exit(1);
     }
-    InputFile file(data, size);
+    InputFile file(data, size, suffix);
     if (!file.ok()) return 0;
 
     qxe::OptionView options;  // no settings: every record at the option table's default

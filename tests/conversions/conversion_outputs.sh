@@ -26,8 +26,17 @@ work=$(realpath "$work")
 export QX_BIN=$qx WORK=$work ROOT=$root
 
 # Output formats: the output file name's extension, with a tag where the extension alone means
-# another format (R workspaces are left out: their compressed bytes differ from run to run).
-outputs=(csv qxs qxsd fixed:fix html dta sas7bdat xpt sav zsav por xlsx matlab:mat matlab7:mat73)
+# another format, and a folder of their own where another format has the extension (TAG:EXT:DIR).
+# R workspaces are left out: their compressed bytes differ from run to run.
+outputs=(csv qxs qxsd fixed:fix html dta sas7bdat xpt sav zsav por xlsx matlab:mat matlab7:mat73
+         ods xls excel2:xls:xls2 wk1 wq1)
+
+# spec_parts SPEC: sets tag, ext and dir of an output format's entry.
+spec_parts() {
+  tag=""; ext=$1; dir=$1
+  case "$1" in *:*) tag=${1%%:*}; ext=${1#*:}; dir=$ext ;; esac
+  case "$ext" in *:*) dir=${ext#*:}; ext=${ext%%:*} ;; esac
+}
 
 # One conversion: INPUT-TAG INPUT OUTPUT-TAG OUTPUT [STATEMENT]. With a statement (such as
 # "set out-version 13") the copy runs from a command file after it. Writes runs/<output id>.
@@ -51,12 +60,11 @@ export -f one
 
 # jobs INPUT-TAG INPUT DIR NAME: lines of `one` arguments for INPUT into every output format.
 jobs() {
-  local itag=$1 input=$2 dir=$3 name=$4 spec otag ext
+  local itag=$1 input=$2 top=$3 name=$4 spec tag ext dir
   for spec in "${outputs[@]}"; do
-    otag=""; ext=$spec
-    case "$spec" in *:*) otag=${spec%%:*}; ext=${spec#*:} ;; esac
-    mkdir -p "$dir/$ext"
-    printf '%s|%s|%s|%s|\n' "$itag" "$input" "$otag" "$dir/$ext/$name.$ext"
+    spec_parts "$spec"
+    mkdir -p "$top/$dir"
+    printf '%s|%s|%s|%s|\n' "$itag" "$input" "$tag" "$top/$dir/$name.$ext"
   done
 }
 run_jobs() {
@@ -85,12 +93,13 @@ printf 'gen %s 12 300\n' "$work/in/generated.csv" >"$work/in/gen.qxcmd"
 
 # The example in each output format, read back into every output format.
 for spec in "${outputs[@]}"; do
-  itag=""; ext=$spec
-  case "$spec" in *:*) itag=${spec%%:*}; ext=${spec#*:} ;; esac
+  spec_parts "$spec"
+  itag=$tag
   [ "$ext" = html ] && continue  # HTML is written only
   [ "$ext" = mat73 ] && itag=matlab  # a 7.3 file is read by the Matlab reader
-  [ -f "$work/out/$ext/people.$ext" ] || continue
-  jobs "$itag" "$work/out/$ext/people.$ext" "$work/round/from-$ext" people
+  [ "$ext" = xls ] && itag=""  # the Excel reader reads every version an .xls holds
+  [ -f "$work/out/$dir/people.$ext" ] || continue
+  jobs "$itag" "$work/out/$dir/people.$ext" "$work/round/from-$dir" people
 done | run_jobs
 
 manifest=$work/manifest.txt

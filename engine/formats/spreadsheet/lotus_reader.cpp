@@ -8,8 +8,14 @@
 //
 // Release 3 (.wk3) holds several sheets (A, B, C ...); its cells name their sheet, its numbers
 // are ten-byte or sixteen-bit ones, its texts LMBCS (its first group only). Its number formats live in a file beside it
-// (.fm3), so its dates read as the numbers they are. Release 4 and later (.wk4, .123) and
-// Quattro Pro for Windows (.wb1 ...) are other formats, not read.
+// (.fm3), so its dates read as the numbers they are.
+//
+// Quattro Pro for Windows notebooks of versions 1 to 6 (.wb1, .wb2) keep the cell records of
+// the DOS program, each addressed by its column, page and row, the pages between begin and end
+// records, a page's own name in a record of its own. Their texts are in the Windows code page
+// (1252); their number formats sit in a table of styles that is not read, so dates read as the
+// numbers they are. Release 4 and later (.wk4, .123) and the compound-document notebooks of
+// Quattro Pro 7 and later (.wb3, .qpw) are other formats, not read.
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +27,12 @@
 namespace qxe::sheet {
 
 namespace {
+
+Status later_versions_not_supported(const std::string &path) {
+    return Status::error(Error::kNotSupported,
+                         "1-2-3 release 4 and later worksheets (.wk4, .123) and Quattro Pro notebooks of version 7 "
+                         "and later (.wb3, .qpw) are not supported: " + path);
+}
 
 DateStyle style_of_format(unsigned char fmt) {
     if ((fmt & 0x70) != 0x70) return DateStyle::kNone;
@@ -47,12 +59,16 @@ protected:
             }
             const uint32_t v = get16(b);
             if (v >= 0x1000 && v < 0x5000) {
-                // Release 3 (.wk3) is read; Quattro Pro for Windows shares its versions.
+                // Release 3 (.wk3) and Quattro Pro for Windows (.wb1, .wb2) share their versions:
+                // the name tells them apart.
                 const std::string ext = extension_of(path());
-                if (v > 0x1002 || ext.rfind("wb", 0) == 0 || ext.rfind("WB", 0) == 0) {
-                    st = Status::error(Error::kNotSupported,
-                                       "1-2-3 release 4 and later worksheets (.wk4, .123) and Quattro Pro for Windows "
-                                       "notebooks (.wb1 ...) are not supported: " + path());
+                const bool notebook = ext.rfind("wb", 0) == 0 || ext.rfind("WB", 0) == 0;
+                if (notebook && (v == 0x1001 || v == 0x1002)) {
+                    notebook_ = true;
+                    return true;
+                }
+                if (v > 0x1002 || notebook) {
+                    st = not_supported();
                     return false;
                 }
                 wk3_ = true;
@@ -66,6 +82,7 @@ protected:
             return true;
         }
         if (wk3_) return on_wk3_record(r, st);
+        if (notebook_) return on_notebook_record(r, st);
         if (pending_ && r.type != 0x0033) {
             // A formula without a value (ERR, NA) and no text after it.
             pending_ = false;
@@ -97,16 +114,20 @@ protected:
         }
     }
 
-    int page_count() const override { return wk3_ ? RecordSheet::page_count() : 1; }
-    // The sheets of a .wk3 are A, B, C ... as 1-2-3 shows them.
+    int page_count() const override { return wk3_ || notebook_ ? RecordSheet::page_count() : 1; }
+    // The sheets of a .wk3 are A, B, C ... as 1-2-3 shows them; a notebook's pages are so too
+    // unless the page has a name of its own.
     std::string page_name(int index) const override {
-        return wk3_ ? letters_of_column(index) : RecordSheet::page_name(index);
+        if (notebook_ && index >= 0 && static_cast<size_t>(index) < page_names_.size() && !page_names_[index].empty())
+            return page_names_[index];
+        return wk3_ || notebook_ ? letters_of_column(index) : RecordSheet::page_name(index);
     }
 
     void decode(const Record &r, SheetRow &row) override {
         const auto *b = reinterpret_cast<const unsigned char *>(r.body.data());
         const size_t n = r.body.size();
         if (wk3_) return decode_wk3(r, row);
+        if (notebook_) return decode_notebook(r, row);
         const DateStyle style = n > 0 ? style_of_format(b[0]) : DateStyle::kNone;
         switch (r.type) {
         case 0x000D:
@@ -144,6 +165,68 @@ protected:
     }
 
 private:
+    Status not_supported() const { return later_versions_not_supported(path()); }
+
+    // Quattro Pro for Windows: a cell's record begins with its column, page and row (a byte, a
+    // byte, sixteen bits) and its style (sixteen bits); the value follows.
+    bool on_notebook_record(const Record &r, Status &st) {
+        const auto *b = reinterpret_cast<const unsigned char *>(r.body.data());
+        const size_t n = r.body.size();
+        switch (r.type) {
+        case 0x0001: return false;  // EOF
+        case 0x000D: case 0x000E: case 0x000F: case 0x0010: {
+            const size_t need = r.type == 0x000D ? 8 : r.type == 0x000F ? 7 : 14;
+            if (n < need) {
+                st = damaged(r.offset, "a cell record is shorter than its kind");
+                return false;
+            }
+            add_cell(get16(b + 2), b[0], r.offset, b[1]);
+            return true;
+        }
+        case 0x00CA:  // a page begins
+            ++pages_begun_;
+            return true;
+        case 0x00CC:  // the name of the page begun
+            if (pages_begun_ > 0 && pages_begun_ <= 256) {
+                if (page_names_.size() < static_cast<size_t>(pages_begun_)) page_names_.resize(pages_begun_);
+                page_names_[pages_begun_ - 1] = windows_text(b, n);
+            }
+            return true;
+        default: return true;
+        }
+    }
+
+    void decode_notebook(const Record &r, SheetRow &row) {
+        const auto *b = reinterpret_cast<const unsigned char *>(r.body.data());
+        const size_t n = r.body.size();
+        switch (r.type) {
+        case 0x000D:
+            if (n >= 8) row.add(0, CellKind::kNumber).number = static_cast<int16_t>(get16(b + 6));
+            break;
+        case 0x000E: case 0x0010: {
+            const double v = n >= 14 ? get_double(b + 6) : NAN;
+            if (std::isfinite(v)) row.add(0, CellKind::kNumber).number = v;
+            else row.add(0, CellKind::kError);
+            break;
+        }
+        case 0x000F: {
+            size_t at = 6;
+            if (at < n && std::strchr("'\"^\\|", b[at]) != nullptr) ++at;
+            SheetCell &c = row.add(0, CellKind::kText);
+            row.set_text(c, windows_text(b + at, n - at));
+            break;
+        }
+        default: break;
+        }
+    }
+
+    // A text of at most n bytes, ended by a NUL where it has one.
+    static std::string windows_text(const unsigned char *p, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n && p[i] != 0; ++i) append_utf8(code_page_char(windows_western(), p[i]), s);
+        return s;
+    }
+
     static std::string extension_of(const std::string &path) {
         const size_t dot = path.rfind('.'), slash = path.rfind('/');
         return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
@@ -274,7 +357,9 @@ private:
         }
     }
 
-    bool first_ = true, pending_ = false, quattro_ = false, wk3_ = false;
+    bool first_ = true, pending_ = false, quattro_ = false, wk3_ = false, notebook_ = false;
+    int pages_begun_ = 0;
+    std::vector<std::string> page_names_;
     int pending_page_ = 0;
     uint32_t pending_row_ = 0, pending_col_ = 0;
     uint64_t pending_at_ = 0;
@@ -283,6 +368,16 @@ private:
 }  // namespace
 
 std::unique_ptr<SheetSource> open_lotus_source(const std::string &path, Status &st) {
+    // Quattro Pro 7 and later keep their records in a compound document.
+    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+        unsigned char head[8] = {};
+        const bool compound = std::fread(head, 1, 8, f) == 8 && std::memcmp(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
+        std::fclose(f);
+        if (compound) {
+            st = later_versions_not_supported(path);
+            return nullptr;
+        }
+    }
     auto src = std::make_unique<LotusSheet>(path);
     st = src->open_file();
     if (!st) return nullptr;

@@ -135,6 +135,11 @@ TEST(OwnSheetWriters, XlsSharedTextsAcrossRecords) {
 // times each factor of the format), an LMBCS text. LibreOffice reads its first sheet alike.
 const char *kRelease3FirstSheet = "V1|V2|V3\nid|x|t\xC3\xA9xt\n1.5|7|.\n2.5|-3|.\n3.5|0.25|.\n4.5|0.1875|.\n5.5|10000|.\n";
 
+// A Quattro Pro for Windows notebook: a named page (integers, a negative one, ten-byte numbers,
+// a centred label) and a page of its default name holding a text in the Windows code page.
+// LibreOffice reads its first page alike.
+const char *kNotebookFirstPage = "V1|V2|V3\nid|name|score\n1|Ann|2.5\n-7|Bo|-1234.125\n";
+
 // Worksheets built record by record: Excel 3 (formats by order, cell formats, RK numbers, a
 // formula with a text result), Excel 4 (numbered formats), 1-2-3 (integers, a date format with
 // a time of day, a formula's text, a centred label, a time format), read as their programs show them.
@@ -149,6 +154,7 @@ TEST(OldWorksheets, RecordsOfEachVersionRead) {
         {QXF_EXCEL, "excel2/biff4_format.xls", "V1\n2000-01-01\n"},
         {QXF_123, "lotus/formula_text.wk1", "V1|V2\n-7|1979-05-25 12:00:00\ntxt|.\nmid|1899-12-30 18:00:00\n"},
         {QXF_123, "lotus/release3_two_sheets.wk3", kRelease3FirstSheet},
+        {QXF_QUATTRO, "quattro/two_pages.wb1", kNotebookFirstPage},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -156,15 +162,27 @@ TEST(OldWorksheets, RecordsOfEachVersionRead) {
         ASSERT_TRUE(r.status) << r.status.message;
         EXPECT_EQ(as_text(r), c.text);
     }
-    Status st;
-    auto reader = find_format(QXF_123)->open_reader(corpus("lotus/release3_two_sheets.wk3"), f.ctx, st);
-    ASSERT_TRUE(reader) << st.message;
-    ASSERT_EQ(reader->page_count(), 2);
-    EXPECT_EQ(reader->page_name(1), "B");
-    ASSERT_TRUE(reader->select_page(1));
-    ReadResult second;
-    read_records(*reader, f.ctx, second);
-    EXPECT_EQ(as_text(second), "V1\nsecond\n-1234.25\n");
+    // The second sheet of the files that have several, by its name.
+    struct Pages {
+        int code;
+        const char *file, *first, *second, *text;
+    } books[] = {
+        {QXF_123, "lotus/release3_two_sheets.wk3", "A", "B", "V1\nsecond\n-1234.25\n"},
+        {QXF_QUATTRO, "quattro/two_pages.wb1", "Data", "B", "V1\ncaf\xC3\xA9\n99.25\n"},
+    };
+    for (const Pages &b : books) {
+        SCOPED_TRACE(b.file);
+        Status st;
+        auto reader = find_format(b.code)->open_reader(corpus(b.file), f.ctx, st);
+        ASSERT_TRUE(reader) << st.message;
+        ASSERT_EQ(reader->page_count(), 2);
+        EXPECT_EQ(reader->page_name(0), b.first);
+        EXPECT_EQ(reader->page_name(1), b.second);
+        ASSERT_TRUE(reader->select_page(1));
+        ReadResult second;
+        read_records(*reader, f.ctx, second);
+        EXPECT_EQ(as_text(second), b.text);
+    }
 }
 
 // Damaged and foreign files: a clear message naming the file, never a crash.
@@ -187,13 +205,15 @@ TEST(OldWorksheets, DamagedFilesFailWithAMessage) {
         {QXF_EXCEL, corpus("excel2/truncated.xls"), "a record is cut short"},
         {QXF_123, corpus("lotus/truncated.wk1"), "a record is cut short"},
         {QXF_123, write("r4.wk4", rec(0, std::string("\x03\x10", 2) + std::string(24, '\0'))),
-         "1-2-3 release 4 and later worksheets (.wk4, .123) and Quattro Pro for Windows notebooks (.wb1 ...) are not "
-         "supported"},
+         "1-2-3 release 4 and later worksheets (.wk4, .123) and Quattro Pro notebooks of version 7 and later (.wb3, .qpw) "
+         "are not supported"},
         {QXF_123, write("greek.wk3", rec(0, std::string("\x00\x10", 2) + std::string(24, '\0')) +
                                          rec(0x16, std::string("\0\0\0\0'\x02\xE1\0", 8)) + rec(1, "")),
          "holds a character of an LMBCS group other than the first, which is not supported"},
-        {QXF_QUATTRO, write("qpw.wb1", rec(0, std::string("\x01\x10", 2) + std::string(24, '\0'))),
-         "Quattro Pro for Windows notebooks (.wb1 ...) are not supported"},
+        {QXF_QUATTRO, write("qpw.wb3", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1536, '\0')),
+         "Quattro Pro notebooks of version 7 and later (.wb3, .qpw) are not supported"},
+        {QXF_QUATTRO, write("short.wb1", rec(0, std::string("\x01\x10", 2)) + rec(0x0E, std::string(13, '\0')) + rec(1, "")),
+         "a cell record is shorter than its kind"},
         {QXF_EXCEL, write("w4.xls", rec(0x0409, std::string("\x00\x00\x00\x01\x00\x00", 6))),
          "Excel 4 workbooks (several sheets in one file) are not supported"},
         {QXF_123, write("short.wk1", rec(0, std::string("\x06\x04", 2)) + rec(0x0E, "ab") + rec(1, "")),
@@ -225,7 +245,7 @@ TEST(OwnSheetWritersCrossCheck, LibreOfficeAgrees) {
         ASSERT_EQ(write_own_sample(fmt, f, path), "");
         files += " " + path;
     }
-    files += " " + corpus("lotus/release3_two_sheets.wk3");
+    files += " " + corpus("lotus/release3_two_sheets.wk3") + " " + corpus("quattro/two_pages.wb1");
     const std::string profile = "-env:UserInstallation=file://" + dir.path("lo-profile");
     std::string out = run("soffice " + profile + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
                           "--outdir " + dir.path("csv") + files, dir);
@@ -248,6 +268,7 @@ TEST(OwnSheetWritersCrossCheck, LibreOfficeAgrees) {
     // LibreOffice's first sheet of the release 3 worksheet is what we read.
     EXPECT_EQ(text_test::slurp(dir.path("csv/release3_two_sheets.csv")),
               "id,x,t\xC3\xA9xt\n1.5,7,\n2.5,-3,\n3.5,0.25,\n4.5,0.1875,\n5.5,10000,\n");
+    EXPECT_EQ(text_test::slurp(dir.path("csv/two_pages.csv")), "id,name,score\n1,Ann,2.5\n-7,Bo,-1234.125\n");
 
     // A long .xls keeps its second sheet, with its name, in the .ods LibreOffice makes of it.
     SheetFixture g;
