@@ -23,5 +23,11 @@ mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' scripts/packages.
 bash scripts/install-packages.sh "${packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B "$builddir" -DQX_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The valgrind build keeps line tables at -O1: valgrind reports the same faults, and the engine it
+# replays compiles in two thirds of the time.
+flags=()
+if [ "$builddir" = build-memcheck ]; then
+  flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+fi
+cmake -S . -B "$builddir" -DQX_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
 cmake --build "$builddir" -j "$jobs" --target "$target"

@@ -515,6 +515,12 @@ TEST(Sas, LongLabelsAreCutOnCharacterBoundaries) {
 }
 
 TEST(Sas, DamagedFilesFailWithAMessage) {
+    // Records of a few hundred bytes: many pages, in a file small enough to copy a dozen times
+    // (with the longest string every record takes 32 KB and the file 200 MB).
+    g_longest = 200;
+    struct Restore {
+        ~Restore() { g_longest = 32767; }
+    } restore;
     TempDir dir;
     Fixture f;
     const std::string good = dir.path("good.sas7bdat");
