@@ -336,16 +336,12 @@ TEST(OptimiserApi, PassReadsWhereAValueCanChangeTheOutput) {
         ASSERT_GE(open_input(env.h, c.in_code, c.in), 1) << QX_GetErrorMsg(env.h);
         EXPECT_GT(pass_reads(env.h, c.out_code, c.flags), 0);
     }
-    // A delimited input to an SPSS file reads nothing; its string takes the width of its longest value.
-    Env env;
-    ASSERT_EQ(open_input(env.h, QXF_DELIMITED, csv), 2);
-    EXPECT_EQ(pass_reads(env.h, QXF_SPSS, QXZ_USE_DOUBLES), 0);
-    const std::string out = dir.file("out.sav");
-    ASSERT_EQ(QX_OpenOutFile(env.h, QXF_SPSS, out.c_str()), 0) << QX_GetErrorMsg(env.h);
-    while (QX_TransferNRecords(env.h, 8) > 0) {
-    }
-    ASSERT_EQ(QX_CloseFiles(env.h), 0) << QX_GetErrorMsg(env.h);
-    Env back;
-    ASSERT_EQ(open_input(back.h, QXF_SPSS, out), 2) << QX_GetErrorMsg(back.h);
-    EXPECT_EQ(QX_GetVarPrintWidth(back.h, var_index(back.h, "s")), 3);
+    // A delimited input to an SPSS file reads nothing and gives the same file.
+    int skipped_reads = -1, full_reads = -1;
+    const std::string skipped = sav_after_pass(QXF_DELIMITED, csv, dir.file("skipped.sav"), QXZ_USE_DOUBLES, skipped_reads);
+    const std::string full = sav_after_pass(QXF_DELIMITED, csv, dir.file("full.sav"), QXZ_USE_DOUBLES | QXZ_MANUAL, full_reads);
+    EXPECT_EQ(skipped_reads, 0);
+    EXPECT_EQ(full_reads, 2);
+    EXPECT_FALSE(skipped.empty());
+    EXPECT_TRUE(skipped == full);
 }
