@@ -43,8 +43,9 @@ done
 
 started=$SECONDS
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j 3 --target engine_convert >/dev/null
+cmake --build build-bench -j 3 --target engine_convert qx >/dev/null
 convert=build-bench/bench/engine_convert
+qx=build-bench/qx/qx
 
 # ---- inputs, made once; each is written beside its final name and renamed when complete ----
 csv=$cache/stat_${rows}.csv
@@ -162,4 +163,17 @@ compare "delimited -> .sav" 18 "$csv" 22 sav "$csv" bench/readstat_sav.json
 compare "delimited -> .dta" 18 "$csv" 14 dta "$csv" bench/readstat_dta.json
 echo "Wall time, processor time (user + system) and peak memory, medians of 3 runs. Speed-up: readstat's"
 echo "wall time over ours (target: above 1 on every row, and our peak memory under 64 MB)."
+
+# The console program on the conversions to statistical files, as a user runs them: qx decides
+# whether the optimiser's pass runs (automatic optimisation is on for these outputs).
+echo
+printf '| %-24s | %9s | %9s | %9s |\n' "qx" "Wall" "CPU" "Memory"
+echo "|--------------------------|-----------|-----------|-----------|"
+for row in "dta sav" "csv sav" "csv dta"; do
+  set -- $row
+  in=$cache/stat_${rows}.$1 out=$work/qx.$2
+  measure "$qx" "$in" "$out" -y
+  printf '| %-24s | %9s | %9s | %9s |\n' ".$1 -> .$2" "$(seconds "$wall")" "$(seconds "$cpu")" "${mem:+$mem MB}"
+  rm -f "$out"
+done
 echo "Total time of this run, the build and any inputs made included: $((SECONDS - started)) s"

@@ -16,7 +16,7 @@ namespace {
 
 // A number as its target type shows it: whole numbers (rounded as the writers round them) for
 // the integer types, the 7 digits a float holds, and for a double its declared decimals, else 15
-// significant digits.
+// significant digits, more where a double needs them to be shown exactly.
 std::string target_format_text(double x, const Variable &v) {
     char text[kNumberTextSize];
     size_t n = 0;
@@ -26,7 +26,7 @@ std::string target_format_text(double x, const Variable &v) {
         n = format_number_digits(x, 7, text, sizeof text);
     else if (v.decimals > 0)
         n = format_number_decimals(x, std::min(v.decimals, 30), text, sizeof text);
-    if (n == 0) n = format_number_digits(x, 15, text, sizeof text);
+    if (n == 0) n = format_number_exact(x, 15, text, sizeof text);
     return std::string(text, n);
 }
 

@@ -74,6 +74,9 @@ struct Variable {
     bool width_from_data = false;  // the width was measured from (part of) the data, not declared by
                                    // the input: a longer value may still come, and fixed-width
                                    // writers widen the field instead of refusing the value
+    int width_at_least = -1;     // a string whose width the optimiser left to an output that measures
+                                 // its values as they come: the longest value's width, at least
+                                 // this (-1: the width is the one above)
     int label_set = -1;          // index into Dictionary::label_sets, -1 for none
     UserMissing user_missing;
 };

@@ -224,6 +224,8 @@ private:
     unsigned opt_flags_ = 0;
     int opt_out_code_ = -1;
     std::vector<OptimiserStats> opt_stats_;
+    bool opt_known_ = false;  // the pass's result is known without reading (result_known_unread)
+    bool result_known_unread(int out_code, unsigned flags) const;
     void apply_optimised_types();
     void observe(const RecordBatch &batch, size_t row);
 };

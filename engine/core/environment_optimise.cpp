@@ -131,13 +131,33 @@ int Environment::quick_type_change(int code, const char *list) {
 
 // --- optimiser -----------------------------------------------------------------------------------
 
+// No value read can change the pass's result when the output stores every number as a double and
+// measures its strings' widths from the values it is given: numbers then become doubles and a
+// string's width is left to the writer, which sees the same records as the pass would have seen.
+// Constant variables are found only by reading, and a pass the user started shows the widths it
+// found.
+bool Environment::result_known_unread(int out_code, unsigned flags) const {
+    if ((flags & (QXZ_DROP_CONSTANTS | QXZ_MANUAL)) != 0) return false;
+    const TypeCaps caps = output_type_caps(out_code);
+    const bool doubles_only = !caps.byte && !caps.int16 && !caps.int32 && !caps.float32;
+    const bool measures = output_measures_string_widths(out_code);
+    for (const Variable &v : dict().vars) {
+        if (!v.selected || v.type_forced) continue;
+        const bool known = (v.source_type & kVString) ? measures : doubles_only || is_date_kind(v.target_type);
+        if (!known) return false;
+    }
+    return true;
+}
+
 int Environment::optimise_init(int out_code, unsigned flags, bool user_records) {
     clear_message();
+    opt_known_ = false;
     if (user_records) {
         if (!user_mode_) return fail(Error::kNotReady, "No user dictionary was started");
     } else {
         if (!reader_ || !dict_read_) return fail(Error::kNotReady, "No input dictionary has been read");
-        if (start_reading() != 0) return QXR_FAILED;
+        opt_known_ = result_known_unread(out_code, flags);
+        if (!opt_known_ && start_reading() != 0) return QXR_FAILED;
     }
     opt_active_ = true;
     opt_user_records_ = user_records;
@@ -190,6 +210,12 @@ void Environment::observe(const RecordBatch &batch, size_t row) {
 int Environment::optimise_do(int n) {
     clear_message();
     if (!opt_active_ || opt_user_records_) return fail(Error::kNotReady, "No optimisation pass was started");
+    if (opt_known_) {
+        apply_optimised_types();
+        opt_active_ = false;
+        restart_pending_ = reading_started_;  // as after a pass: reading starts from the first record
+        return 0;
+    }
     int examined = 0;
     while (examined < n) {
         if (!next_passing_row()) {
@@ -234,6 +260,7 @@ void Environment::apply_optimised_types() {
     bool drop_constants = (opt_flags_ & 2u) != 0;
     for (size_t c = 0; c < d.vars.size(); ++c) {
         Variable &v = d.vars[c];
+        v.width_at_least = -1;
         if (!v.selected) continue;
         const OptimiserStats &s = opt_stats_[c];
         if (drop_constants && s.constant && !s.first) {
@@ -251,7 +278,9 @@ void Environment::apply_optimised_types() {
                 while (!m.empty() && m.back() == ' ') m.remove_suffix(1);
                 widest = std::max(widest, m.size());
             }
-            v.width = static_cast<int>(std::max<size_t>(1, widest));
+            // Unread, the longest value is the writer's to measure.
+            if (opt_known_) v.width_at_least = static_cast<int>(std::max<size_t>(1, widest));
+            else v.width = static_cast<int>(std::max<size_t>(1, widest));
             continue;
         }
         if (is_date_kind(v.target_type)) continue;

@@ -37,6 +37,9 @@ struct FormatEntry {
     // The most variables an output of the format may have and still be read back; 0: no limit
     // below the engine's own.
     int max_variables = 0;
+    // The writer gives a string variable the width of its longest value as it arrives (bytes of
+    // the engine's text) when the variable's width is left to it (Variable::width_at_least).
+    bool measures_string_widths = false;
 };
 
 // The row of a format code; NULL for a code the engine does not know.
@@ -55,6 +58,12 @@ inline TypeCaps output_type_caps(int code) {
 inline bool output_declares_user_missing(int code) {
     const FormatEntry *f = find_format(code);
     return f != nullptr && f->declares_user_missing;
+}
+
+// True for outputs that measure their strings' widths from the values written.
+inline bool output_measures_string_widths(int code) {
+    const FormatEntry *f = find_format(code);
+    return f != nullptr && f->measures_string_widths;
 }
 
 // True for database formats, which are reached through a connection and name no file.

@@ -17,6 +17,13 @@ constexpr size_t kNumberTextSize = 352;
 // Returns the length, 0 when the text does not fit `size` (kNumberTextSize always does).
 size_t format_number_digits(double v, int digits, char *out, size_t size);
 
+// Writes v exactly: with `digits` significant digits (1-15) where they hold v, else with the
+// fewest digits that read back as v (up to 17), by the same rule as format_number_digits
+// otherwise (plain notation for decimal exponents from -5 to one below the digits written,
+// scientific beyond, no trailing zeros). For a v that `digits` digits hold, the text is the one
+// format_number_digits writes. Returns the length, 0 when the text does not fit `size`.
+size_t format_number_exact(double v, int digits, char *out, size_t size);
+
 // Writes v rounded to exactly `decimals` decimals (0-30) in plain notation ("-12.50"); -0 and
 // values that round to zero print without a sign. Returns the length, 0 when v is not finite or
 // the text does not fit `size`.

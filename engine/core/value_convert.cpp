@@ -118,11 +118,29 @@ bool parse_iso_day_value(std::string_view text, int target_type, double &out) {
 
 std::string format_number_text(double v, int digits) {
     char buf[kNumberTextSize];
-    size_t n = format_number_digits(v, digits, buf, sizeof buf);
+    size_t n = format_number_exact(v, digits, buf, sizeof buf);
     return std::string(buf, n);
 }
 
-std::string format_iso_day_value(double v, int target_type) {
+namespace {
+
+// n as at least `width` digits (a '-' first when negative).
+char *put_padded(char *p, int n, int width) {
+    if (n < 0) {
+        *p++ = '-';
+        n = -n;
+        if (width > 1) --width;  // the sign counts towards the width, as with printf
+    }
+    char digits[12];
+    char *end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    for (int k = static_cast<int>(end - digits); k < width; ++k) *p++ = '0';
+    std::memcpy(p, digits, static_cast<size_t>(end - digits));
+    return p + (end - digits);
+}
+
+}  // namespace
+
+size_t format_iso_day_text(double v, int target_type, char *out) {
     double whole = day_of(v);
     double frac = time_of_day(v);
     long long ms = std::llround(frac * 86400000.0);
@@ -130,20 +148,35 @@ std::string format_iso_day_value(double v, int target_type) {
         ms -= 86400000LL;
         whole += 1;
     }
-    char buf[64];
     int month = 0, day = 0, year = 0;
-    bool date_ok = date_to_mdy(whole, &month, &day, &year) == 0;
-    int h = static_cast<int>(ms / 3600000), m = static_cast<int>(ms / 60000 % 60), s = static_cast<int>(ms / 1000 % 60),
-        milli = static_cast<int>(ms % 1000);
-    std::string time;
-    if (milli != 0) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, m, s, milli);
-    else std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, m, s);
-    time = buf;
-    if (target_type == kTTime) return time;
-    if (!date_ok) return format_number_text(v, 15);
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year + 1900, month, day);
-    if (target_type == kTDate) return buf;
-    return std::string(buf) + " " + time;
+    const bool date_ok = date_to_mdy(whole, &month, &day, &year) == 0;
+    if (target_type != kTTime && !date_ok) return format_number_exact(v, 15, out, kIsoDayTextSize);
+    char *p = out;
+    if (target_type != kTTime) {
+        p = put_padded(p, year + 1900, 4);
+        *p++ = '-';
+        p = put_padded(p, month, 2);
+        *p++ = '-';
+        p = put_padded(p, day, 2);
+        if (target_type == kTDate) return static_cast<size_t>(p - out);
+        *p++ = ' ';
+    }
+    const int milli = static_cast<int>(ms % 1000);
+    p = put_padded(p, static_cast<int>(ms / 3600000), 2);
+    *p++ = ':';
+    p = put_padded(p, static_cast<int>(ms / 60000 % 60), 2);
+    *p++ = ':';
+    p = put_padded(p, static_cast<int>(ms / 1000 % 60), 2);
+    if (milli != 0) {
+        *p++ = '.';
+        p = put_padded(p, milli, 3);
+    }
+    return static_cast<size_t>(p - out);
+}
+
+std::string format_iso_day_value(double v, int target_type) {
+    char buf[kIsoDayTextSize];
+    return std::string(buf, format_iso_day_text(v, target_type, buf));
 }
 
 bool convert_kind(const RecordBatch &src, const Cell &cell, const Variable &in_var, const Variable &out_var,
@@ -153,8 +186,10 @@ bool convert_kind(const RecordBatch &src, const Cell &cell, const Variable &in_v
         int kind = (in_var.source_type & kVDate) ? kTDate
                    : (in_var.source_type & kVTime) ? kTTime
                    : (in_var.source_type & kVDateTime) ? kTDateTime : -1;
-        std::string text = kind >= 0 ? format_iso_day_value(cell.number, kind) : format_number_text(cell.number, 15);
-        dst.set_string(row, col, text);
+        char text[kIsoDayTextSize + kNumberTextSize];
+        const size_t n = kind >= 0 ? format_iso_day_text(cell.number, kind, text)
+                                   : format_number_exact(cell.number, 15, text, sizeof text);
+        dst.set_string(row, col, std::string_view(text, n));
         return true;
     }
     std::string_view text = src.string(cell);

@@ -24,10 +24,17 @@ bool parse_number_text(std::string_view text, char decimal_point, char thousands
 // into a day value for the given target type. False when the text does not fit.
 bool parse_iso_day_value(std::string_view text, int target_type, double &out);
 
-// Formats a number as every text writer does (format_number_digits of text_numbers.h).
+// Formats a number as every text writer does (format_number_exact of text_numbers.h).
 std::string format_number_text(double v, int digits);
 
-// Formats a day value as ISO text for the target type.
+// Room for any text of format_iso_day_text.
+constexpr size_t kIsoDayTextSize = 64;
+
+// Writes a day value as ISO text for the target type into out (kIsoDayTextSize bytes at least);
+// a value outside the calendar as its number. Returns the length.
+size_t format_iso_day_text(double v, int target_type, char *out);
+
+// The same as a string.
 std::string format_iso_day_value(double v, int target_type);
 
 }  // namespace qxe

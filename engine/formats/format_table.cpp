@@ -68,7 +68,7 @@ constexpr FormatEntry kFormats[] = {
     {.code = QXF_SIGMAPLOT, .name = "SigmaPlot File"},
     {.code = QXF_SPSS, .name = "SPSS Data File", .output_types = kDoublesOnly,
      .sniff = sniff_sav, .open_reader = open_sav_reader, .make_writer = make_sav_writer,
-     .declares_user_missing = true},
+     .declares_user_missing = true, .measures_string_widths = true},
     {.code = QXF_ACCESS, .name = "Access", .open_reader = open_access_reader},
     {.code = QXF_ODBC, .name = "ODBC Data Source", .no_file = true,
      .open_reader = open_odbc_reader, .make_writer = make_odbc_writer},

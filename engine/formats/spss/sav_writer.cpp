@@ -233,7 +233,8 @@ class SpssWriter : public rstat::SpoolingWriter<SpssWriter> {
             }
             return rv;
         }
-        size_t width = string_width(c.max_len, v.width, max_string_, losses.cut_strings);
+        size_t width = string_width(c.max_len, v.width_at_least >= 0 ? v.width_at_least : v.width, max_string_,
+                                    losses.cut_strings);
         // readstat writes the labels of a string longer than 8 bytes with the width rounded up to
         // whole 8-byte units (and stray bytes beyond the value): the variable is given that width
         // so that the labels and the variable agree.

@@ -245,14 +245,14 @@ Status DelimitedWriter::write(const RecordBatch &batch, const std::vector<int> &
             }
             if (col.how == kNumber || col.how == kInteger) {
                 if (col.how == kInteger && std::isfinite(v)) v = std::round(v);
-                std::string_view s(buf, format_number_digits(v, precision_, buf, sizeof buf));
+                std::string_view s(buf, format_number_exact(v, precision_, buf, sizeof buf));
                 if (!(col.as_string ? put_text(s) : put_plain(s, numbers_clash_))) return unwritable(names_[i], s);
                 continue;
             }
             int n = std::isfinite(v) ? format_date(v, col.how, buf, sizeof buf) : -1;
             if (n < 0) {
                 ++bad_dates_;  // outside the calendar: the number itself, so that nothing is lost
-                n = static_cast<int>(format_number_digits(v, precision_, buf, sizeof buf));
+                n = static_cast<int>(format_number_exact(v, precision_, buf, sizeof buf));
             }
             std::string_view s(buf, static_cast<size_t>(n));
             if (!(col.as_string ? put_text(s) : put_plain(s, true))) return unwritable(names_[i], s);

@@ -385,7 +385,7 @@ bool SchemaTextWriter::cell_text(const RecordBatch &batch, const Cell &cell, siz
         size_t n = !std::isfinite(v) ? 0
                    : col.exact       ? exact_number_text(v, buf, sizeof buf, places)
                    : fixed_          ? format_number_decimals(v, col.decimals, buf, sizeof buf)
-                                     : format_number_digits(v, precision_, buf, sizeof buf);
+                                     : format_number_exact(v, precision_, buf, sizeof buf);
         if (n == 0) {
             st = fail_value(Error::kBadValue, c, shown_number(v) + " cannot be written as a number");
             return false;

@@ -268,7 +268,7 @@ Status HtmlWriter::write(const RecordBatch &batch, const std::vector<int> &colum
                 if (n < 0) {
                     // Outside the calendar: the number itself, so that nothing is lost.
                     if (bad_dates_++ == 0) first_bad_date_ = records_;
-                    n = static_cast<int>(format_number_digits(v, precision_, buf, sizeof buf));
+                    n = static_cast<int>(format_number_exact(v, precision_, buf, sizeof buf));
                 }
                 out_.write("<td>");
                 // A pattern's literal text may hold characters that need escaping.
@@ -276,8 +276,8 @@ Status HtmlWriter::write(const RecordBatch &batch, const std::vector<int> &colum
                 out_.write("</td>");
                 continue;
             }
-            if (!integral_[c] || !std::isfinite(v)) n = static_cast<int>(format_number_digits(v, precision_, buf, sizeof buf));
-            else n = static_cast<int>(format_number_digits(std::round(v), precision_, buf, sizeof buf));
+            if (!integral_[c] || !std::isfinite(v)) n = static_cast<int>(format_number_exact(v, precision_, buf, sizeof buf));
+            else n = static_cast<int>(format_number_exact(std::round(v), precision_, buf, sizeof buf));
             out_.write("<td class=\"n\">");
             out_.write(buf, static_cast<size_t>(n));
             out_.write("</td>");

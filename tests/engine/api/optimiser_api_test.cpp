@@ -1,7 +1,11 @@
 // The target-type optimiser over an input: the smallest type that holds every value the pass sees,
 // constants dropped on request, the where expression restricting what it sees, types set by hand
-// left alone, and the encoding substitutions of the pass given back afterwards.
+// left alone, the encoding substitutions of the pass given back afterwards, and no reading where
+// no value can change the result.
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/engine/api/api_test_support.h"
 #include "engine/options/option_ids.h"
@@ -219,4 +223,125 @@ TEST(OptimiserApi, StataOutputLeavesRoomForItsMissingCodes) {
     expect_types(env.h, {{"b100", QXT_BYTE, 0}, {"b101", QXT_INT, 0}, {"bneg", QXT_BYTE, 0},
                          {"bneg128", QXT_INT, 0}, {"i32740", QXT_INT, 0}, {"i32741", QXT_LONG, 0},
                          {"l_top", QXT_LONG, 0}});
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Engine format code of a corpus file, from its name; 0 for files that are not data.
+int corpus_code(const fs::path &file) {
+    const std::string name = file.filename().string();
+    auto ends = [&](const char *tail) {
+        const std::string t = tail;
+        return name.size() > t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+    };
+    if (ends(".sas7bdat")) return QXF_SAS7;
+    if (ends(".xpt")) return QXF_SAS_XPORT;
+    if (ends(".sav") || ends(".zsav")) return QXF_SPSS;
+    if (ends(".por")) return QXF_SPSS_PORTABLE;
+    if (ends(".dta")) return QXF_STATA;
+    if (ends(".csv")) return QXF_DELIMITED;
+    return 0;
+}
+
+// Opens an input and reads its dictionary; the number of variables (below 1: not read).
+int open_input(int env, int code, const std::string &path) {
+    if (code == QXF_DELIMITED) return open_delimited(env, path);
+    if (QX_OpenInputFile(env, code, path.c_str()) != 0) return -100;
+    const int n = QX_ReadDict(env);
+    QX_SelectAllVars(env);
+    return n;
+}
+
+// The records the first call of a pass examines (0: the pass read nothing), after the whole pass.
+int pass_reads(int env, int out_code, unsigned flags) {
+    if (QX_OptimizeInitEx(env, out_code, flags) != 0) return -1;
+    const int first = QX_OptimizeDo(env, 32);
+    int r = first;
+    while (r == 32) r = QX_OptimizeDo(env, 32);
+    return r < 0 ? -1 : first;
+}
+
+// The input converted to an SPSS data file after the optimiser's pass with `flags`; the file's
+// bytes with its creation date and time blanked, or "" when the input cannot be read.
+std::string sav_after_pass(int code, const std::string &in, const std::string &out, unsigned flags, int &reads) {
+    Env env;
+    if (open_input(env.h, code, in) < 1) return "";
+    reads = pass_reads(env.h, QXF_SPSS, flags);
+    if (reads < 0 || QX_OpenOutFile(env.h, QXF_SPSS, out.c_str()) != 0) return "";
+    int r;
+    while ((r = QX_TransferNRecords(env.h, 64)) > 0) {
+    }
+    if (QX_CloseFiles(env.h) != 0) return "";
+    std::string bytes = read_file(out);
+    if (bytes.size() > 109) bytes.replace(92, 17, 17, ' ');  // "dd mmm yyhh:mm:ss" of the header
+    return bytes;
+}
+
+}  // namespace
+
+// An SPSS data file stores every number as a double and takes a string's width from its longest
+// value: no value can change what the pass decides, so it reads nothing, and every file of the
+// corpus converts to the same bytes as after a pass that reads the whole input (one the user
+// starts always reads).
+TEST(OptimiserApi, PassReadsNothingWhereNoValueCanChangeTheOutput) {
+    TempDir dir;
+    int converted = 0;
+    for (const char *folder : {"sas", "spss", "stata", "xport"}) {
+        std::error_code ec;
+        std::vector<fs::path> files;
+        for (const fs::directory_entry &e : fs::directory_iterator(fs::path(QX_ENGINE_FIXTURES) / "corpus" / folder, ec))
+            if (corpus_code(e.path()) != 0) files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path &f : files) {
+            SCOPED_TRACE(f.filename().string());
+            const int code = corpus_code(f);
+            int skipped_reads = -1, full_reads = -1;
+            const std::string skipped = sav_after_pass(code, f.string(), dir.file("skipped.sav"), QXZ_USE_DOUBLES, skipped_reads);
+            const std::string full =
+                sav_after_pass(code, f.string(), dir.file("full.sav"), QXZ_USE_DOUBLES | QXZ_MANUAL, full_reads);
+            if (skipped.empty() && full.empty()) continue;  // a file this build does not read
+            EXPECT_EQ(skipped_reads, 0);
+            EXPECT_TRUE(skipped == full) << "the outputs differ";
+            ++converted;
+        }
+    }
+    EXPECT_GT(converted, 40);
+}
+
+// Where a value can change the result, the pass reads: numbers for outputs with smaller types, and
+// constants to drop.
+TEST(OptimiserApi, PassReadsWhereAValueCanChangeTheOutput) {
+    TempDir dir;
+    const std::string csv = dir.file("in.csv");
+    write_file(csv, "n,s\n1,ab\n2,abc\n");
+    const std::string dta = (fs::path(QX_ENGINE_FIXTURES) / "corpus" / "stata" / "stata-compat-118.dta").string();
+    struct Case {
+        int in_code;
+        std::string in;
+        int out_code;
+        unsigned flags;
+    } cases[] = {
+        {QXF_DELIMITED, csv, QXF_STATA, QXZ_USE_DOUBLES},
+        {QXF_DELIMITED, csv, QXF_DELIMITED, QXZ_USE_DOUBLES},
+        {QXF_DELIMITED, csv, QXF_SPSS, QXZ_USE_DOUBLES | QXZ_DROP_CONSTANTS},
+        {QXF_STATA, dta, QXF_STATA, QXZ_USE_DOUBLES},
+        {QXF_STATA, dta, QXF_SAS7, QXZ_USE_DOUBLES},  // its strings' widths are declared before the records
+        {QXF_STATA, dta, QXF_SPSS, QXZ_USE_DOUBLES | QXZ_MANUAL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in + " to " + std::to_string(c.out_code) + " flags " + std::to_string(c.flags));
+        Env env;
+        ASSERT_GE(open_input(env.h, c.in_code, c.in), 1) << QX_GetErrorMsg(env.h);
+        EXPECT_GT(pass_reads(env.h, c.out_code, c.flags), 0);
+    }
+    // A delimited input to an SPSS file reads nothing and gives the same file.
+    int skipped_reads = -1, full_reads = -1;
+    const std::string skipped = sav_after_pass(QXF_DELIMITED, csv, dir.file("skipped.sav"), QXZ_USE_DOUBLES, skipped_reads);
+    const std::string full = sav_after_pass(QXF_DELIMITED, csv, dir.file("full.sav"), QXZ_USE_DOUBLES | QXZ_MANUAL, full_reads);
+    EXPECT_EQ(skipped_reads, 0);
+    EXPECT_EQ(full_reads, 2);
+    EXPECT_FALSE(skipped.empty());
+    EXPECT_TRUE(skipped == full);
 }

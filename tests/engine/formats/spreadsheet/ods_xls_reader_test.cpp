@@ -59,8 +59,8 @@ TEST(OdsReader, CellsRepeatsAndRangesAsTheFileHoldsThem) {
     ReadResult r = read_book(f, QXF_ODS, book);
     ASSERT_TRUE(r.status) << r.status.message;
     // The empty repeated rows in between are blank rows: skipped.
-    EXPECT_EQ(as_text(r), "id|note|when|t\n1.5|a  b\nc\td|2020-03-05 14:07:09|0.354346064814815\n"
-                          "1.5|a  b\nc\td|2020-03-05 14:07:09|0.354346064814815\n7|7|.|1\n");
+    EXPECT_EQ(as_text(r), "id|note|when|t\n1.5|a  b\nc\td|2020-03-05 14:07:09|0.3543460648148148\n"
+                          "1.5|a  b\nc\td|2020-03-05 14:07:09|0.3543460648148148\n7|7|.|1\n");
     EXPECT_EQ(r.dict.vars[2].target_type, kTDateTime);
     EXPECT_EQ(r.dict.vars[3].target_type, kTDouble);  // a time and a boolean: numbers
 

@@ -146,7 +146,7 @@ TEST(DelimitedWriter, NumbersWithoutNoiseAndMissingTexts) {
         {N(1.0 / 3.0), M(qxe::kMissingA)}, {N(-0.0), M(qxe::kMissingUnderscore)}, {N(1e300), N(0)},
         {N(-1.5e-300), M()},      {N(inf), N(-inf)},               {N(std::nan("")), N(1e20)}};
     const std::string body =
-        "0.3,3\n123456789012345,-3\n9007199254740991,7\n0.333333333333333,%A\n-0,%_\n1e+300,0\n-1.5e-300,%\n"
+        "0.30000000000000004,3\n123456789012345,-3\n9007199254740991,7\n0.3333333333333333,%A\n-0,%_\n1e+300,0\n-1.5e-300,%\n"
         "inf,-inf\n%,1e+20\n";
     struct Case {
         const char *title;
@@ -183,6 +183,10 @@ TEST(DelimitedWriter, NumbersWithoutNoiseAndMissingTexts) {
     // Seventeen digits (or 0) give the shortest text that reads back exactly.
     WriteResult exact = write_file(dir.path("e.csv"), d, {{N(0.1 + 0.2), N(1)}}, FakeOptions().set(28, 0), "", 0);
     EXPECT_EQ(exact.text, "0.30000000000000004,1\n");
+    // Fewer digits where they hold the value; more where they would not read back as it.
+    WriteResult six = write_file(dir.path("6.csv"), d, {{N(0.25), N(1)}, {N(0.1 + 0.2), N(1)}}, FakeOptions().set(28, 0),
+                                 "", 6);
+    EXPECT_EQ(six.text, "0.25,1\n0.30000000000000004,1\n");
 }
 
 TEST(DelimitedWriter, DatesByPatternsOrIso) {

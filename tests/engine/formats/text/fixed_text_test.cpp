@@ -372,7 +372,7 @@ TEST(FixedTextRoundTripTest, DelimitedSchemaKeepsDelimitersQuotesAndLineBreaks) 
     Dictionary dict = mixed_dictionary();
     Rows rows = mixed_rows();
     rows[0][2] = Value::str("a, \"b\"\r\nc\nd");
-    rows[1][1] = Value::num(0.1 + 0.2);          // 15 significant digits: 0.3
+    rows[1][1] = Value::num(0.1 + 0.2);          // 17 significant digits read back exactly
     rows[2][1] = Value::num(123456789012345.0);
     Status st = write_all(55, dir.path("mixed.qxsd"), dict, rows, w);
     ASSERT_TRUE(st) << st.message;
@@ -387,7 +387,6 @@ TEST(FixedTextRoundTripTest, DelimitedSchemaKeepsDelimitersQuotesAndLineBreaks) 
     Context r;
     Table t = read_all(55, dir.path("mixed.qxsd"), r, 2);
     ASSERT_TRUE(t.status) << t.status.message;
-    rows[1][1] = Value::num(0.3);
     for (auto &row : rows)
         for (auto &v : row)
             if (v.missing != kPresent && !v.is_string) v.missing = kSysMissing;  // "NA" has one meaning

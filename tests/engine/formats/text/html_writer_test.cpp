@@ -151,7 +151,7 @@ TEST(HtmlWriterTest, EscapesEveryTextAndParsesBack) {
         "[" + json("\"quoted\" 'single' >") + ", \"-0.25\", \"\", \"\"], " +
         "[" + json("two\nlines\ttab\rcr </td></table>") + ", \"1e+20\", \"123456789012\", \"01/01/0001\"], " +
         "[\"\", \"\", \"-7\", \"-1000000\"], " +
-        "[\"\", \"0.3\", \"0\", \"12/31/9999\"], " +
+        "[\"\", \"0.30000000000000004\", \"0\", \"12/31/9999\"], " +
         "[" + json("caf\xC3\xA9 \xE2\x82\xAC") + ", \"\", \"inf\", \"\"]]}";
     std::string result = check_html(dir, out, "utf-8", expected);
     if (result == "SKIP") GTEST_SKIP() << "python3 is not available";
