@@ -16,6 +16,7 @@
 
 #include "engine/core/transcoder.h"
 #include "engine/formats/dbase/dbase_internal.h"
+#include "engine/formats/shared/input_file.h"
 
 namespace qxe::dbase {
 namespace {
@@ -516,16 +517,8 @@ private:
 }  // namespace
 
 std::unique_ptr<Reader> open_dbf_reader(const std::string &path, DriverContext &ctx, Status &st) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        st = read_failure(Error::kNotFound, path, "no such file");
-        return nullptr;
-    }
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        st = read_failure(Error::kNoAccess, path, std::strerror(errno));
-        return nullptr;
-    }
+    File f(open_input_file(path, st));
+    if (!f) return nullptr;
     auto reader = std::make_unique<DbfReader>(path, std::move(f));
     st = reader->open(ctx);
     if (!st) return nullptr;

@@ -21,6 +21,7 @@
 #include "engine/options/option_ids.h"
 #include "engine/qxoptions.h"
 #include "engine/qxcodes.h"
+#include "engine/formats/shared/input_file.h"
 
 namespace qxe::splus {
 namespace {
@@ -408,16 +409,13 @@ private:
 }  // namespace
 
 std::unique_ptr<Reader> open_sobject_reader(const std::string &path, DriverContext &ctx, Status &st) {
+    std::FILE *f = open_input_file(path, st);
+    if (f == nullptr) return nullptr;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        st = read_failure(Error::kNotFound, path, "no such file");
-        return nullptr;
-    }
     const auto size = std::filesystem::file_size(path, ec);
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr || ec) {
-        if (f != nullptr) std::fclose(f);
-        st = read_failure(Error::kNoAccess, path, std::strerror(errno));
+    if (ec) {
+        std::fclose(f);
+        st = read_failure(Error::kNoAccess, path, ec.message());
         return nullptr;
     }
     auto reader = std::make_unique<SObjectReader>(path, f, static_cast<int64_t>(size));

@@ -14,6 +14,7 @@
 
 #include "engine/core/transcoder.h"
 #include "engine/formats/systat/systat_internal.h"
+#include "engine/formats/shared/input_file.h"
 
 namespace qxe::systat {
 namespace {
@@ -243,16 +244,8 @@ private:
 }  // namespace
 
 std::unique_ptr<Reader> open_syd_reader(const std::string &path, DriverContext &ctx, Status &st) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        st = read_failure(Error::kNotFound, path, "no such file");
-        return nullptr;
-    }
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        st = read_failure(Error::kNoAccess, path, std::strerror(errno));
-        return nullptr;
-    }
+    std::FILE *f = open_input_file(path, st);
+    if (f == nullptr) return nullptr;
     auto reader = std::make_unique<SydReader>(path, f);
     st = reader->open(ctx);
     if (!st) return nullptr;
