@@ -101,6 +101,12 @@ struct ReadResult {
         static const Cell none{};
         return none;
     }
+    // The text of record r's string cell; "<none>" past the end.
+    std::string text(int64_t r, size_t col) const {
+        size_t row = 0;
+        const RecordBatch *b = batch_of(r, row);
+        return b != nullptr ? std::string(b->string(row, col)) : "<none>";
+    }
 };
 
 // Reads the dictionary and then every record of an opened reader, in batches of 3000 (fewer for
@@ -118,6 +124,18 @@ inline void read_records(Reader &reader, DriverContext &ctx, ReadResult &out) {
         out.rows += n;
         out.batches.push_back(std::move(b));
     }
+}
+
+// Every record of the file at `path`, read through the reader open(path, ctx, status) makes,
+// with the fixture's options (a fixture of its own when none is given).
+template <class Open>
+ReadResult read_with(Open open, const std::string &path, Fixture *fixture = nullptr) {
+    Fixture own;
+    Fixture &f = fixture != nullptr ? *fixture : own;
+    ReadResult out;
+    auto reader = open(path, f.ctx, out.status);
+    if (reader) read_records(*reader, f.ctx, out);
+    return out;
 }
 
 // Reads the dictionary and the first 100 records, rewinds, and reads all `rows` records again

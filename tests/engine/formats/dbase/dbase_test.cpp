@@ -55,18 +55,7 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
 }
 
 ReadResult read_all(const std::string &path, Fixture *fixture = nullptr) {
-    Fixture own;
-    Fixture &f = fixture != nullptr ? *fixture : own;
-    ReadResult out;
-    auto reader = dbase::open_dbf_reader(path, f.ctx, out.status);
-    if (reader) read_records(*reader, f.ctx, out);
-    return out;
-}
-
-std::string text_of(const ReadResult &r, int64_t row, size_t col) {
-    size_t at = 0;
-    const RecordBatch *b = r.batch_of(row, at);
-    return b != nullptr ? std::string(b->string(at, col)) : "<none>";
+    return read_with(dbase::open_dbf_reader, path, fixture);
 }
 
 struct Flavour {
@@ -121,10 +110,10 @@ TEST(Dbase, RoundTripEveryFlavour) {
             else EXPECT_EQ(r.cell(row, 1).number, row * 0.25 - 3);
             EXPECT_NEAR(r.cell(row, 2).number, 1.0 / 3.0, 1e-15);
             EXPECT_EQ(r.cell(row, 3).number, 21916 + row);
-            EXPECT_EQ(text_of(r, row, 5), row % 3 == 0 ? "" : row % 3 == 1 ? "K\xC3\xB8" "benhavn" : "Oslo");
-            EXPECT_EQ(text_of(r, row, 6), row % 3 == 2 ? kLong + std::to_string(row) : "short " + std::to_string(row));
+            EXPECT_EQ(r.text(row, 5), row % 3 == 0 ? "" : row % 3 == 1 ? "K\xC3\xB8" "benhavn" : "Oslo");
+            EXPECT_EQ(r.text(row, 6), row % 3 == 2 ? kLong + std::to_string(row) : "short " + std::to_string(row));
         }
-        EXPECT_EQ(text_of(r, 1, 4), "2020-01-01 12:01:00");
+        EXPECT_EQ(r.text(1, 4), "2020-01-01 12:01:00");
     }
 }
 
@@ -158,7 +147,7 @@ TEST(Dbase, LimitsAreCheckedAndReported) {
     EXPECT_TRUE(f.warned("written as memo fields")) << "20 x 219 bytes outgrow a record of 4000";
     ReadResult r = read_all(path);
     ASSERT_TRUE(r.status) << r.status.message;
-    for (size_t c = 0; c < 20; ++c) EXPECT_EQ(text_of(r, 2, c), std::string(200 + c, 'a' + c));
+    for (size_t c = 0; c < 20; ++c) EXPECT_EQ(r.text(2, c), std::string(200 + c, 'a' + c));
     EXPECT_EQ(r.cell(0, 20).number, -1.25e300);
     EXPECT_EQ(r.cell(1, 20).number, 42.0);
 }
@@ -178,10 +167,10 @@ TEST(Dbase, CodePages) {
     EXPECT_EQ(static_cast<unsigned char>(text_test::slurp(path)[29]), 0x65);
     ReadResult r = read_all(path);
     ASSERT_TRUE(r.status) << r.status.message;
-    EXPECT_EQ(text_of(r, 0, 0), "\xD0\x9C\xD0\xB8\xD1\x80");
+    EXPECT_EQ(r.text(0, 0), "\xD0\x9C\xD0\xB8\xD1\x80");
     Fixture latin;
     latin.ctx.input_charset = "ISO-8859-1";
-    EXPECT_EQ(text_of(read_all(path, &latin), 0, 0), "\xC2\x8C\xC2\xA8\xC3\xA0");
+    EXPECT_EQ(read_all(path, &latin).text(0, 0), "\xC2\x8C\xC2\xA8\xC3\xA0");
     // The default set, Windows 1252, lacks Cyrillic: substituted and counted.
     Fixture plain;
     plain.counters.substitutions_left = 10;
@@ -189,7 +178,7 @@ TEST(Dbase, CodePages) {
                          [](RecordBatch &b, size_t row, int64_t) { b.set_string(row, 0, "\xD0\x9C" "x"); }),
               "");
     EXPECT_EQ(plain.counters.output_data, 1);
-    EXPECT_EQ(text_of(read_all(path), 0, 0), "?x");
+    EXPECT_EQ(read_all(path).text(0, 0), "?x");
 }
 
 TEST(Dbase, TruncatedAndCorruptTablesFailCleanly) {
@@ -311,8 +300,8 @@ TEST(Dbase, WeReadTablesRWrites) {
     EXPECT_EQ(r.cell(2, 0).number, -2.25);
     EXPECT_EQ(r.cell(1, 1).number, 20.0);
     EXPECT_EQ(r.cell(2, 1).missing, kSysMissing);
-    EXPECT_EQ(text_of(r, 2, 2), "longer text");
-    EXPECT_EQ(text_of(r, 1, 2), "");
+    EXPECT_EQ(r.text(2, 2), "longer text");
+    EXPECT_EQ(r.text(1, 2), "");
     EXPECT_EQ(r.dict.vars[3].target_type, kTDate);
     EXPECT_EQ(r.cell(0, 3).number, 36925.0);  // 3 February 2001
     EXPECT_EQ(r.cell(1, 3).missing, kSysMissing);
@@ -351,7 +340,7 @@ TEST(Dbase, WeReadTablesLibreOfficeWrites) {
     ReadResult r = read_all(dir.path("out/lo.dbf"));
     ASSERT_TRUE(r.status) << r.status.message;
     ASSERT_EQ(r.rows, 2);
-    EXPECT_EQ(text_of(r, 0, 0), "K\xC3\xB8" "benhavn");
+    EXPECT_EQ(r.text(0, 0), "K\xC3\xB8" "benhavn");
     EXPECT_EQ(r.cell(0, 1).number, 1.5);
     EXPECT_EQ(r.cell(1, 1).number, -20.0);
     EXPECT_EQ(r.dict.vars[2].target_type, kTDate);
@@ -376,7 +365,7 @@ TEST(Dbase, TableAndMemoThroughTheEnginesOutputFiles) {
         const ReadResult back = read_all(out);
         ASSERT_TRUE(back.status) << back.status.message;
         EXPECT_EQ(back.rows, 2);
-        EXPECT_EQ(text_of(back, 0, 1), kLong);
+        EXPECT_EQ(back.text(0, 1), kLong);
         EXPECT_EQ(back.cell(1, 0).number, 2.5);
     }
 }

@@ -39,18 +39,7 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
 }
 
 ReadResult read_all(const std::string &path, Fixture *fixture = nullptr) {
-    Fixture own;
-    Fixture &f = fixture != nullptr ? *fixture : own;
-    ReadResult out;
-    auto reader = epi::open_rec_reader(path, f.ctx, out.status);
-    if (reader) read_records(*reader, f.ctx, out);
-    return out;
-}
-
-std::string text_of(const ReadResult &r, int64_t row, size_t col) {
-    size_t at = 0;
-    const RecordBatch *b = r.batch_of(row, at);
-    return b != nullptr ? std::string(b->string(at, col)) : "<none>";
+    return read_with(epi::open_rec_reader, path, fixture);
 }
 
 TEST(EpiInfo, RoundTrip) {
@@ -74,8 +63,8 @@ TEST(EpiInfo, RoundTrip) {
         if (row % 4 == 1) EXPECT_EQ(r.cell(row, 1).missing, kSysMissing);
         else EXPECT_EQ(r.cell(row, 1).number, 60.5 + row * 0.25);
         EXPECT_EQ(r.cell(row, 2).number, 36925.0 + row);
-        EXPECT_EQ(text_of(r, row, 3), row % 3 == 0 ? "" : row % 3 == 1 ? "Troms\xC3\xB8" : "Oslo");
-        EXPECT_EQ(text_of(r, row, 4), std::string(60, 'a' + row % 26) + "|end");
+        EXPECT_EQ(r.text(row, 3), row % 3 == 0 ? "" : row % 3 == 1 ? "Troms\xC3\xB8" : "Oslo");
+        EXPECT_EQ(r.text(row, 4), std::string(60, 'a' + row % 26) + "|end");
     }
 }
 
@@ -105,7 +94,7 @@ TEST(EpiInfo, ReadsTheLayoutEpiInfoWrites) {
     EXPECT_EQ(r.cell(0, 0).number, 34.0);
     EXPECT_EQ(r.cell(0, 1).number, 1.0);
     EXPECT_EQ(r.cell(0, 2).number, 36885.0);  // 25 December 2000
-    EXPECT_EQ(text_of(r, 0, 3), "Ann");
+    EXPECT_EQ(r.text(0, 3), "Ann");
     EXPECT_EQ(r.cell(1, 0).missing, kSysMissing);
     EXPECT_EQ(r.cell(1, 1).missing, kSysMissing);
     EXPECT_EQ(r.cell(1, 2).missing, kSysMissing);  // 29 February 2001 is no date
@@ -183,7 +172,7 @@ TEST(EpiInfo, ThroughTheEnginesOutputFiles) {
     const ReadResult back = read_all(out);
     ASSERT_TRUE(back.status) << back.status.message;
     EXPECT_EQ(back.rows, 2);
-    EXPECT_EQ(text_of(back, 1, 1), "cd");
+    EXPECT_EQ(back.text(1, 1), "cd");
     EXPECT_EQ(back.cell(1, 0).number, 2.5);
 }
 

@@ -48,18 +48,7 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
 }
 
 ReadResult read_all(const std::string &path, Fixture *fixture = nullptr) {
-    Fixture own;
-    Fixture &f = fixture != nullptr ? *fixture : own;
-    ReadResult out;
-    auto reader = gretl::open_gdt_reader(path, f.ctx, out.status);
-    if (reader) read_records(*reader, f.ctx, out);
-    return out;
-}
-
-std::string text_of(const ReadResult &r, int64_t row, size_t col) {
-    size_t at = 0;
-    const RecordBatch *b = r.batch_of(row, at);
-    return b != nullptr ? std::string(b->string(at, col)) : "<none>";
+    return read_with(gretl::open_gdt_reader, path, fixture);
 }
 
 std::vector<std::string> names_of(const ReadResult &r) {
@@ -88,11 +77,11 @@ TEST(Gretl, RoundTrip) {
     EXPECT_EQ(r.dict.vars[4].source_type, kVString);
     for (int64_t row : {0, 1, 2, 3, 7, 2999}) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(text_of(r, row, 0), "c" + std::to_string(row));
+        EXPECT_EQ(r.text(row, 0), "c" + std::to_string(row));
         EXPECT_EQ(r.cell(row, 1).number, static_cast<double>(row + 1));
         if (row % 5 == 2) EXPECT_EQ(r.cell(row, 2).missing, kSysMissing);
         else EXPECT_EQ(r.cell(row, 2).number, row * 0.1 + 1.0 / 3.0);
-        EXPECT_EQ(text_of(r, row, 4), row % 3 == 0 ? "" : row % 3 == 1 ? "K\xC3\xB8" "ben 'hav'n" : "a & b");
+        EXPECT_EQ(r.text(row, 4), row % 3 == 0 ? "" : row % 3 == 1 ? "K\xC3\xB8" "ben 'hav'n" : "a & b");
     }
     EXPECT_EQ(r.cell(0, 3).number, 20010203.0);
     // No row labels on request: every variable is a series.
@@ -104,7 +93,7 @@ TEST(Gretl, RoundTrip) {
     ASSERT_EQ(write_rows(*gretl::make_gdt_writer(), f, path, sample_dictionary(), 3, fill_row), "");
     ReadResult named = read_all(path);
     EXPECT_EQ(names_of(named), (std::vector<std::string>{"obs", "city", "score", "born", "group_name"}));
-    EXPECT_EQ(text_of(named, 2, 0), "3");
+    EXPECT_EQ(named.text(2, 0), "3");
 }
 
 TEST(Gretl, TruncatedAndCorruptFilesFailCleanly) {
@@ -190,14 +179,14 @@ TEST(Gretl, WeReadGretlFiles) {
         EXPECT_EQ(r.cell(0, 1).number, 0.25);
         EXPECT_EQ(r.cell(1, 1).missing, kSysMissing);
         EXPECT_EQ(r.cell(3, 1).number, 1.0);
-        EXPECT_EQ(text_of(r, 0, 2), "K\xC3\xB8" "benhavn");
-        EXPECT_EQ(text_of(r, 1, 2), "Oslo");
+        EXPECT_EQ(r.text(0, 2), "K\xC3\xB8" "benhavn");
+        EXPECT_EQ(r.text(1, 2), "Oslo");
     }
     ReadResult q = read_all(dir.path("quarterly.gdt"));
     ASSERT_TRUE(q.status) << q.status.message;
     EXPECT_EQ(names_of(q), (std::vector<std::string>{"obs", "index", "y"}));
-    EXPECT_EQ(text_of(q, 0, 0), "1990:2");
-    EXPECT_EQ(text_of(q, 5, 0), "1991:3");
+    EXPECT_EQ(q.text(0, 0), "1990:2");
+    EXPECT_EQ(q.text(5, 0), "1991:3");
     EXPECT_EQ(q.cell(5, 2).number, 9.0);
     ReadResult d = read_all(dir.path("daily.gdt"));
     ASSERT_TRUE(d.status) << d.status.message;
@@ -243,7 +232,7 @@ TEST(Gretl, ThroughTheEnginesOutputFiles) {
     const ReadResult back = read_all(out);
     ASSERT_TRUE(back.status) << back.status.message;
     EXPECT_EQ(back.rows, 2);
-    EXPECT_EQ(text_of(back, 1, 0), "cd");
+    EXPECT_EQ(back.text(1, 0), "cd");
     EXPECT_EQ(back.cell(1, 1).number, 2.5);
 }
 

@@ -53,18 +53,7 @@ std::string write_sample(Fixture &f, const std::string &path, int64_t rows, int 
 }
 
 ReadResult read_all(const std::string &path, Fixture *fixture = nullptr) {
-    Fixture own;
-    Fixture &f = fixture != nullptr ? *fixture : own;
-    ReadResult out;
-    auto reader = matlab::open_mat_reader(path, f.ctx, out.status);
-    if (reader) read_records(*reader, f.ctx, out);
-    return out;
-}
-
-std::string text_of(const ReadResult &r, int64_t row, size_t col) {
-    size_t at = 0;
-    const RecordBatch *b = r.batch_of(row, at);
-    return b != nullptr ? std::string(b->string(at, col)) : "<none>";
+    return read_with(matlab::open_mat_reader, path, fixture);
 }
 
 TEST(Matlab, RoundTripBothVersions) {
@@ -106,7 +95,7 @@ TEST(Matlab, RoundTripBothVersions) {
             EXPECT_EQ(r.cell(row, col("stamp")).number, 43831.5 + row / 1440.0 + matlab::kDatenumOffset);
             // Trailing blanks of a text survive in a cell of its own (level 5); a 7.3 file pads
             // its character matrix with blanks, and they go.
-            EXPECT_EQ(text_of(r, row, col("city")), row % 3 == 0   ? ""
+            EXPECT_EQ(r.text(row, col("city")), row % 3 == 0   ? ""
                                                     : row % 3 == 1 ? "K\xC3\xB8" "benhavn \xF0\x9F\x98\x80"
                                                     : version == 5 ? "Oslo  "
                                                                    : "Oslo");
@@ -124,8 +113,8 @@ TEST(Matlab, Version73WritesDatesAsTextOnRequest) {
     ASSERT_TRUE(r.status) << r.status.message;
     // Listed by name: bad_name, born, city, id, score, stamp.
     EXPECT_EQ(r.dict.vars[1].source_type, kVString);
-    EXPECT_EQ(text_of(r, 2, 1), "1960-01-03");
-    EXPECT_EQ(text_of(r, 1, 5), "2020-01-01 12:01:00");
+    EXPECT_EQ(r.text(2, 1), "1960-01-03");
+    EXPECT_EQ(r.text(1, 5), "2020-01-01 12:01:00");
     // Level 5 outputs keep day numbers whatever the option says.
     ASSERT_EQ(write_sample(f, path, 3, 5), "");
     EXPECT_EQ(read_all(path).dict.vars[3].source_type, kVNumber);
@@ -320,9 +309,9 @@ TEST(Matlab, WeReadScipyFiles) {
         EXPECT_EQ(r.cell(1, 3).number, 0.0);
         EXPECT_EQ(r.cell(2, 4).number, 3.0);
         EXPECT_EQ(r.cell(2, 5).number, 30.0);
-        EXPECT_EQ(text_of(r, 1, 6), "c");  // a character matrix pads its rows with blanks
-        EXPECT_EQ(text_of(r, 0, 7), "\xC3\xA9t\xC3\xA9");
-        EXPECT_EQ(text_of(r, 2, 7), "long text here");
+        EXPECT_EQ(r.text(1, 6), "c");  // a character matrix pads its rows with blanks
+        EXPECT_EQ(r.text(0, 7), "\xC3\xA9t\xC3\xA9");
+        EXPECT_EQ(r.text(2, 7), "long text here");
         EXPECT_EQ(r.cell(1, 8).number, 8.0);
         EXPECT_EQ(r.cell(2, 8).missing, kSysMissing);  // padded
         std::string all;
@@ -356,7 +345,7 @@ TEST(Matlab, BothVersionsThroughTheEnginesOutputFiles) {
         size_t s = 0;  // a 7.3 file lists its variables by name
         while (s < back.dict.vars.size() && back.dict.vars[s].name != "s") ++s;
         ASSERT_LT(s, back.dict.vars.size());
-        EXPECT_EQ(text_of(back, 1, s), "cd");
+        EXPECT_EQ(back.text(1, s), "cd");
     }
 }
 

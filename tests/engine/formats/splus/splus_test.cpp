@@ -45,18 +45,7 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
     b.set_number(row, 5, 25569 + 19000 + r);  // days from 1 January 1970 onwards
 }
 
-ReadResult read_all(const std::string &path, Fixture &f) {
-    ReadResult out;
-    auto reader = splus::open_sobject_reader(path, f.ctx, out.status);
-    if (reader) read_records(*reader, f.ctx, out);
-    return out;
-}
-
-std::string text_of(const ReadResult &r, int64_t row, size_t col) {
-    size_t at = 0;
-    const RecordBatch *b = r.batch_of(row, at);
-    return b != nullptr ? std::string(b->string(at, col)) : "<none>";
-}
+ReadResult read_all(const std::string &path, Fixture &f) { return read_with(splus::open_sobject_reader, path, &f); }
 
 TEST(SPlus, RoundTripInBothByteOrders) {
     for (int order : {1, 2}) {
@@ -90,7 +79,7 @@ TEST(SPlus, RoundTripInBothByteOrders) {
             EXPECT_EQ(r.cell(row, 0).number, static_cast<double>(row * 1000 - 7));
             if (row % 4 == 1) EXPECT_EQ(r.cell(row, 1).missing, kSysMissing);
             else EXPECT_EQ(r.cell(row, 1).number, 60.5 + static_cast<double>(row) / 3.0);
-            EXPECT_EQ(text_of(r, row, 2), row % 5 == 3 ? "" : row % 2 == 0 ? "Oslo" : "Troms\xC3\xB8 and a longer name");
+            EXPECT_EQ(r.text(row, 2), row % 5 == 3 ? "" : row % 2 == 0 ? "Oslo" : "Troms\xC3\xB8 and a longer name");
             if (row % 6 == 5) EXPECT_EQ(r.cell(row, 3).missing, kSysMissing);
             else EXPECT_EQ(r.cell(row, 3).number, 1 + row % 2);
             EXPECT_EQ(r.cell(row, 4).number, static_cast<double>(row % 3));
@@ -101,8 +90,8 @@ TEST(SPlus, RoundTripInBothByteOrders) {
         ReadResult s = read_all(path, texts);
         ASSERT_TRUE(s.status) << s.status.message;
         EXPECT_EQ(s.dict.vars[3].target_type, kTString);
-        EXPECT_EQ(text_of(s, 0, 3), "male");
-        EXPECT_EQ(text_of(s, 1, 3), "female");
+        EXPECT_EQ(s.text(0, 3), "male");
+        EXPECT_EQ(s.text(1, 3), "female");
         EXPECT_EQ(s.cell(5, 3).missing, kSysMissing);
         Status st;
         auto reader = splus::open_sobject_reader(path, numbers.ctx, st);
@@ -162,7 +151,7 @@ TEST(SPlus, ByteOrderThroughTheEngine) {
     const ReadResult back = read_all(out, f);
     ASSERT_TRUE(back.status) << back.status.message;
     EXPECT_EQ(back.rows, 2);
-    EXPECT_EQ(text_of(back, 1, 1), "cd");
+    EXPECT_EQ(back.text(1, 1), "cd");
     EXPECT_EQ(back.cell(1, 0).number, 2.5);
 }
 

@@ -20,18 +20,7 @@ const std::string kFixtures = std::string(QX_ENGINE_FIXTURES) + "/systat/";
 bool have_r_foreign() { return std::system("Rscript -e 'library(foreign)' >/dev/null 2>&1") == 0; }
 
 ReadResult read_all(const std::string &path, Fixture *fixture = nullptr) {
-    Fixture own;
-    Fixture &f = fixture != nullptr ? *fixture : own;
-    ReadResult out;
-    auto reader = systat::open_syd_reader(path, f.ctx, out.status);
-    if (reader) read_records(*reader, f.ctx, out);
-    return out;
-}
-
-std::string text_of(const ReadResult &r, int64_t row, size_t col) {
-    size_t at = 0;
-    const RecordBatch *b = r.batch_of(row, at);
-    return b != nullptr ? std::string(b->string(at, col)) : "<none>";
+    return read_with(systat::open_syd_reader, path, fixture);
 }
 
 // A file read as lines "NAME: v v v", numbers with 17 digits, texts joined by '|', NA for missing.
@@ -45,7 +34,7 @@ std::string render(const ReadResult &r) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.17g", cell.number);
             out += row == 0 ? " " : text ? "|" : " ";
-            out += cell.missing != kPresent ? "NA" : text ? text_of(r, row, c) : buf;
+            out += cell.missing != kPresent ? "NA" : text ? r.text(row, c) : buf;
         }
         out += "\n";
     }
@@ -100,10 +89,10 @@ TEST(Systat, RoundTripAcrossPackets) {
             else EXPECT_EQ(r.cell(row, i).number, (row + 1) * 0.1 + static_cast<double>(i) * 1e10 - 3.0);
         }
         if (row % 3 == 1) EXPECT_EQ(r.cell(row, 15).missing, kSysMissing);  // a blank text is SYSTAT's missing text
-        else EXPECT_EQ(text_of(r, row, 15), row % 3 == 0 ? "Bergen" : "Lillehammer!");
-        EXPECT_EQ(text_of(r, row, 16), std::string("remark number " + std::to_string(row)).substr(0, 12));
+        else EXPECT_EQ(r.text(row, 15), row % 3 == 0 ? "Bergen" : "Lillehammer!");
+        EXPECT_EQ(r.text(row, 16), std::string("remark number " + std::to_string(row)).substr(0, 12));
         if (row % 5 == 2) EXPECT_EQ(r.cell(row, 17).missing, kSysMissing);
-        else EXPECT_EQ(text_of(r, row, 17), "c" + std::to_string(row % 10));
+        else EXPECT_EQ(r.text(row, 17), "c" + std::to_string(row % 10));
     }
     Status st;
     auto reader = systat::open_syd_reader(path, f.ctx, st);
@@ -179,7 +168,7 @@ TEST(Systat, ThroughTheEngine) {
     const ReadResult back = read_all(out);
     ASSERT_TRUE(back.status) << back.status.message;
     EXPECT_EQ(back.rows, 2);
-    EXPECT_EQ(text_of(back, 1, 1), "cd");
+    EXPECT_EQ(back.text(1, 1), "cd");
     EXPECT_EQ(back.cell(1, 0).number, 2.5);
 }
 
