@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
 #include <wx/treebook.h>
 
 #include "gui/shell/dravonel10.h"
@@ -47,6 +49,23 @@ void remember_disabled(wxWindow *window, std::vector<wxWindow *> &into)
 }
 
 /* SAS data sets whose formats may still be chosen while they are open. */
+/* The gretl row-label choice lists the open input's variables, so it stays usable while the
+ * rest of its page is locked (like the SAS formats page for a SAS input): without it "Selected"
+ * could never be chosen. The choice itself follows its radio, as its own rule says. */
+void keep_gretl_labels_open(Dravonel10 *p_mform)
+{
+    if (p_mform->m_p_p_o_output_opt_2 == nullptr || p_mform->m_p_rdb_gretl_use_selected == nullptr)
+        return;
+    p_mform->m_p_p_o_output_opt_2->Enable(true);
+    for (wxWindow *radio : {static_cast<wxWindow *>(p_mform->m_p_rdb_gretl_use_first_var_date),
+                            static_cast<wxWindow *>(p_mform->m_p_rdb_gretl_use_none),
+                            static_cast<wxWindow *>(p_mform->m_p_rdb_gretl_use_selected)})
+        if (radio != nullptr)
+            radio->Enable(true);
+    if (p_mform->m_p_ch_opt_gretl_out_var_name != nullptr)
+        p_mform->m_p_ch_opt_gretl_out_var_name->Enable(p_mform->m_p_rdb_gretl_use_selected->GetValue());
+}
+
 bool input_is_sas_data_set()
 {
     if (i_in_format_row < 0 || i_in_format_row >= GUI_FORMAT_ROWS)
@@ -101,6 +120,7 @@ void gm_lock_option_pages(Dravonel10 *p_mform)
     }
     option_pages_locked = true;
     gm_enable_option_pages(p_mform, 0);
+    keep_gretl_labels_open(p_mform);
     /* Left open for a SAS input, the formats page keeps the states its choices give. */
     if (sas_page != nullptr && sas_page->IsThisEnabled())
         for (wxWindow *window : sas_page_disabled)
@@ -123,6 +143,7 @@ void gm_release_option_pages(Dravonel10 *p_mform)
             window->Enable(false);
         list->clear();
     }
+    keep_gretl_labels_open(p_mform);
 }
 
 bool gm_option_pages_locked()

@@ -25,17 +25,18 @@
 #include "gui/shell/prompts.h"
 #include "gui/shell/v1app.h"
 #include "tests/gui/support/gui_test.h"
+#include "tests/gui/support/window_road.h"
 
 namespace {
 
 const char *kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 const char *kSecret = "Pw-7s;e}cret";
 
-class OdbcRoadTest : public ProgramTest {
+class OdbcRoadTest : public WindowRoadTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        WindowRoadTest::SetUp();
         if (access(kSqliteDriver, R_OK) != 0)
             GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
         write_text_file(work.file("odbcinst.ini"), std::string("[SQLite3]\nDriver = ") + kSqliteDriver + "\nDontDLClose = 1\n");
@@ -48,7 +49,7 @@ protected:
     void TearDown() override
     {
         set_file_prompt_hook({});
-        ProgramTest::TearDown();
+        WindowRoadTest::TearDown();
         odbcini.reset();
         sysini.reset();
     }
@@ -73,37 +74,6 @@ protected:
         return read_text_file(out);
     }
 
-    void choose(wxChoice *choice, const wxString &item)
-    {
-        ASSERT_TRUE(choice->SetStringSelection(item)) << item;
-        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-        event.SetEventObject(choice);
-        event.SetInt(choice->GetSelection());
-        event.SetString(item);
-        choice->ProcessWindowEvent(event);
-    }
-    void click(const char *name)
-    {
-        wxWindow *button = frame->FindWindow(name);
-        ASSERT_NE(button, nullptr) << name;
-        ASSERT_TRUE(button->IsEnabled()) << name << " is disabled";
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->ProcessWindowEvent(event);
-    }
-    void browse(const char *button, const std::string &path)
-    {
-        set_file_prompt_hook([path](const wxString &, const wxString &, const wxString &, long) {
-            return wxString::FromUTF8(path);
-        });
-        click(button);
-        set_file_prompt_hook({});
-    }
-    void open_file(const wxString &format, const std::string &path)
-    {
-        choose(frame->m_p_ch_cmb_itype, format);
-        browse("ID_B_OPEN", path);
-    }
     /* The entry of the data source of this test in a list of sources. */
     static wxString source_entry(const wxArrayString &entries)
     {
@@ -182,7 +152,7 @@ TEST_F(OdbcRoadTest, DelimitedFileToATableAndTheExistingTableQuestion)
 {
     write_text_file(work.file("my data.csv"), "id,name,when\n1,Zoë,2024-02-29\n2,,1900-01-01\n3,\"x,y\",\n");
     frame->m_p_odbc_write_panel->m_p_odbc_pwd->ChangeValue(kSecret);
-    open_file("ASCII/Text - Delimited", work.file("my data.csv"));
+    open_input("ASCII/Text - Delimited", work.file("my data.csv"));
     ASSERT_EQ(frame->m_p_ch_var_list->GetCount(), 3u) << prompts->texts();
     choose(frame->m_p_ch_cmb_otype, "ODBC Data Source");
     EXPECT_FALSE(frame->m_p_b_out_save->IsShown());
@@ -203,7 +173,7 @@ TEST_F(OdbcRoadTest, DelimitedFileToATableAndTheExistingTableQuestion)
     /* The same again, the question answered "no": the table as it was. */
     sqlite("INSERT INTO my_data (id) VALUES (99);\nSELECT 1");
     click("ID_B_RESET");
-    open_file("ASCII/Text - Delimited", work.file("my data.csv"));
+    open_input("ASCII/Text - Delimited", work.file("my data.csv"));
     choose(frame->m_p_ch_cmb_otype, "ODBC Data Source");
     frame->m_p_ch_ospec->SetValue(entry);
     prompts->boxes.clear();
@@ -221,7 +191,7 @@ TEST_F(OdbcRoadTest, OptionPagesLockedWhileAnInputIsOpenAndFreeAfterReset)
     write_text_file(work.file("in.csv"), "a,b\n1,2\n");
     EXPECT_FALSE(frame->m_p_tctrl_opt_ar_delim->IsThisEnabled()) << "no custom delimiter chosen";
     EXPECT_TRUE(frame->m_p_page_general->IsEnabled());
-    open_file("ASCII/Text - Delimited", work.file("in.csv"));
+    open_input("ASCII/Text - Delimited", work.file("in.csv"));
     ASSERT_EQ(frame->m_p_ch_var_list->GetCount(), 2u) << prompts->texts();
     EXPECT_FALSE(frame->m_p_page_general->IsEnabled());
     EXPECT_FALSE(frame->m_p_p_o_encoding1->IsEnabled());
@@ -244,7 +214,7 @@ TEST_F(OdbcRoadTest, OptionPagesLockedWhileAnInputIsOpenAndFreeAfterReset)
     EXPECT_FALSE(frame->m_p_tctrl_opt_ar_delim->IsThisEnabled()) << "its page's rule holds again";
 
     /* Another input: locked again, and it says so once more. */
-    open_file("ASCII/Text - Delimited", work.file("in.csv"));
+    open_input("ASCII/Text - Delimited", work.file("in.csv"));
     EXPECT_FALSE(frame->m_p_page_general->IsEnabled());
     prompts->boxes.clear();
     frame->m_p_n_main->SetSelection(PAGE_OPTIONS);
@@ -267,7 +237,7 @@ TEST_F(OdbcRoadTest, OutputCharacterSetChosenByRegion)
     choose(frame->m_p_ch_out_ch_set, "Cyrillic (KOI8-R)");
     frame->m_p_n_main->SetSelection(PAGE_TRANSFER);
 
-    open_file("ASCII/Text - Delimited", work.file("words.csv"));
+    open_input("ASCII/Text - Delimited", work.file("words.csv"));
     choose(frame->m_p_ch_cmb_otype, "ASCII/Text - Delimited");
     browse("ID_B_OUT_SAVE", work.file("koi8.csv"));
     click("ID_B_GO");

@@ -26,6 +26,7 @@
 #include "gui/shell/v1app.h"
 #include "gui/workflow/format_catalogue.h"
 #include "tests/gui/support/gui_test.h"
+#include "tests/gui/support/window_road.h"
 
 namespace {
 
@@ -107,75 +108,18 @@ void write_formats_library(const std::string &path)
     std::fclose(out);
 }
 
-class TransferOutputsTest : public ProgramTest {
+class TransferOutputsTest : public WindowRoadTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        WindowRoadTest::SetUp();
         ASSERT_TRUE(start(true));
         PumpUntil([&] { return frame->IsShownOnScreen(); });
     }
     void TearDown() override
     {
         set_file_prompt_hook({});
-        ProgramTest::TearDown();
-    }
-    void choose(wxChoice *choice, const wxString &item)
-    {
-        ASSERT_TRUE(choice->SetStringSelection(item)) << item;
-        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-        event.SetEventObject(choice);
-        event.SetInt(choice->GetSelection());
-        event.SetString(item);
-        choice->ProcessWindowEvent(event);
-    }
-    void choose(wxChoice *choice, int item)
-    {
-        choose(choice, choice->GetString(static_cast<unsigned>(item)));
-    }
-    void click(const char *name)
-    {
-        wxWindow *button = frame->FindWindow(name);
-        ASSERT_NE(button, nullptr) << name;
-        ASSERT_TRUE(button->IsEnabled()) << name << " is disabled";
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->ProcessWindowEvent(event);
-    }
-    void check(wxCheckBox *box, bool on)
-    {
-        box->SetValue(on);
-        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-        event.SetEventObject(box);
-        event.SetInt(on ? 1 : 0);
-        box->ProcessWindowEvent(event);
-    }
-    void select(wxRadioButton *button)
-    {
-        button->SetValue(true);
-        wxCommandEvent event(wxEVT_RADIOBUTTON, button->GetId());
-        event.SetEventObject(button);
-        event.SetInt(1);
-        button->ProcessWindowEvent(event);
-    }
-    /* The file dialog answered with path. */
-    void browse(const char *button, const std::string &path)
-    {
-        set_file_prompt_hook([path](const wxString &, const wxString &, const wxString &, long) {
-            return wxString::FromUTF8(path);
-        });
-        click(button);
-        set_file_prompt_hook({});
-    }
-    void open_input(const wxString &format, const std::string &path)
-    {
-        choose(frame->m_p_ch_cmb_itype, format);
-        browse("ID_B_OPEN", path);
-    }
-    void choose_output(const wxString &format, const std::string &path)
-    {
-        choose(frame->m_p_ch_cmb_otype, format);
-        browse("ID_B_OUT_SAVE", path);
+        WindowRoadTest::TearDown();
     }
     /* Options are changed on the Options tab; leaving it hands them on. */
     void on_options_tab(const std::function<void()> &change)

@@ -43,6 +43,7 @@
 #include "gui/workflow/transfer_run.h"
 #include "gui/workflow/transfer_state.h"
 #include "tests/gui/support/gui_test.h"
+#include "tests/gui/support/window_road.h"
 
 namespace {
 
@@ -118,57 +119,20 @@ std::string readstat_csv(const std::string &path, const std::string &folder)
     return ::testing::AssertionFailure() << a << " and " << b << " differ from byte " << first << " to " << last;
 }
 
-class TransferRoadTest : public ProgramTest {
+class TransferRoadTest : public WindowRoadTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        WindowRoadTest::SetUp();
         ASSERT_TRUE(start(true));
         PumpUntil([&] { return frame->IsShownOnScreen(); });
     }
     void TearDown() override
     {
         set_file_prompt_hook({});
-        ProgramTest::TearDown();
+        WindowRoadTest::TearDown();
     }
 
-    void choose(wxChoice *choice, const wxString &item)
-    {
-        ASSERT_TRUE(choice->SetStringSelection(item)) << item;
-        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-        event.SetEventObject(choice);
-        event.SetInt(choice->GetSelection());
-        event.SetString(item);
-        choice->ProcessWindowEvent(event);
-    }
-    void click(const char *name)
-    {
-        wxWindow *button = frame->FindWindow(name);
-        ASSERT_NE(button, nullptr) << name;
-        ASSERT_TRUE(button->IsEnabled()) << name << " is disabled";
-        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-        event.SetEventObject(button);
-        button->ProcessWindowEvent(event);
-    }
-    /* The file dialog answered with path. */
-    void browse(const char *button, const std::string &path)
-    {
-        set_file_prompt_hook([path](const wxString &, const wxString &, const wxString &, long) {
-            return wxString::FromUTF8(path);
-        });
-        click(button);
-        set_file_prompt_hook({});
-    }
-    void open_input(const wxString &format, const std::string &path)
-    {
-        choose(frame->m_p_ch_cmb_itype, format);
-        browse("ID_B_OPEN", path);
-    }
-    void choose_output(const wxString &format, const std::string &path)
-    {
-        choose(frame->m_p_ch_cmb_otype, format);
-        browse("ID_B_OUT_SAVE", path);
-    }
     int var_index(const wxString &name)
     {
         const int i = frame->m_p_ch_var_list->FindString(name);
