@@ -126,22 +126,26 @@ bool FtpClient::connect(const std::string &host, int port)
     return true;
 }
 
+bool FtpClient::wait_ready(int fd, short events)
+{
+    for (;;) {
+        pollfd p = {fd, events, 0};
+        const int ready = poll(&p, 1, timeout_ms_);
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        fail(ready == 0 ? FTP_TIMEOUT : FTP_NET_ERROR);
+        return false;
+    }
+}
+
 bool FtpClient::send_all(int fd, const void *bytes, size_t count)
 {
     const char *p = static_cast<const char *>(bytes);
     while (count > 0) {
-        pollfd w = {fd, POLLOUT, 0};
-        const int ready = poll(&w, 1, timeout_ms_);
-        if (ready == 0) {
-            fail(FTP_TIMEOUT);
+        if (!wait_ready(fd, POLLOUT))
             return false;
-        }
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(FTP_NET_ERROR);
-            return false;
-        }
         const ssize_t sent = send(fd, p, count, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR || errno == EAGAIN)
@@ -166,18 +170,8 @@ bool FtpClient::read_line(std::string &line)
                 line.pop_back();
             return true;
         }
-        pollfd r = {control_, POLLIN, 0};
-        const int ready = poll(&r, 1, timeout_ms_);
-        if (ready == 0) {
-            fail(FTP_TIMEOUT);
+        if (!wait_ready(control_, POLLIN))
             return false;
-        }
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(FTP_NET_ERROR);
-            return false;
-        }
         char buffer[1024];
         const ssize_t got = recv(control_, buffer, sizeof buffer, 0);
         if (got <= 0) {

@@ -46,6 +46,8 @@ public:
 private:
     bool command(const std::string &line, int *code);
     bool read_reply(int *code);
+    /* Waits up to the time-out for `events` on `fd`; false with the failure set otherwise. */
+    bool wait_ready(int fd, short events);
     bool read_line(std::string &line);
     bool send_all(int fd, const void *bytes, size_t count);
     int connect_to(const std::string &host, int port);

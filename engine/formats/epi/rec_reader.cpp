@@ -18,6 +18,7 @@
 #include "engine/formats/epi/epi_internal.h"
 #include "engine/formats/shared/civil_dates.h"
 #include "engine/formats/shared/input_file.h"
+#include "engine/formats/shared/input_text.h"
 
 namespace qxe::epi {
 namespace {
@@ -192,13 +193,7 @@ private:
     }
 
     std::string decode(std::string_view bytes, DriverContext &ctx, int EncodingCounters::*field) {
-        if (text_.identity() || std::all_of(bytes.begin(), bytes.end(), [](char ch) { return (ch & 0x80) == 0; }))
-            return std::string(bytes);
-        std::string out, error;
-        int problems = 0;
-        text_.convert(bytes, out, SubstitutionPolicy{}, &problems, error);
-        if (problems > 0 && ctx.counters != nullptr) ctx.counters->*field += problems;
-        return out;
+        return decode_input_text(text_, bytes, ctx, field);
     }
 
     void cell(const Field &f, std::string_view raw, RecordBatch &batch, size_t r, size_t c, DriverContext &ctx) {

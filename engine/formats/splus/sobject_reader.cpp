@@ -22,6 +22,7 @@
 #include "engine/qxoptions.h"
 #include "engine/qxcodes.h"
 #include "engine/formats/shared/input_file.h"
+#include "engine/formats/shared/input_text.h"
 
 namespace qxe::splus {
 namespace {
@@ -386,13 +387,7 @@ private:
     }
 
     std::string decode(std::string_view bytes, DriverContext &ctx, int EncodingCounters::*field) {
-        if (text_.identity() || std::all_of(bytes.begin(), bytes.end(), [](char ch) { return (ch & 0x80) == 0; }))
-            return std::string(bytes);
-        std::string out, error;
-        int problems = 0;
-        text_.convert(bytes, out, SubstitutionPolicy{}, &problems, error);
-        if (problems > 0 && ctx.counters != nullptr) ctx.counters->*field += problems;
-        return out;
+        return decode_input_text(text_, bytes, ctx, field);
     }
 
     std::string path_;
