@@ -146,6 +146,13 @@ void gm_release_option_pages(Dravonel10 *p_mform)
     keep_gretl_labels_open(p_mform);
 }
 
+void gm_forget_option_lock()
+{
+    option_pages_locked = false;
+    disabled_before_lock.clear();
+    sas_page_disabled.clear();
+}
+
 bool gm_option_pages_locked()
 {
     return option_pages_locked;

@@ -18,6 +18,9 @@ void gm_enable_option_pages(Dravonel10 *p_mform, int enable);
 void gm_lock_option_pages(Dravonel10 *p_mform);
 void gm_release_option_pages(Dravonel10 *p_mform);
 bool gm_option_pages_locked();
+/* Forgets the lock and the controls it remembered, without touching them: the main window that
+ * held them is going away. */
+void gm_forget_option_lock();
 /* The settings-locked box, only while the input-open state is 1; then the state becomes 2. */
 void gm_settings_locked_msg(Dravonel10 *p_mform);
 

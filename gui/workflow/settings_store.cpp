@@ -22,6 +22,7 @@
 #include "gui/shell/dravonel10.h"
 #include "gui/shell/log_targets.h"
 #include "gui/shell/message_helpers.h"
+#include "gui/workflow/option_lock.h"
 #include "gui/shell/v1app.h"
 #include "gui/tools/run_program.h"
 #include "gui/workflow/help_and_messages.h"
@@ -262,6 +263,7 @@ void gm_on_exit_cleanup(Dravonel10 *p_mform)
 {
     gm_stop_program(p_mform);
     gm_transfer_DataFromWindow(p_mform);
+    gm_forget_option_lock();
     free_option_values(gui_option_table, GUI_OPTION_COUNT);
     free_engine_option_values(QX_OPTION_COUNT);
     delete p_mform->m_p_output_paths;

@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -176,25 +175,32 @@ TEST_F(OpenerTest, ProgramThatCannotStartFails)
 }
 
 // The caller does not wait for the viewer, and the viewer holds none of the caller's files:
-// standard streams on /dev/null, other descriptors closed.
+// standard streams on /dev/null, other descriptors closed. The stub waits for a file that the test
+// makes only once the call has returned: a caller that waited for the viewer would find "waited"
+// in the record (the stub gives up after 20 seconds).
 TEST_F(OpenerTest, ViewerRunsDetached)
 {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0); // inheritable on purpose
+    const std::string go = dir_ + "/go";
     std::string extra = "readlink /proc/$$/fd/0; readlink /proc/$$/fd/2; "
-                        "[ -e /proc/$$/fd/" + std::to_string(pipe_fds[1]) + " ] && echo leaked";
-    ScopedEnv env(OPENER_ENV, Stub("slow", extra, 1).c_str());
-    struct timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+                        "[ -e /proc/$$/fd/" + std::to_string(pipe_fds[1]) + " ] && echo leaked; "
+                        "[ -e '" + go + "' ] || echo waited";
+    const std::string stub = Stub("slow", extra);
+    // Before the stub writes anything it waits for the go file.
+    std::string text = read_all(stub);
+    text.insert(text.find('\n') + 1,
+                "i=0; while [ ! -e '" + go + "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n");
+    write_all(stub, text, 0700);
+    ScopedEnv env(OPENER_ENV, stub.c_str());
     ASSERT_EQ(open_document("doc"), 0);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    long elapsed_ms = (end.tv_sec - start.tv_sec) * 1000 + (end.tv_nsec - start.tv_nsec) / 1000000;
-    EXPECT_LT(elapsed_ms, 800); // the stub sleeps a second first
+    write_all(go, "");
     close(pipe_fds[1]);
     close(pipe_fds[0]);
-    std::string record = Record();
+    std::string record = Record(30000);
     EXPECT_EQ(record.rfind(std::string("1\ndoc\0/dev/null\n/dev/null\n", 26), 0), 0u) << record;
     EXPECT_EQ(record.find("leaked"), std::string::npos) << record;
+    EXPECT_EQ(record.find("waited"), std::string::npos) << record;
 }
 
 } // namespace

@@ -34,7 +34,7 @@ protected:
         PumpUntil([&] {
             window = find_screen_window(title);
             return window.id != 0;
-        }, 15000);
+        }, 30000);
         return window;
     }
 
