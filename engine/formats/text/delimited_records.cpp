@@ -128,7 +128,7 @@ bool RecordSource::refill(Status &st) {
     }
     std::vector<size_t> found;
     size_t overflow = 0;
-    long n = in_.read(buf_.data() + end_, buf_.size() - end_, policy_.replacement, found, problem_room(), overflow,
+    long n = in_.read(buf_.data() + end_, std::min(buf_.size() - end_, read_cap_), policy_.replacement, found, problem_room(), overflow,
                       st);
     if (n < 0) return false;
     for (size_t at : found) problems_.push_back(end_ + at);
