@@ -9,6 +9,7 @@
 // cannot judge alone - an error, a character to be replaced, a value that does not fit - is read
 // again in order as well, so that messages, line numbers and counters are the ones of a reading
 // from start to end.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -21,7 +22,7 @@ namespace qxe::delimited {
 namespace {
 
 constexpr uint64_t kRowChunkBytes = uint64_t{1} << 20;  // the data pass: rows in flight stay small
-constexpr size_t kPieceRows = 2048;                      // rows of one staged batch
+constexpr size_t kPieceCells = size_t{1} << 16;          // cells of one staged batch (1.5 MB)
 
 // Bytes per stretch: `fallback`, or QX_DELIMITED_CHUNK (bytes, for tests that want many cuts in a
 // small file).
@@ -90,7 +91,9 @@ bool DelimitedReader::walk_chunk(const ChunkPlan &plan, int64_t k, ChunkScan &ou
     out.start = cut(k);
     out.stop = cut(k + 1);
     if (!in.seek(out.start)) return false;
-    RecordSource src(in);
+    const size_t read_cap = std::min<uint64_t>(kReadChunk, std::max<uint64_t>(plan.step / 4, 4096));
+    RecordSource src(in, 2 * read_cap);
+    src.set_read_cap(read_cap);
     src.set_config(scan_);
     int allowance = INT_MAX, problems = 0;
     EncodingPolicy policy;
@@ -98,7 +101,6 @@ bool DelimitedReader::walk_chunk(const ChunkPlan &plan, int64_t k, ChunkScan &ou
     policy.allowance = &allowance;
     policy.counter = &problems;
     src.set_policy(policy);
-    src.set_read_cap(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(plan.step / 4, 4096)));
     std::vector<FieldRef> fields;
     while (src.offset() < out.stop) {
         int r = src.next(fields, st);
@@ -124,7 +126,7 @@ void DelimitedReader::start_row_chunks() {
     rows_->shown = rows_->expected;
     const ChunkPlan plan = plan_chunks(rows_->expected, kRowChunkBytes);
     const size_t ncols = kinds_.size();
-    const size_t piece_rows = batch_rows_for(ncols, kPieceRows);
+    const size_t piece_rows = std::clamp<size_t>(kPieceCells / std::max<size_t>(ncols, 1), 1, 1024);
     const int threads = worker_count();
     rows_->pipe = std::make_unique<ChunkPipeline<RowChunk>>(
         threads, static_cast<size_t>(threads) + 2, plan.count, [this, plan, ncols, piece_rows](int64_t k) {

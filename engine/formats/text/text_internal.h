@@ -129,7 +129,8 @@ struct ScanConfig {
 // Cuts the UTF-8 stream of a TextInput into records.
 class RecordSource {
 public:
-    explicit RecordSource(TextInput &input);
+    // `buffer`: the bytes held at first; the buffer grows for a longer record.
+    explicit RecordSource(TextInput &input, size_t buffer = 2 * kReadChunk);
 
     void set_config(const ScanConfig &cfg);
     const ScanConfig &config() const { return cfg_; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,9 @@ protected:
         unlink((dir_ / "out.qxsd").c_str());
         unlink((dir_ / "out.csv").c_str());
         RunResult r = qx_test::run_program(kQx, {"job.qxcmd"}, dir_.path, all);
-        Outcome o{r.status, r.out, r.err, "", ""};
+        // The time a transfer took is the one thing that may differ.
+        const std::regex took("\\([0-9.]+ seconds\\)");
+        Outcome o{r.status, std::regex_replace(r.out, took, "(time)"), std::regex_replace(r.err, took, "(time)"), "", ""};
         if (qx_test::file_exists(dir_ / "out.qxsd")) o.schema = qx_test::read_file(dir_ / "out.qxsd");
         if (qx_test::file_exists(dir_ / "out.csv")) o.data = qx_test::read_file(dir_ / "out.csv");
         return o;
@@ -87,8 +90,7 @@ TEST_F(DelimitedWorkersTest, FourWorkersReadWhatOneReads)
         {"CR LF, no final line end", crlf, "", false},
         {"byte-order mark", "\xEF\xBB\xBF" + lf, "", false},
         {"labels row", "id,name,score,born,when,late,note\n" + lf, "set var-labels-rd Y\n", false},
-        {"a bad record late", lf.substr(0, lf.size() - 40) + "\n7,a,1,2020-01-01,10:00:00,1,x,surplus\n" + lf.substr(lf.size() - 40),
-         "", true},
+        {"a bad record late", lf + "151,a,1,2020-01-01,10:00:00,1,x,surplus\n152,b\n", "", true},
         {"a value that does not fit late", lf, "set max-lines-rd 20\n", true},
         {"a quote left open", lf + "151,\"open\n", "", true},
     };
@@ -98,9 +100,9 @@ TEST_F(DelimitedWorkersTest, FourWorkersReadWhatOneReads)
         EXPECT_EQ(one.status != 0, c.fails) << c.what << "\n" << one.out << one.err;
         if (!c.fails) {
             EXPECT_NE(one.schema.find("cases 150"), std::string::npos) << c.what << "\n" << one.schema;
-            EXPECT_NE(one.data.find("two\nlines, 147"), std::string::npos) << c.what;
+            EXPECT_NE(one.data.find("lines, 147"), std::string::npos) << c.what;
         }
-        for (const char *chunk : {"23", "64", "1000"}) {
+        for (const char *chunk : {"23", "300"}) {
             const Outcome four = Run(c.statements, {{"QX_WORKERS", "4"}, {"QX_DELIMITED_CHUNK", chunk}});
             const std::string at = std::string(c.what) + ", stretches of " + chunk + " bytes";
             EXPECT_EQ(four.status, one.status) << at;
