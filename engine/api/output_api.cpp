@@ -8,6 +8,7 @@
 #include "engine/core/text_dates.h"
 #include "engine/core/text_numbers.h"
 #include "engine/core/value_convert.h"
+#include "engine/options/option_ids.h"
 #include "engine/qxengn32.h"
 
 using namespace qxe;
@@ -179,10 +180,15 @@ QX_API int QX_CopyVarDataStr(int env, int var, char *buf, size_t size) {
                    : (v->source_type & kVDate)  ? kTDate
                    : (v->source_type & kVTime)  ? kTTime
                                                 : kTDateTime;
-        TextDates dates;
-        dates.load(&e->options());
+        // Only the writing pattern of the kind is read for each value; the names of months and
+        // days are the same for every call.
+        static const TextDates dates;
+        const int pattern_record = kind == kTTime       ? kOptWriteTimeFormat
+                                   : kind == kTDateTime ? kOptWriteDatetimeFormat
+                                                        : kOptWriteDateFormat;
+        const std::string pattern = e->options().text(pattern_record);  // "" (none): ISO 8601
         char formatted[1024];
-        if (dates.format(c.number, kind, nullptr, formatted, sizeof formatted) >= 0) text = formatted;
+        if (dates.format(c.number, kind, pattern.c_str(), formatted, sizeof formatted) >= 0) text = formatted;
         else text = format_iso_day_value(c.number, kind);
     } else if (e->use_g_format != 0) {
         text = format_number_text(c.number, 15);

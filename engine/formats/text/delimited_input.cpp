@@ -115,6 +115,34 @@ Status TextInput::rewind() {
     return Status::ok();
 }
 
+Status TextInput::seek(uint64_t offset) {
+    if (!unconverted()) return Status::error(Error::kInternal, "The input cannot be positioned");
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+        return read_failure(Error::kRead, path_, std::strerror(errno));
+    consumed_ = offset;
+    eof_ = false;
+    return Status::ok();
+}
+
+uint64_t TextInput::line_start_after(uint64_t at) const {
+    if (at <= bom_) return bom_;
+    char block[65536];
+    uint64_t pos = at - 1;
+    bool after_cr = false;
+    while (pos < size_) {
+        ssize_t n = ::pread(fd_, block, sizeof block, static_cast<off_t>(pos));
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            char c = block[i];
+            if (after_cr) return pos + static_cast<uint64_t>(i) + (c == '\n' ? 1 : 0);
+            if (c == '\n') return pos + static_cast<uint64_t>(i) + 1;
+            if (c == '\r') after_cr = true;
+        }
+        pos += static_cast<uint64_t>(n);
+    }
+    return size_;
+}
+
 // One read(2) of the file, tried again when a signal interrupts it.
 long TextInput::read_some(char *dst, size_t cap, Status &st) {
     for (;;) {

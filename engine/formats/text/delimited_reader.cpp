@@ -10,13 +10,15 @@
 #include <set>
 #include <string>
 
+#include "engine/core/worker_count.h"
+#include "engine/formats/text/chunk_pipeline.h"
 #include "engine/formats/text/text_internal.h"
 
 namespace qxe::delimited {
 
 namespace {
 
-constexpr size_t kBatchArenaLimit = size_t{32} << 20;  // string bytes per batch
+constexpr uint64_t kGuessChunkBytes = uint64_t{8} << 20;  // a worker's stretch of the dictionary pass
 
 // fmod(x, 1000) of x >= 0, exactly, without the library's slow loop: below 2^53 the quotient's
 // whole part is off by one at most, and each subtraction below is exact (the operands lie within a
@@ -104,6 +106,41 @@ struct DelimitedReader::Guess {
         }
     }
 
+    // Takes in what `later` saw of the records after these, seen on their own (from a fresh
+    // guess; its first line counted from line_base). False, changing nothing, when the result
+    // would differ from observing those records here one by one: the later records began with
+    // numbers while this column held dates, and numbers are only checked for dates after a text.
+    bool can_absorb(const Guess &later) const {
+        return !(any_value && later.any_value && !number && !saw_number && (date || time || datetime) &&
+                 later.saw_number);
+    }
+    void absorb(const Guess &later, int64_t line_base) {
+        width = std::max(width, later.width);
+        if (first_line == 0 && later.first_line != 0) first_line = later.first_line + line_base - 1;
+        if (!later.any_value) return;
+        if (!any_value) {
+            number = later.number, date = later.date, time = later.time, datetime = later.datetime;
+            saw_number = later.saw_number, has_ms = later.has_ms;
+            num_width = later.num_width, decimals = later.decimals;
+            any_value = true;
+            return;
+        }
+        if (number) {
+            if (later.number) {
+                num_width = std::max(num_width, later.num_width);
+                decimals = std::max(decimals, later.decimals);
+            } else {
+                number = date = time = datetime = false;
+            }
+            return;
+        }
+        if (saw_number || !(date || time || datetime)) return;
+        date = date && later.date;
+        time = time && later.time;
+        datetime = datetime && later.datetime;
+        has_ms = has_ms || later.has_ms;
+    }
+
     ColumnKind kind() const {
         if (!any_value || number) return ColumnKind::kNumber;
         if (date) return ColumnKind::kDate;
@@ -113,8 +150,6 @@ struct DelimitedReader::Guess {
     }
 };
 
-DelimitedReader::DelimitedReader(std::string path) : path_(std::move(path)), source_(input_) {}
-DelimitedReader::~DelimitedReader() = default;
 
 void DelimitedReader::load_settings(const DriverContext &ctx) {
     names_mode_ = option_value(ctx, kOptReadVarNames, 0);
@@ -165,8 +200,11 @@ Status DelimitedReader::scan_config(const DriverContext &ctx, ScanConfig &cfg) {
 
 // Opens the input and positions it after the skipped lines.
 Status DelimitedReader::start(DriverContext &ctx, bool dictionary_pass) {
-    Status st = input_.open(path_, ctx.input_charset, option_value(ctx, kOptFileEncoding, 1) != 0,
-                            option_value(ctx, kOptSkipEncoding, 0) != 0);
+    stop_row_chunks();
+    open_charset_ = ctx.input_charset;
+    open_bom_ = option_value(ctx, kOptFileEncoding, 1) != 0;
+    open_raw_ = option_value(ctx, kOptSkipEncoding, 0) != 0;
+    Status st = input_.open(path_, open_charset_, open_bom_, open_raw_);
     if (!st) return st;
     source_.reset();
     // Skipped lines and the names and labels rows (read again after a rewind) are not charged.
@@ -231,12 +269,24 @@ struct DelimitedReader::DictionaryPass {
     }
 };
 
+// What a worker saw of one stretch of the file.
+struct DelimitedReader::GuessChunk : ChunkScan {
+    std::vector<Guess> guesses;
+    int64_t records = 0;
+};
+
 // Reads the records to examine: the first non-blank row is held (it may be names), the second
 // too when labels are asked for, and every other row is observed as data.
 Status DelimitedReader::DictionaryPass::examine() {
     const bool may_have_names = reader.names_mode_ < 2;
+    const bool in_chunks = reader.max_lines_ == 0 && reader.chunks_possible();
     Status st;
     while (reader.max_lines_ == 0 || records < reader.max_lines_) {
+        if (in_chunks && !(may_have_names && !have_first) && !(have_first && reader.labels_row_ && !have_second)) {
+            st = reader.examine_in_chunks(*this);
+            if (!st) return st;
+            break;
+        }
         int r = reader.source_.next(reader.fields_, st);
         if (r < 0) return st;
         if (r == 0) {
@@ -259,6 +309,57 @@ Status DelimitedReader::DictionaryPass::examine() {
     }
     if (!have_first && records == 0)
         return read_failure(Error::kBadInput, reader.path_, "it holds no data");
+    return Status::ok();
+}
+
+// The rest of the file after the held rows, examined by workers stretch by stretch; the guesses
+// are joined in file order. A stretch that does not start where the one before ended, that a
+// worker could not judge, or whose guesses cannot be joined is examined again here in order.
+Status DelimitedReader::examine_in_chunks(DictionaryPass &pass) {
+    uint64_t expected = source_.offset();
+    int64_t line = source_.line();
+    const ChunkPlan plan = plan_chunks(expected, kGuessChunkBytes);
+    const int threads = worker_count();
+    ChunkPipeline<GuessChunk> pipe(threads, static_cast<size_t>(threads) * 2, plan.count, [this, plan](int64_t k) {
+        GuessChunk c;
+        walk_chunk(plan, k, c, [&](const RecordSource &src, const std::vector<FieldRef> &fields) {
+            if (src.blank()) return true;
+            ++c.records;
+            if (c.guesses.size() < fields.size()) c.guesses.resize(fields.size());
+            for (size_t j = 0; j < fields.size(); ++j) c.guesses[j].observe(fields[j], src.record_line(), *this);
+            return true;
+        });
+        return c;
+    });
+    Status st;
+    while (std::optional<GuessChunk> c = pipe.next()) {
+        bool take = !c->redo && c->start == expected;
+        for (size_t j = 0; take && j < c->guesses.size() && j < pass.guesses.size(); ++j)
+            take = pass.guesses[j].can_absorb(c->guesses[j]);
+        if (take) {
+            if (pass.guesses.size() < c->guesses.size()) pass.guesses.resize(c->guesses.size());
+            for (size_t j = 0; j < c->guesses.size(); ++j) pass.guesses[j].absorb(c->guesses[j], line);
+            pass.records += c->records;
+            expected = c->end;
+            line += c->lines;
+            continue;
+        }
+        st = input_.seek(expected);
+        if (!st) return st;
+        source_.reset();
+        source_.set_line(line);
+        while (source_.offset() < c->stop) {
+            int r = source_.next(fields_, st);
+            if (r < 0) return st;
+            if (r == 0) break;
+            if (source_.blank()) continue;
+            ++pass.records;
+            pass.observe(fields_, source_.record_line());
+        }
+        expected = source_.offset();
+        line = source_.line();
+    }
+    pass.reached_end = true;
     return Status::ok();
 }
 
@@ -362,6 +463,7 @@ Status DelimitedReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
     st = scan_config(ctx, cfg);
     if (!st) return st;
     source_.set_config(cfg);
+    scan_ = cfg;
 
     DictionaryPass pass(*this);
     st = pass.examine();
@@ -422,6 +524,7 @@ Status DelimitedReader::rewind(DriverContext &ctx) {
     first_short_line_ = first_extra_line_ = 0;
     finished_ = false;
     failed_ = Status::ok();
+    start_row_chunks();
     return Status::ok();
 }
 
@@ -468,7 +571,7 @@ int64_t DelimitedReader::read(RecordBatch &batch, DriverContext &ctx, Status &er
         error = Status::error(Error::kInternal, "The record batch does not fit the text file's variables or is full");
         return kReadFailed;
     }
-    int64_t n = read_records(batch, ctx, error);
+    int64_t n = rows_ ? read_chunked(batch, ctx, error) : read_records(batch, ctx, error);
     if (n < 0) failed_ = error;
     return n;
 }
@@ -519,16 +622,27 @@ bool DelimitedReader::fields_in_record(size_t &nf, Status &error) {
 // Adds the record's first nf fields to the batch as one row, each read by its column's type; a
 // value the type does not fit fails the read and leaves the batch as it was.
 bool DelimitedReader::store_record(RecordBatch &batch, size_t nf, Status &error) {
+    std::string_view bad;
+    int j = put_record(batch, fields_, nf, bad);
+    if (j < 0) return true;
+    error = misfit(static_cast<size_t>(j), bad);
+    return false;
+}
+
+// The row of store_record without the message: -1 when it was added, else the column whose value
+// does not fit (`bad` its text) and the row is dropped.
+int DelimitedReader::put_record(RecordBatch &batch, const std::vector<FieldRef> &fields, size_t nf,
+                                std::string_view &bad) const {
     const size_t row = batch.add_row();
     for (size_t j = 0; j < nf; ++j) {
-        const FieldRef &f = fields_[j];
+        const FieldRef &f = fields[j];
         const ColumnKind k = kinds_[j];
         if (k == ColumnKind::kString) {
             if (f.size == 0 && !f.quoted) continue;  // missing
             if (!whole_file_ && f.size > widths_[j]) {
                 batch.pop_row();
-                error = misfit(j, f.view());
-                return false;
+                bad = f.view();
+                return static_cast<int>(j);
             }
             batch.set_string(row, j, f.view());
             continue;
@@ -551,18 +665,19 @@ bool DelimitedReader::store_record(RecordBatch &batch, size_t nf, Status &error)
         }
         if (!ok) {
             batch.pop_row();
-            error = misfit(j, t);
-            return false;
+            bad = t;
+            return static_cast<int>(j);
         }
         batch.set_number(row, j, v);
     }
-    return true;
+    return -1;
 }
 
 double DelimitedReader::progress() const {
     uint64_t size = input_.file_size();
     if (size == 0) return -1.0;
-    return std::min(1.0, static_cast<double>(input_.bytes_consumed()) / static_cast<double>(size));
+    const uint64_t at = rows_ ? chunked_offset() : input_.bytes_consumed();
+    return std::min(1.0, static_cast<double>(at) / static_cast<double>(size));
 }
 
 std::unique_ptr<Reader> open_delimited_reader(const std::string &path, DriverContext &ctx, Status &st) {

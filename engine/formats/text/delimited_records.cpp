@@ -48,8 +48,8 @@ int utf8_sequence(const unsigned char *p, const unsigned char *e) {
 
 }  // namespace
 
-RecordSource::RecordSource(TextInput &input) : in_(input) {
-    buf_.resize(2 * kReadChunk);
+RecordSource::RecordSource(TextInput &input, size_t buffer) : in_(input) {
+    buf_.resize(buffer);
     set_config(ScanConfig{});
 }
 
@@ -119,7 +119,7 @@ bool RecordSource::refill(Status &st) {
         if (bad_ != SIZE_MAX) bad_ -= pos_;
         pos_ = 0;
     }
-    if (buf_.size() - end_ < kReadChunk / 4) {
+    if (buf_.size() - end_ < std::min(read_cap_, kReadChunk) / 4) {
         if (buf_.size() >= kMaxRecordBytes + kReadChunk) {
             st = line_failure(in_, line_, "a record longer than " + mb(kMaxRecordBytes) + " (is a quote left open?)");
             return false;
@@ -128,7 +128,7 @@ bool RecordSource::refill(Status &st) {
     }
     std::vector<size_t> found;
     size_t overflow = 0;
-    long n = in_.read(buf_.data() + end_, buf_.size() - end_, policy_.replacement, found, problem_room(), overflow,
+    long n = in_.read(buf_.data() + end_, std::min(buf_.size() - end_, read_cap_), policy_.replacement, found, problem_room(), overflow,
                       st);
     if (n < 0) return false;
     for (size_t at : found) problems_.push_back(end_ + at);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ constexpr size_t kMaxFieldBytes = size_t{16} << 20;   // one field
 constexpr size_t kMaxRecordBytes = size_t{64} << 20;  // one record (all its fields)
 constexpr size_t kReadChunk = size_t{1} << 20;         // bytes asked of the file per read
 constexpr size_t kMaxFields = 1000000;                 // fields of one record
+constexpr size_t kBatchArenaLimit = size_t{32} << 20;  // string bytes of one batch of records
 
 // ---- Option access -------------------------------------------------------------------------
 
@@ -68,6 +70,11 @@ public:
     Status open(const std::string &path, const std::string &charset, bool use_bom, bool raw);
     Status rewind();
     void close();
+    // Positions an input that needs no conversion at a byte of the file.
+    Status seek(uint64_t offset);
+    // Where the line that holds byte `at` - 1 ends: the byte after its line end (CR LF, LF or CR),
+    // or the file's size when no line end follows. Reads with pread; the position stays.
+    uint64_t line_start_after(uint64_t at) const;
 
     // Reads up to cap bytes of UTF-8 into dst; 0 at the end of the file, kReadFailed on an error. A
     // byte that cannot be converted becomes `replacement`; its offset in dst is appended to
@@ -79,6 +86,8 @@ public:
     bool needs_validation() const { return validate_; }
     // Invalid UTF-8 is an error rather than a counted substitution.
     bool strict_utf8() const { return strict_; }
+    // Bytes reach the records as they are in the file (UTF-8 checked, or raw).
+    bool unconverted() const { return fd_ >= 0 && tc_.identity(); }
     uint64_t bytes_consumed() const { return consumed_; }
     uint64_t file_size() const { return size_; }
     const std::string &charset() const { return charset_; }
@@ -120,11 +129,14 @@ struct ScanConfig {
 // Cuts the UTF-8 stream of a TextInput into records.
 class RecordSource {
 public:
-    explicit RecordSource(TextInput &input);
+    // `buffer`: the bytes held at first; the buffer grows for a longer record.
+    explicit RecordSource(TextInput &input, size_t buffer = 2 * kReadChunk);
 
     void set_config(const ScanConfig &cfg);
     const ScanConfig &config() const { return cfg_; }
     void set_policy(const EncodingPolicy &policy) { policy_ = policy; }
+    // The most bytes asked of the input at a time (a worker reading a short stretch).
+    void set_read_cap(size_t bytes) { read_cap_ = bytes; }
 
     // Forgets buffered text; the next read starts where the input stands.
     void reset();
@@ -140,6 +152,10 @@ public:
 
     // Where the last record began (1-based physical line) and whether it was a blank line.
     int64_t record_line() const { return record_line_; }
+    // The line and the file offset of what the next record reads (for an unconverted input).
+    int64_t line() const { return line_; }
+    void set_line(int64_t line) { line_ = line; }
+    uint64_t offset() const { return in_.bytes_consumed() - (end_ - pos_); }
     bool blank() const { return blank_; }
 
 private:
@@ -161,6 +177,7 @@ private:
     int64_t record_line_ = 0;
     bool blank_ = false;
     std::vector<size_t> needs_fix_;  // quoted fields of the record still to unescape
+    size_t read_cap_ = SIZE_MAX;
 
     bool refill(Status &st);
     bool forget_skipped_bad();
@@ -226,6 +243,24 @@ public:
 private:
     struct Guess;
     struct DictionaryPass;
+    struct GuessChunk;
+    struct RowChunk;
+
+    // A stretch of the file read by a worker: the records that begin at or after `start` and before
+    // `stop` (file offsets), ending at `end`, over `lines` physical lines. Its line numbers count
+    // from 1 at `start`. `redo`: the worker met what only the reading in order may judge (an error,
+    // a character problem), and the stretch is read again in order.
+    struct ChunkScan {
+        uint64_t start = 0, stop = 0, end = 0;
+        int64_t lines = 0;
+        bool redo = false;
+    };
+    // The file from `begin` cut at every `step` bytes (each cut moved to the next line start).
+    struct ChunkPlan {
+        uint64_t begin = 0, step = 0;
+        int64_t count = 0;
+    };
+    using RecordVisit = std::function<bool(const RecordSource &, const std::vector<FieldRef> &)>;
 
     std::string path_;
     TextInput input_;
@@ -259,6 +294,16 @@ private:
     bool finished_ = false;
     Status failed_;  // a read error stays until the next rewind
 
+    // How the input was opened, so that workers open it alike.
+    std::string open_charset_;
+    bool open_bom_ = false, open_raw_ = false;
+
+    // The data pass in chunks (delimited_chunks.cpp): workers cut and read stretches of records,
+    // taken in file order; a stretch whose start is not where the previous one ended (a quoted
+    // line break across the cut), or that a worker could not judge, is read again here in order.
+    struct RowChunks;
+    std::unique_ptr<RowChunks> rows_;
+
     void load_settings(const DriverContext &ctx);
     Status scan_config(const DriverContext &ctx, ScanConfig &cfg);
     Status start(DriverContext &ctx, bool dictionary_pass);
@@ -267,6 +312,16 @@ private:
     int64_t read_records(RecordBatch &batch, DriverContext &ctx, Status &error);
     bool fields_in_record(size_t &nf, Status &error);
     bool store_record(RecordBatch &batch, size_t nf, Status &error);
+    int put_record(RecordBatch &batch, const std::vector<FieldRef> &fields, size_t nf, std::string_view &bad) const;
+
+    bool chunks_possible() const;
+    ChunkPlan plan_chunks(uint64_t begin, uint64_t step) const;
+    bool walk_chunk(const ChunkPlan &plan, int64_t k, ChunkScan &out, const RecordVisit &visit) const;
+    Status examine_in_chunks(DictionaryPass &pass);
+    void start_row_chunks();
+    void stop_row_chunks();
+    int64_t read_chunked(RecordBatch &batch, DriverContext &ctx, Status &error);
+    uint64_t chunked_offset() const;
 };
 
 std::unique_ptr<Reader> open_delimited_reader(const std::string &path, DriverContext &ctx, Status &st);
