@@ -13,6 +13,7 @@
 
 #include "common/text_nocase.h"
 #include "engine/core/path_macros.h"
+#include "engine/core/value_convert.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/formats/sas/sas_internal.h"
 #include "engine/formats/sas/sas_formats.h"
@@ -95,15 +96,8 @@ FormatsKind formats_kind(const std::string &path) {
 
 bool yes(const DriverContext &ctx, int record) { return ctx.options != nullptr && ctx.options->value(record) != 0; }
 
-// Shortest text that reads back as the same number.
-std::string number_text(double v) {
-    char buf[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
-}
+// Text that reads back as the same number, by the engine's rule for numbers as text.
+std::string number_text(double v) { return format_number_text(v, 15); }
 
 std::string sas_quoted(const std::string &s) {
     std::string out = "'";

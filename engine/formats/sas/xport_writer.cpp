@@ -15,6 +15,7 @@
 #include "engine/formats/shared/spooling_writer.h"
 #include "engine/formats/sas/sas_formats.h"
 #include "engine/formats/sas/sas_internal.h"
+#include "engine/core/value_convert.h"
 #include "engine/formats/sas/xport_library.h"
 #include "engine/options/option_ids.h"
 
@@ -36,11 +37,7 @@ ssize_t write_out(const void *data, size_t len, void *ctx) {
     return std::fwrite(data, 1, len, static_cast<std::FILE *>(ctx)) == len ? static_cast<ssize_t>(len) : -1;
 }
 
-std::string number_text(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
+std::string number_text(double v) { return format_number_text(v, 15); }
 
 // `name`, or with a '_' added when it is one of SAS's automatic variables or variable lists,
 // which a data set cannot hold (readstat refuses the first three).

@@ -13,8 +13,9 @@
 // Quattro Pro for Windows notebooks of versions 1 to 6 (.wb1, .wb2) keep the cell records of
 // the DOS program, each addressed by its column, page and row, the pages between begin and end
 // records, a page's own name in a record of its own. Their texts are in the Windows code page
-// (1252); their number formats sit in a table of styles that is not read, so dates read as the
-// numbers they are. Release 4 and later (.wk4, .123) and the compound-document notebooks of
+// (1252). A cell names its style, one of the notebook's style records in the order they stand;
+// the style's format byte makes a number a date or a time of day (the built-in date and time
+// formats), and a format of the user's own leaves it a number. Release 4 and later (.wk4, .123) and the compound-document notebooks of
 // Quattro Pro 7 and later (.wb3, .qpw) are other formats, not read.
 #include <cmath>
 #include <cstring>
@@ -41,6 +42,19 @@ DateStyle style_of_format(unsigned char fmt) {
     case 7: case 8: case 11: case 12: return DateStyle::kTime;
     default: return DateStyle::kNone;
     }
+}
+
+// Quattro Pro for Windows: the format byte of a style. Its upper bits give the kind of format
+// (0 the special ones, which the system's date format shares as 6; 7 a format of the user's
+// own), the lower four the special format: 5-9 the dates (DD-MMM-YY, DD-MMM, MMM-YY, MM/DD/YY,
+// MM/DD), 10-13 the times (with seconds or without, twelve or twenty-four hours).
+DateStyle style_of_notebook_format(unsigned char fmt) {
+    const int kind = (fmt >> 4) & 7;
+    if (kind != 0 && kind != 6) return DateStyle::kNone;
+    const int special = fmt & 0x0F;
+    if (special >= 5 && special <= 9) return DateStyle::kDate;
+    if (special >= 10 && special <= 13) return DateStyle::kTime;
+    return DateStyle::kNone;
 }
 
 class LotusSheet final : public RecordSheet {
@@ -183,6 +197,9 @@ private:
             add_cell(get16(b + 2), b[0], r.offset, b[1]);
             return true;
         }
+        case 0x00CE:  // a style: its format byte first
+            if (notebook_formats_.size() < kNotebookStyles) notebook_formats_.push_back(n > 0 ? b[0] : 0xFF);
+            return true;
         case 0x00CA:  // a page begins
             ++pages_begun_;
             return true;
@@ -199,13 +216,18 @@ private:
     void decode_notebook(const Record &r, SheetRow &row) {
         const auto *b = reinterpret_cast<const unsigned char *>(r.body.data());
         const size_t n = r.body.size();
+        // The style word: the style's number (from 1; 0 none) above three bits of its own.
+        const size_t style_number = n >= 6 ? get16(b + 4) >> 3 : 0;
+        const DateStyle style = style_number > 0 && style_number <= notebook_formats_.size()
+                                    ? style_of_notebook_format(notebook_formats_[style_number - 1])
+                                    : DateStyle::kNone;
         switch (r.type) {
         case 0x000D:
-            if (n >= 8) row.add(0, CellKind::kNumber).number = static_cast<int16_t>(get16(b + 6));
+            if (n >= 8) number(row, static_cast<int16_t>(get16(b + 6)), style);
             break;
         case 0x000E: case 0x0010: {
             const double v = n >= 14 ? get_double(b + 6) : NAN;
-            if (std::isfinite(v)) row.add(0, CellKind::kNumber).number = v;
+            if (std::isfinite(v)) number(row, v, style);
             else row.add(0, CellKind::kError);
             break;
         }
@@ -357,9 +379,13 @@ private:
         }
     }
 
+    // A style number has thirteen bits.
+    static constexpr size_t kNotebookStyles = 8191;
+
     bool first_ = true, pending_ = false, quattro_ = false, wk3_ = false, notebook_ = false;
     int pages_begun_ = 0;
     std::vector<std::string> page_names_;
+    std::vector<unsigned char> notebook_formats_;  // each style's format byte, in their order
     int pending_page_ = 0;
     uint32_t pending_row_ = 0, pending_col_ = 0;
     uint64_t pending_at_ = 0;

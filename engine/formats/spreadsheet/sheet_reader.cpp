@@ -183,7 +183,7 @@ uint32_t number_text_width(double v, int &decimals) {
         return digits + (std::signbit(v) && v != 0.0 ? 1u : 0u);
     }
     char buf[kNumberTextSize];
-    const size_t n = format_number_digits(v, 15, buf, sizeof buf);
+    const size_t n = format_number_exact(v, 15, buf, sizeof buf);
     const char *dot = static_cast<const char *>(std::memchr(buf, '.', n));
     if (dot != nullptr && std::memchr(buf, 'e', n) == nullptr)
         decimals = std::max(decimals, static_cast<int>(buf + n - dot - 1));
@@ -549,9 +549,11 @@ void SheetReader::store_value(RecordBatch &batch, size_t r, size_t j, const Shee
         case CellKind::kBool: batch.set_string(r, j, c.number != 0 ? "TRUE" : "FALSE"); return;
         case CellKind::kNumber:
             if (c.style != DateStyle::kNone) {
-                batch.set_string(r, j, format_iso_day_value(c.number, target_of(c.style)));
+                // A date holding a time of day keeps it, as in a date column (a date-time there).
+                const bool timed = c.style == DateStyle::kDate && c.number != std::floor(c.number);
+                batch.set_string(r, j, format_iso_day_value(c.number, timed ? kTDateTime : target_of(c.style)));
             } else {
-                const size_t n = format_number_digits(c.number, 15, buf, sizeof buf);
+                const size_t n = format_number_exact(c.number, 15, buf, sizeof buf);
                 batch.set_string(r, j, std::string_view(buf, n));
             }
             return;

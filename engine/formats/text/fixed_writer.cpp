@@ -60,7 +60,7 @@ struct Column {
 
 std::string shown_number(double v) {
     char buf[kNumberTextSize];
-    size_t n = format_number_digits(v, 15, buf, sizeof buf);
+    size_t n = format_number_exact(v, 15, buf, sizeof buf);
     return n > 0 ? std::string(buf, n) : std::string(std::isnan(v) ? "NaN" : "an infinite value");
 }
 

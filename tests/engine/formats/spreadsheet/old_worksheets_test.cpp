@@ -140,6 +140,19 @@ const char *kRelease3FirstSheet = "V1|V2|V3\nid|x|t\xC3\xA9xt\n1.5|7|.\n2.5|-3|.
 // LibreOffice reads its first page alike.
 const char *kNotebookFirstPage = "V1|V2|V3\nid|name|score\n1|Ann|2.5\n-7|Bo|-1234.125\n";
 
+// A version 2 notebook whose cells name styles: DD-MMM-YY and MM/DD/YY dates (one an integer
+// cell, one holding a time of day), times with seconds and in twelve hours, a fixed format, no
+// format (a number that fifteen digits do not hold), no format, and a format of the user's own
+// (a number). LibreOffice shows the same dates and times. Read without names, every column
+// holds a text, the numbers as exact there and a date's time of day kept.
+const char *kNotebookStyles = "born|seen|clock|amount|plain|alarm|own\n"
+                              "1980-01-01|2000-01-01 06:00:00|12:00:00|0.30000000000000004|29221|18:00:00|12.5\n"
+                              "1949-04-12|2000-01-01 00:00:00|01:30:00|-2.5|17|06:00:00|40000\n";
+const char *kNotebookStylesAsTexts = "V1|V2|V3|V4|V5|V6|V7\n"
+                                     "born|seen|clock|amount|plain|alarm|own\n"
+                                     "1980-01-01|2000-01-01 06:00:00|12:00:00|0.30000000000000004|29221|18:00:00|12.5\n"
+                                     "1949-04-12|2000-01-01|01:30:00|-2.5|17|06:00:00|40000\n";
+
 // Worksheets built record by record: Excel 3 (formats by order, cell formats, RK numbers, a
 // formula with a text result), Excel 4 (numbered formats), 1-2-3 (integers, a date format with
 // a time of day, a formula's text, a centred label, a time format), read as their programs show them.
@@ -155,12 +168,20 @@ TEST(OldWorksheets, RecordsOfEachVersionRead) {
         {QXF_123, "lotus/formula_text.wk1", "V1|V2\n-7|1979-05-25 12:00:00\ntxt|.\nmid|1899-12-30 18:00:00\n"},
         {QXF_123, "lotus/release3_two_sheets.wk3", kRelease3FirstSheet},
         {QXF_QUATTRO, "quattro/two_pages.wb1", kNotebookFirstPage},
+        {QXF_QUATTRO, "quattro/dated_styles.wb2", kNotebookStylesAsTexts},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         ReadResult r = read_book(f, c.code, corpus(c.file));
         ASSERT_TRUE(r.status) << r.status.message;
         EXPECT_EQ(as_text(r), c.text);
+        if (c.text == kNotebookStylesAsTexts) EXPECT_EQ(r.dict.vars[3].width, 19);  // the exact text's width
+    }
+    {
+        SheetFixture g;  // names from the first row, types from the styles
+        ReadResult r = read_book(g, QXF_QUATTRO, corpus("quattro/dated_styles.wb2"));
+        ASSERT_TRUE(r.status) << r.status.message;
+        EXPECT_EQ(as_text(r), kNotebookStyles);
     }
     // The second sheet of the files that have several, by its name.
     struct Pages {
@@ -245,7 +266,8 @@ TEST(OwnSheetWritersCrossCheck, LibreOfficeAgrees) {
         ASSERT_EQ(write_own_sample(fmt, f, path), "");
         files += " " + path;
     }
-    files += " " + corpus("lotus/release3_two_sheets.wk3") + " " + corpus("quattro/two_pages.wb1");
+    files += " " + corpus("lotus/release3_two_sheets.wk3") + " " + corpus("quattro/two_pages.wb1") + " " +
+             corpus("quattro/dated_styles.wb2");
     const std::string profile = "-env:UserInstallation=file://" + dir.path("lo-profile");
     std::string out = run("soffice " + profile + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
                           "--outdir " + dir.path("csv") + files, dir);
@@ -269,6 +291,10 @@ TEST(OwnSheetWritersCrossCheck, LibreOfficeAgrees) {
     EXPECT_EQ(text_test::slurp(dir.path("csv/release3_two_sheets.csv")),
               "id,x,t\xC3\xA9xt\n1.5,7,\n2.5,-3,\n3.5,0.25,\n4.5,0.1875,\n5.5,10000,\n");
     EXPECT_EQ(text_test::slurp(dir.path("csv/two_pages.csv")), "id,name,score\n1,Ann,2.5\n-7,Bo,-1234.125\n");
+    // The notebook's styles make the same dates and times (in its own formats) as we read.
+    EXPECT_EQ(text_test::slurp(dir.path("csv/dated_styles.csv")),
+              "born,seen,clock,amount,plain,alarm,own\n\"Jan 1, 80\",1/1/00,12:00:00,0.30,29221,6:00 PM,12.5\n"
+              "\"Apr 12, 49\",1/1/00,01:30:00,-2.50,17,6:00 AM,40000\n");
 
     // A long .xls keeps its second sheet, with its name, in the .ods LibreOffice makes of it.
     SheetFixture g;
