@@ -48,11 +48,13 @@ public:
         }
     }
 
-    // The chain of sectors from `first`, through the allocation table; false when it is broken.
+    // The chain of sectors from `first`, through the allocation table; false when it is broken (an
+    // entry past the table or a sector past the file's end) or loops.
     bool chain(uint32_t first, std::vector<uint32_t> &out) {
         out.clear();
         for (uint32_t s = first; s < kLast;) {
             if (out.size() > sectors_in_file()) return false;  // a loop
+            if (s >= sectors_in_file()) return false;  // past the end of the file
             out.push_back(s);
             if (!fat_entry(s, s)) return false;
         }
@@ -166,7 +168,11 @@ Status check_xls_directory(const std::string &path) {
     // takes the workbook from its start, as one run of bytes.
     const bool mini = size <= get32(header + 56);
     if (mini && root == nullptr) return Status::ok();
-    if (!c.chain(get32((mini ? root : workbook) + 116), c.stream)) return Status::ok();
+    // freexl reads that chain into a block of its own and loses the block when the chain breaks
+    // off: such a file is refused here, which is also the sounder answer.
+    if (!c.chain(get32((mini ? root : workbook) + 116), c.stream))
+        return read_failure(Error::kBadInput, path,
+                            "its container is damaged (the chain of sectors that holds its workbook is broken)");
     return check_sheet_records(c, size, path);
 }
 
