@@ -282,35 +282,33 @@ TEST_F(OutputSafetyTest, KilledOrFullTransfersLeaveTheOldOutput)
             int signal_number, delay_ms;
         } kills[] = {{SIGKILL, 40}, {SIGTERM, 150}, {SIGKILL, 300}};
         for (const auto [signal_number, delay_ms] : kills) {
-            {
-                SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay_ms));
-                Child child;
-                ASSERT_TRUE(child.start(kQx, args, dir_.path, env_));
-                long until = qx_test::now_ms() + delay_ms;
-                while (qx_test::now_ms() < until) child.pump(5);
-                kill(child.pid, signal_number);
-                ASSERT_TRUE(child.finish());
-                EXPECT_EQ(Listing(), expected);
-                EXPECT_TRUE(scratch_is_empty());
-                bool old = true;
-                for (const std::string &file : f.files) old = old && Get(file) == "old " + file + "\n";
-                if (!old) {
-                    // The signal came after the output was committed: it is the new one, whole.
-                    std::string out = Get(f.files[0]);
-                    if (f.last_text != nullptr) {
-                        EXPECT_TRUE(out.size() > 1000 && out.compare(out.size() - strlen(f.last_text), std::string::npos,
-                                                                     f.last_text) == 0);
-                    } else {
-                        std::vector<std::string> back = f.read_back;
-                        if (back.empty()) back.push_back(f.files[0]);
-                        back.insert(back.end(), {"back.csv", "-y"});
-                        RunResult r = Qx(back);
-                        EXPECT_EQ(r.status, 0) << r.err;
-                        EXPECT_EQ(count_lines(Get("back.csv")), rows + 1);
-                        unlink((dir_ / "back.csv").c_str());
-                    }
-                    for (const std::string &file : f.files) Put(file, "old " + file + "\n");
+            SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay_ms));
+            Child child;
+            ASSERT_TRUE(child.start(kQx, args, dir_.path, env_));
+            long until = qx_test::now_ms() + delay_ms;
+            while (qx_test::now_ms() < until) child.pump(5);
+            kill(child.pid, signal_number);
+            ASSERT_TRUE(child.finish());
+            EXPECT_EQ(Listing(), expected);
+            EXPECT_TRUE(scratch_is_empty());
+            bool old = true;
+            for (const std::string &file : f.files) old = old && Get(file) == "old " + file + "\n";
+            if (!old) {
+                // The signal came after the output was committed: it is the new one, whole.
+                std::string out = Get(f.files[0]);
+                if (f.last_text != nullptr) {
+                    EXPECT_TRUE(out.size() > 1000 && out.compare(out.size() - strlen(f.last_text), std::string::npos,
+                                                                 f.last_text) == 0);
+                } else {
+                    std::vector<std::string> back = f.read_back;
+                    if (back.empty()) back.push_back(f.files[0]);
+                    back.insert(back.end(), {"back.csv", "-y"});
+                    RunResult r = Qx(back);
+                    EXPECT_EQ(r.status, 0) << r.err;
+                    EXPECT_EQ(count_lines(Get("back.csv")), rows + 1);
+                    unlink((dir_ / "back.csv").c_str());
                 }
+                for (const std::string &file : f.files) Put(file, "old " + file + "\n");
             }
         }
         // A file-size limit (a small file system where none can be mounted): the transfer fails
