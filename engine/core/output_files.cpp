@@ -63,6 +63,20 @@ std::string random_temporary_name(const std::string &target) {
     return name;
 }
 
+// Whether another open file description holds a lock of the kind NamedScratchFile takes.
+bool held_by_description_lock(int fd) {
+#ifdef F_OFD_GETLK
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
 // Removes the temporaries of `target` that no living process holds: each writer keeps a lock on
 // its temporary, which the system drops when the writer dies however it dies.
 void remove_stale_temporaries(const std::string &target) {
@@ -76,7 +90,8 @@ void remove_stale_temporaries(const std::string &target) {
         int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !held_by_description_lock(fd) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlinkat(::dirfd(dir), name.c_str(), 0);
         ::close(fd);
     }
@@ -133,6 +148,41 @@ bool is_temporary_name_of(const std::string &name, const std::string &target) {
     if (name.size() != temporary_length(target.size()) || name[0] != '.') return false;
     if (name.compare(1, prefix, target, 0, prefix) != 0 || name[1 + prefix] != '~') return false;
     return std::all_of(name.begin() + static_cast<long>(prefix + 2), name.end(), is_name_char);
+}
+
+NamedScratchFile::~NamedScratchFile() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    forget_temporary(cleanup_slot_);
+    ::close(fd_);
+}
+
+bool NamedScratchFile::open(const std::string &target, std::string &error) {
+    const std::string final_path = resolve_output_target(target);
+    const std::string folder = directory_of(final_path.empty() ? target : final_path);
+    const std::string base = base_of(final_path.empty() ? target : final_path);
+    int fd = -1;
+    std::string path;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        path = folder + "/" + random_temporary_name(base);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        error = file_failure(FileAccess::kWrite, target, {}, std::strerror(errno));
+        return false;
+    }
+    cleanup_slot_ = remember_temporary(path);
+#ifdef F_OFD_SETLK
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &lock);
+#endif
+    fd_ = fd;
+    path_ = path;
+    return true;
 }
 
 TransactionalOutputFiles::~TransactionalOutputFiles() { rollback(); }

@@ -61,6 +61,29 @@ private:
     bool named_only_ = false;
 };
 
+// A scratch file for a library that opens its files by name only (the HDF5 library under a 7.3
+// MAT-file cannot work in an unnamed file): made beside the output `target` under a name of the
+// target's temporaries, removed by the signal handler and by the destructor. It is known to be in
+// use by a lock of its open file description, which the library's own locks of the file do not
+// meet; after a kill the next write of the same output removes it.
+class NamedScratchFile {
+public:
+    NamedScratchFile() = default;
+    ~NamedScratchFile();
+    NamedScratchFile(const NamedScratchFile &) = delete;
+    NamedScratchFile &operator=(const NamedScratchFile &) = delete;
+
+    // False with the system's reason in `error`.
+    bool open(const std::string &target, std::string &error);
+    int fd() const { return fd_; }
+    const std::string &path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    int cleanup_slot_ = -1;
+};
+
 // The file a write to `path` replaces: `path` with its symbolic links followed (the last one may
 // point at a file that does not exist yet). Empty after a loop of links.
 std::string resolve_output_target(const std::string &path);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/output_files.h"
 #include "engine/core/text_dates.h"
 #include "engine/formats/matlab/matlab_internal.h"
 #include "engine/formats/shared/spooling_writer.h"
@@ -31,25 +32,18 @@
 namespace qxe::matlab {
 namespace {
 
-// A private temporary file with a name, in the system's temporary folder, removed when the object
-// goes; its bytes are copied into the output once it is complete.
+// The file matio builds, under a temporary name beside the output (see NamedScratchFile), removed
+// when the object goes; its bytes are copied into the output once it is complete.
 struct BuiltFile {
-    std::string name;
-    int fd = -1;
-    ~BuiltFile() {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(name.c_str());
-        }
-    }
+    NamedScratchFile file;
+    const std::string &name() const { return file.path(); }
     Status open(const std::string &output) {
-        const char *dir = std::getenv("TMPDIR");
-        name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qx-mat-XXXXXX";
-        fd = ::mkstemp(name.data());
-        if (fd < 0) return write_failure(Error::kWrite, output, std::string("no temporary file: ") + std::strerror(errno));
+        std::string error;
+        if (!file.open(output, error)) return Status::error(Error::kWrite, error);
         return Status::ok();
     }
     Status copy_into(std::FILE *out, const std::string &output) const {
+        const int fd = file.fd();
         if (::lseek(fd, 0, SEEK_SET) != 0) return write_failure(Error::kWrite, output, std::strerror(errno));
         char buf[1 << 16];
         ssize_t n;
@@ -167,11 +161,11 @@ private:
         if (version_ == 5 && !(st = check_level5_sizes())) return st;
         // matio opens the file by name, and the HDF5 library under a 7.3 file cannot work in a
         // file that has none (the output's temporary may be unnamed): the file is built in a
-        // private named temporary and copied into the output.
+        // scratch file with a name and copied into the output.
         BuiltFile built;
         st = built.open(path_);
         if (!st) return st;
-        mat_t *mat = Mat_CreateVer(built.name.c_str(), nullptr, version_ == 73 ? MAT_FT_MAT73 : MAT_FT_MAT5);
+        mat_t *mat = Mat_CreateVer(built.name().c_str(), nullptr, version_ == 73 ? MAT_FT_MAT73 : MAT_FT_MAT5);
         if (mat == nullptr) return write_failure(Error::kWrite, path_, matio_message("cannot create the MAT-file"));
         for (size_t first = 0; first < columns_.size() && st;) {
             size_t last = first, bytes = column_bytes(columns_[first]);

@@ -1,6 +1,9 @@
 // The frame of our own workbook writers: rows, sheets, header rows and the limits of a format.
 #include "engine/formats/spreadsheet/grid_writer.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <iconv.h>
 
 #include <cmath>
@@ -93,11 +96,18 @@ void append_utf8(char32_t c, std::string &out) {
 }
 
 Status GridWriter::failure(Error e, const std::string &what) const {
-    return record_ > 0 ? write_failure(e, path_, FilePosition::record(record_), what) : write_failure(e, path_, what);
+    // A write that failed says the system's reason (a full disk, a file too large), which the
+    // failed call has just left in errno.
+    const int reason = errno;
+    std::string said = what;
+    if (e == Error::kWrite && reason != 0 && said.find(std::strerror(reason)) == std::string::npos)
+        said += std::string(": ") + std::strerror(reason);
+    return record_ > 0 ? write_failure(e, path_, FilePosition::record(record_), said) : write_failure(e, path_, said);
 }
 
 Status GridWriter::write_bytes(const void *data, size_t n) const {
-    if (n > 0 && std::fwrite(data, 1, n, out_) != n) return write_failure(Error::kWrite, path_, "the disk refused the data");
+    errno = 0;
+    if (n > 0 && std::fwrite(data, 1, n, out_) != n) return failure(Error::kWrite, "the disk refused the data");
     return Status::ok();
 }
 
@@ -248,7 +258,8 @@ Status GridWriter::finish(DriverContext &ctx) {
     Status st = end_sheet();
     if (st) st = finish_file();
     if (!st) return st;
-    if (std::fflush(out_) != 0) return write_failure(Error::kWrite, path_, "the disk refused the data");
+    errno = 0;
+    if (std::fflush(out_) != 0) return failure(Error::kWrite, "the disk refused the data");
     if (ctx.warn && extended_missing_ > 0)
         ctx.warn(std::to_string(extended_missing_) + " extended missing values (.A to .Z, ._) were written as empty "
                  "cells: a workbook has no missing codes");

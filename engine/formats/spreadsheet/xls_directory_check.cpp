@@ -48,15 +48,23 @@ public:
         }
     }
 
-    // The chain of sectors from `first`, through the allocation table; false when it is broken.
-    bool chain(uint32_t first, std::vector<uint32_t> &out) {
+    // The chain of sectors from `first`, through the allocation table, for a stream of `bytes`;
+    // false when it is broken (an entry past the table, a sector past the file's end, a mark other
+    // than the end of a chain), loops, or ends before the stream does.
+    bool chain(uint32_t first, uint32_t bytes, std::vector<uint32_t> &out) {
         out.clear();
-        for (uint32_t s = first; s < kLast;) {
+        for (uint32_t s = first; s != kEndOfChain;) {
             if (out.size() > sectors_in_file()) return false;  // a loop
+            if (s >= sectors_in_file()) return false;
             out.push_back(s);
             if (!fat_entry(s, s)) return false;
         }
-        return true;
+        return out.size() * uint64_t{sector_} >= bytes;
+    }
+
+    size_t sectors_in_file() {
+        if (file_sectors_ == 0 && std::fseek(f_, 0, SEEK_END) == 0) file_sectors_ = static_cast<size_t>(std::ftell(f_)) / sector_ + 1;
+        return file_sectors_;
     }
 
     // The byte at `at` of the workbook stream; false past its sectors or on a read error.
@@ -78,11 +86,7 @@ public:
 
 private:
     static constexpr uint32_t kLast = 0xFFFFFFFA;  // markers of free, end and table sectors
-
-    size_t sectors_in_file() {
-        if (file_sectors_ == 0 && std::fseek(f_, 0, SEEK_END) == 0) file_sectors_ = static_cast<size_t>(std::ftell(f_)) / sector_ + 1;
-        return file_sectors_;
-    }
+    static constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
     bool read_sector(uint32_t s, unsigned char *out) {
         return std::fseek(f_, static_cast<long>((uint64_t{s} + 1) * sector_), SEEK_SET) == 0 &&
                std::fread(out, 1, sector_, f_) == sector_;
@@ -140,11 +144,13 @@ Status check_xls_directory(const std::string &path) {
         return read_failure(Error::kBadInput, path, "its container is damaged (a sector size of 2^" +
                                                          std::to_string(shift) + " bytes)");
     const size_t sector = size_t{1} << shift;
+    // freexl finds a sector at 32 bits: a directory past the file's end may wrap round to its
+    // header, whose bytes it then takes for names.
     const uint64_t directory = get32(header + 48);
     std::vector<unsigned char> block(sector);
     if (std::fseek(f.get(), static_cast<long>((directory + 1) * sector), SEEK_SET) != 0 ||
         std::fread(block.data(), 1, sector, f.get()) != sector)
-        return Status::ok();  // freexl refuses a directory it cannot read
+        return read_failure(Error::kBadInput, path, "its container is damaged (its directory lies past the end of the file)");
     const unsigned char *root = nullptr, *workbook = nullptr;
     for (size_t i = 0; i < sector / kEntryBytes; ++i) {
         const unsigned char *entry = block.data() + i * kEntryBytes;
@@ -166,7 +172,12 @@ Status check_xls_directory(const std::string &path) {
     // takes the workbook from its start, as one run of bytes.
     const bool mini = size <= get32(header + 56);
     if (mini && root == nullptr) return Status::ok();
-    if (!c.chain(get32((mini ? root : workbook) + 116), c.stream)) return Status::ok();
+    // freexl reads that chain into a block of its own and loses the block when the chain breaks
+    // off: such a file is refused here, which is also the sounder answer.
+    const unsigned char *holder = mini ? root : workbook;
+    if (!c.chain(get32(holder + 116), get32(holder + 120), c.stream))
+        return read_failure(Error::kBadInput, path,
+                            "its container is damaged (the chain of sectors that holds its workbook is broken)");
     return check_sheet_records(c, size, path);
 }
 

@@ -6,11 +6,16 @@
 // sheets, each with the names (and labels) rows again; more than 16,384 variables, or a text
 // longer than the 32,767 characters a cell holds, fail the output with a message.
 #include <xlsxwriter.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
+#include <vector>
 
 #include "common/text_nocase.h"
 #include "engine/formats/spreadsheet/spool_copy.h"
@@ -146,10 +151,12 @@ public:
             }
             ++row_;
         }
-        return Status::ok();
+        return sheet_files_sound(false);
     }
 
     Status finish(DriverContext &ctx) override {
+        Status st = sheet_files_sound(true);
+        if (!st) return st;
         lxw_workbook *book = book_;
         book_ = nullptr;
         const lxw_error e = workbook_close(book);
@@ -170,6 +177,40 @@ private:
         lxw_format *f = workbook_add_format(book_);
         format_set_num_format(f, code);
         return f;
+    }
+
+    // The library keeps each sheet's rows in a temporary file of its own and does not look at what
+    // its writes to it return: a full disk or a file-size limit would leave a short sheet in a
+    // workbook that closes without an error. The files' error flags say so (flushed first at the
+    // end, which also gives the system's reason).
+    Status sheet_files_sound(bool flush) const {
+        for (lxw_worksheet *sheet : sheets_list_) {
+            std::FILE *rows = sheet->optimize_tmpfile;
+            if (rows == nullptr) continue;
+            if ((flush && std::fflush(rows) != 0) || std::ferror(rows)) {
+                const int reason = write_error_reason(rows);
+                return write_failure(Error::kWrite, path_, FilePosition::record(record_),
+                                     std::string("the workbook's temporary file refused the data") +
+                                         (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
+            }
+        }
+        return Status::ok();
+    }
+
+    // Why writes to a file fail (its error flag set earlier): a flush of what is left, else one
+    // byte written past its end and taken back.
+    static int write_error_reason(std::FILE *f) {
+        errno = 0;
+        if (std::fflush(f) != 0 && errno != 0) return errno;
+        const int fd = fileno(f);
+        struct stat st;
+        if (::fstat(fd, &st) != 0) return errno;
+        errno = 0;
+        if (::pwrite(fd, "", 1, st.st_size) == 1) {
+            (void)!::ftruncate(fd, st.st_size);
+            return 0;
+        }
+        return errno;
     }
 
     Status library_failure(lxw_error e) const {
@@ -199,6 +240,7 @@ private:
         }
         sheet_ = workbook_add_worksheet(book_, name.c_str());
         if (sheet_ == nullptr) return write_failure(Error::kWrite, path_, "the sheet \"" + name + "\" cannot be added");
+        sheets_list_.push_back(sheet_);
         row_ = 0;
         if (names_row_) {
             for (size_t i = 0; i < vars_.size(); ++i) {
@@ -223,6 +265,7 @@ private:
     std::FILE *spool_ = nullptr;
     lxw_workbook *book_ = nullptr;
     lxw_worksheet *sheet_ = nullptr;
+    std::vector<lxw_worksheet *> sheets_list_;  // every sheet added, the current one last
     std::vector<Variable> vars_;
     std::vector<lxw_format *> formats_;
     std::string base_name_, text_;

@@ -137,6 +137,57 @@ TEST(OutputFilesTest, TemporaryOfAKilledWriterIsRemovedByTheNextWrite) {
     EXPECT_EQ(get(folder / "data.csv"), "new\n");
 }
 
+// A scratch file that a library opens by name: its own opens and locks of the file (the HDF5
+// library's) neither fail nor make it look abandoned; a signal removes it, and after a kill the
+// next write of the same output does.
+TEST(OutputFilesTest, ScratchFilesOfALibraryAreKeptWhileInUse) {
+    Folder folder;
+    put(folder / "out.mat", "old\n");
+    {
+        qxe::NamedScratchFile scratch;
+        std::string error;
+        ASSERT_TRUE(scratch.open(folder / "out.mat", error)) << error;
+        const std::string name = scratch.path().substr(folder.path.size() + 1);
+        EXPECT_TRUE(qxe::is_temporary_name_of(name, "out.mat")) << name;
+        int library = ::open(scratch.path().c_str(), O_RDWR | O_TRUNC);
+        ASSERT_GE(library, 0);
+        EXPECT_EQ(::flock(library, LOCK_EX | LOCK_NB), 0);
+        qxe::TransactionalOutputFiles next;
+        ASSERT_NE(next.create(folder / "out.mat", error), nullptr) << error;
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{name, "out.mat"})) << "in use by the library";
+        ::close(library);
+        ASSERT_NE(qxe::TransactionalOutputFiles().create(folder / "out.mat", error), nullptr) << error;
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{name, "out.mat"})) << "in use by its maker";
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.mat"});
+
+    for (int signal_number : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            qxe::NamedScratchFile scratch;
+            std::string error;
+            if (!scratch.open(folder / "out.mat", error)) ::_exit(2);
+            (void)::write(ready[1], "r", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::kill(pid, signal_number);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_EQ(folder.names().size(), signal_number == SIGKILL ? 2u : 1u);
+        std::string error;
+        ASSERT_NE(qxe::TransactionalOutputFiles().create(folder / "out.mat", error), nullptr) << error;
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"out.mat"});
+        EXPECT_EQ(get(folder / "out.mat"), "old\n");
+    }
+}
+
 // A schema and its data land together: the moves into place wait for the folder's lock, so that
 // another writer of the same pair cannot put its file between them.
 TEST(OutputFilesTest, CommitWaitsForTheFolderLock) {

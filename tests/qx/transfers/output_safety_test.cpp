@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/qxcodes.h"
+#include "engine/qxengn32.h"
 #include "tests/qx/qx_process_support.h"
 
 using qx_test::Child;
@@ -186,56 +189,139 @@ TEST_F(OutputSafetyTest, BreakKeepsTheRecordsWrittenAndSaysSo)
     EXPECT_EQ(Listing(), (std::vector<std::string>{"big.csv", "in.csv", "job.qxcmd", "old.csv"}));
 }
 
+// An output format as qx writes it: its engine code, the tag that names it before the output
+// (none: the extension does), the output and its companion, the input, and how a finished output
+// is told whole: read back by qx (from the output, or from the words in `read_back`), or, for an
+// output qx does not read, by its last text.
+struct KillCase {
+    int code;
+    const char *tag;
+    std::vector<std::string> files;
+    const char *input;
+    std::vector<std::string> read_back = {};
+    const char *last_text = nullptr;
+};
+
+const int kBigRows = 150000, kSheetRows = 8000;  // the input of sheets that hold fewer rows
+
+std::vector<KillCase> kill_cases()
+{
+    return {
+        {QXF_DELIMITED, "", {"out.csv"}, "big.csv"},
+        {QXF_SCHEMA_FIXED, "", {"out.qxs", "out.dat"}, "big.csv"},
+        {QXF_SCHEMA_DELIMITED, "", {"out.qxsd", "out.csv"}, "big.csv"},
+        {QXF_SCHEMA_DATA, "qxs-dat", {"out.dat", "out.qxs"}, "big.csv", {"out.qxs"}},
+        {QXF_FIXED, "fixed", {"out.fix"}, "big.csv", {}, "\n"},
+        {QXF_HTML, "", {"out.html"}, "big.csv", {}, "</html>\n"},
+        {QXF_SPSS, "", {"out.sav"}, "big.csv"},
+        {QXF_SPSS_PORTABLE, "", {"out.por"}, "big.csv"},
+        {QXF_STATA, "", {"out.dta"}, "big.csv"},
+        {QXF_SAS9, "", {"out.sas7bdat"}, "big.csv"},
+        {QXF_SAS7, "sas8", {"out.sas7bdat"}, "big.csv"},
+        {QXF_SAS_XPORT, "", {"out.xpt"}, "big.csv"},
+        {QXF_EXCEL2007, "", {"out.xlsx"}, "big.csv"},
+        {QXF_ODS, "", {"out.ods"}, "big.csv"},
+        {QXF_EXCEL97, "", {"out.xls"}, "sheet.csv"},
+        {QXF_EXCEL, "excel2", {"out.xls"}, "sheet.csv"},
+        {QXF_123, "", {"out.wk1"}, "sheet.csv"},
+        {QXF_QUATTRO, "", {"out.wq1"}, "sheet.csv"},
+        {QXF_MATLAB, "", {"out.mat"}, "big.csv"},
+        {QXF_MATLAB7, "matlab7", {"out.mat"}, "big.csv"},
+        {QXF_RDATA, "", {"out.rdata"}, "big.csv"},
+        {QXF_GRETL, "", {"out.gdt"}, "big.csv"},
+        {QXF_DBASE, "", {"out.dbf"}, "big.csv"},
+        {QXF_EPI_INFO, "", {"out.rec"}, "big.csv"},
+        {QXF_SYSTAT, "", {"out.syd"}, "big.csv"},
+        {QXF_SPLUS, "splus", {"out.sdd"}, "big.csv", {"splus", "out.sdd"}},
+    };
+}
+
+// Written formats with no case of their own: the database servers write no file, and FoxPro
+// tables come from the dBASE writer under a code that qx names no tag for.
+const std::vector<int> kNoKillCase = {QXF_ODBC,   QXF_RSYBASE,   QXF_RORACLE, QXF_RINFORMIX, QXF_RMSSQL, QXF_ORACLE,
+                                      QXF_SQLSERVER, QXF_DB2, QXF_SYBASE,  QXF_FOXPRO};
+
+TEST(OutputSafetyCases, EveryWrittenFormatHasAKillCase)
+{
+    std::vector<int> covered = kNoKillCase;
+    for (const KillCase &k : kill_cases()) covered.push_back(k.code);
+    for (int code = 0; code < 256; code++) {
+        if ((QX_EngineControl(0, QXC_FORMAT_SUPPORT, code, 0) & QXFS_WRITE) == 0) continue;
+        EXPECT_NE(std::find(covered.begin(), covered.end(), code), covered.end())
+            << "the engine writes format " << code << ": give it a case in kill_cases()";
+    }
+}
+
 // Every output format, killed part-way at several points and run out of room: the old output is
-// there as it was and nothing else is.
+// there as it was and nothing else is, beside it or in the temporary folder.
 TEST_F(OutputSafetyTest, KilledOrFullTransfersLeaveTheOldOutput)
 {
-    PutRows("big.csv", 150000);
-    struct Format {
-        std::vector<std::string> files;  // the output, then its companion
+    PutRows("big.csv", kBigRows);
+    PutRows("sheet.csv", kSheetRows);
+    TempDir scratch;
+    env_["TMPDIR"] = scratch.path;
+    auto scratch_is_empty = [&] {
+        DIR *d = opendir(scratch.path.c_str());
+        int entries = 0;
+        while (struct dirent *e = d != nullptr ? readdir(d) : nullptr) entries += e->d_name[0] != '.' ? 1 : 0;
+        if (d != nullptr) closedir(d);
+        return entries == 0;
     };
-    const Format formats[] = {{{"out.csv"}}, {{"out.qxs", "out.dat"}}, {{"out.sav"}}, {{"out.dta"}},
-                              {{"out.sas7bdat"}}, {{"out.xpt"}}, {{"out.por"}}, {{"out.html"}}};
-    for (const Format &f : formats) {
+    for (const KillCase &f : kill_cases()) {
+        SCOPED_TRACE(std::to_string(f.code) + " " + f.files[0]);
         for (const std::string &file : f.files) Put(file, "old " + file + "\n");
-        std::vector<std::string> expected = {"big.csv", "in.csv"};
+        std::vector<std::string> expected = {"big.csv", "in.csv", "sheet.csv"};
         expected.insert(expected.end(), f.files.begin(), f.files.end());
         std::sort(expected.begin(), expected.end());
-        for (int signal_number : {SIGKILL, SIGTERM}) {
-            for (int delay_ms : {40, 250}) {
-                SCOPED_TRACE(f.files[0] + " " + strsignal(signal_number) + " after " + std::to_string(delay_ms));
-                Child child;
-                ASSERT_TRUE(child.start(kQx, {"big.csv", f.files[0], "-y"}, dir_.path, env_));
-                long until = qx_test::now_ms() + delay_ms;
-                while (qx_test::now_ms() < until) child.pump(5);
-                kill(child.pid, signal_number);
-                ASSERT_TRUE(child.finish());
-                EXPECT_EQ(Listing(), expected);
-                bool old = true;
-                for (const std::string &file : f.files) old = old && Get(file) == "old " + file + "\n";
-                if (!old) {
-                    // The signal came after the output was committed: it is the new one, whole.
-                    if (f.files[0] == "out.html") {
-                        EXPECT_NE(Get(f.files[0]).find("</table>"), std::string::npos);
-                    } else {
-                        RunResult back = Qx({f.files[0], "back.csv", "-y"});
-                        EXPECT_EQ(back.status, 0) << back.err;
-                        EXPECT_EQ(count_lines(Get("back.csv")), 150001);
-                    }
+        std::vector<std::string> args = {f.input};
+        if (*f.tag != '\0') args.push_back(f.tag);
+        args.insert(args.end(), {f.files[0], "-y"});
+        const int rows = std::string(f.input) == "big.csv" ? kBigRows : kSheetRows;
+        // Early (reading), later (most formats still spooling, small sheets finishing) and late.
+        const struct {
+            int signal_number, delay_ms;
+        } kills[] = {{SIGKILL, 40}, {SIGTERM, 150}, {SIGKILL, 300}};
+        for (const auto [signal_number, delay_ms] : kills) {
+            SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay_ms));
+            Child child;
+            ASSERT_TRUE(child.start(kQx, args, dir_.path, env_));
+            long until = qx_test::now_ms() + delay_ms;
+            while (qx_test::now_ms() < until) child.pump(5);
+            kill(child.pid, signal_number);
+            ASSERT_TRUE(child.finish());
+            EXPECT_EQ(Listing(), expected);
+            EXPECT_TRUE(scratch_is_empty());
+            bool old = true;
+            for (const std::string &file : f.files) old = old && Get(file) == "old " + file + "\n";
+            if (!old) {
+                // The signal came after the output was committed: it is the new one, whole.
+                std::string out = Get(f.files[0]);
+                if (f.last_text != nullptr) {
+                    EXPECT_TRUE(out.size() > 1000 && out.compare(out.size() - strlen(f.last_text), std::string::npos,
+                                                                 f.last_text) == 0);
+                } else {
+                    std::vector<std::string> back = f.read_back;
+                    if (back.empty()) back.push_back(f.files[0]);
+                    back.insert(back.end(), {"back.csv", "-y"});
+                    RunResult r = Qx(back);
+                    EXPECT_EQ(r.status, 0) << r.err;
+                    EXPECT_EQ(count_lines(Get("back.csv")), rows + 1);
                     unlink((dir_ / "back.csv").c_str());
-                    for (const std::string &file : f.files) Put(file, "old " + file + "\n");
                 }
+                for (const std::string &file : f.files) Put(file, "old " + file + "\n");
             }
         }
         // A file-size limit (a small file system where none can be mounted): the transfer fails
         // and says why.
+        std::vector<std::string> limited_args = {"--fsize=20000", kQx};
+        limited_args.insert(limited_args.end(), args.begin(), args.end());
         Child limited;
-        ASSERT_TRUE(limited.start("/usr/bin/prlimit", {"--fsize=20000", kQx, "big.csv", f.files[0], "-y"},
-                                  dir_.path, env_));
+        ASSERT_TRUE(limited.start("/usr/bin/prlimit", limited_args, dir_.path, env_));
         ASSERT_TRUE(limited.finish(60000));
-        EXPECT_NE(limited.status, 0) << f.files[0];
-        EXPECT_NE(limited.err_text.find("File too large"), std::string::npos) << f.files[0] << "\n" << limited.err_text;
-        EXPECT_EQ(Listing(), expected) << f.files[0];
+        EXPECT_NE(limited.status, 0);
+        EXPECT_NE(limited.err_text.find("File too large"), std::string::npos) << limited.err_text;
+        EXPECT_EQ(Listing(), expected);
+        EXPECT_TRUE(scratch_is_empty());
         for (const std::string &file : f.files) EXPECT_TRUE(Get(file) == "old " + file + "\n") << file;
         for (const std::string &file : f.files) unlink((dir_ / file).c_str());
     }

@@ -145,6 +145,27 @@ TEST(XlsReader, DamagedFilesFailClearly) {
     const std::string bad_path = dir.file("bad.xls", bad);
     r = read_book(f, QXF_EXCEL97, bad_path);
     EXPECT_EQ(r.status.message, "Cannot read " + bad_path + ": its directory is damaged (entry 1 gives its name 65535 bytes)");
+    // The allocation table sending the chain that holds the workbook (its own, or the mini
+    // stream's) past the end of the table.
+    auto le32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(xls[at]) | static_cast<unsigned char>(xls[at + 1]) << 8 |
+                                     static_cast<unsigned char>(xls[at + 2]) << 16 |
+                                     static_cast<uint32_t>(static_cast<unsigned char>(xls[at + 3])) << 24);
+    };
+    size_t root = 0, book = 0;
+    for (size_t e = entry; e < entry + 512; e += 128) {
+        if (xls.compare(e, 10, std::string("R\0o\0o\0t\0 \0", 10)) == 0) root = e;
+        if (xls.compare(e, 16, std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16)) == 0) book = e;
+    }
+    ASSERT_TRUE(root != 0 && book != 0);
+    const uint32_t first = le32((le32(book + 120) < le32(56) ? root : book) + 116);
+    ASSERT_LT(first, 128u);
+    std::string broken = xls;
+    broken.replace(512 + 512 * size_t{le32(76)} + 4 * first, 4, "\x08\x00\x00\x09", 4);
+    const std::string broken_path = dir.file("broken.xls", broken);
+    r = read_book(f, QXF_EXCEL97, broken_path);
+    EXPECT_EQ(r.status.message, "Cannot read " + broken_path +
+                                    ": its container is damaged (the chain of sectors that holds its workbook is broken)");
     // An Excel 2.1 worksheet that stops after its first record.
     const std::string biff2 = dir.file("old.xls", std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8));
     r = read_book(f, QXF_EXCEL, biff2);
