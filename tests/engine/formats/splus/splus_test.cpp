@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/formats/splus/splus_internal.h"
+#include "engine/options/option_ids.h"
 #include "engine/qxcodes.h"
 #include "tests/engine/api/api_test_support.h"
 #include "tests/engine/formats/stat_file_test_support.h"
@@ -145,7 +146,7 @@ TEST(SPlus, RReadsOurObjects) {
         "  cat(d$id, '|', d$weight, '|', d$town, '|', as.character(d$sex), '|', levels(d$sex), '|', d$grade, '|', d$seen, '\\n')\n"
         "}\n"
         "e <- new.env()\n"
-        "data.restore('" + dir.file("frame.dump", kDump) + "', env = e)\n"
+        "invisible(data.restore('" + dir.file("frame.dump", kDump) + "', env = e))\n"
         "d <- e$frame\n"
         "cat(class(d), nrow(d), names(d), '|', d$id, '|', d$weight, '|', d$town, '|', as.character(d$sex), '|', d$ok, '\\n')\n");
     const std::string one =
@@ -169,6 +170,7 @@ TEST(SPlus, TextDumpsAreRead) {
         SCOPED_TRACE(factors_as_text);
         Fixture f;
         f.options.set(kOptRFactors, factors_as_text);
+        f.ctx.input_charset = "UTF-8";
         const ReadResult r = read_all(path, f);
         ASSERT_TRUE(r.status) << r.status.message;
         EXPECT_TRUE(f.warned("1 other object(s) of the S-PLUS dump left out"));
