@@ -52,7 +52,14 @@ class FileSource : public Source {
 public:
     explicit FileSource(std::FILE *f) : f_(f) {}
     bool read(unsigned char *to, uint64_t n) override { return std::fread(to, 1, n, f_) == n; }
-    bool skip(uint64_t n) override { return std::fseek(f_, static_cast<long>(n), SEEK_CUR) == 0; }
+    bool skip(uint64_t n) override {
+        // A seek drops what the stream has buffered: short skips (padding, a cell's name) are read.
+        if (n <= 256) {
+            unsigned char sink[256];
+            return n == 0 || std::fread(sink, 1, n, f_) == n;
+        }
+        return std::fseek(f_, static_cast<long>(n), SEEK_CUR) == 0;
+    }
 
 private:
     std::FILE *f_;

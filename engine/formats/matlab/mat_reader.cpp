@@ -96,6 +96,8 @@ struct Column {
     int matrix_column = 0;       // of an m x k matrix
     int64_t length = 0;          // elements
     std::unique_ptr<TextColumn> texts;
+    std::vector<double> cache;   // numbers read ahead, from row cached_from
+    int64_t cached_from = 0;
 };
 
 // The texts of an array matio has read whole.
@@ -371,25 +373,41 @@ private:
             return Status::ok();
         }
         if (have == 0) return Status::ok();
+        for (int64_t r = 0; r < have; ++r) {
+            const int64_t row = row_ + r;
+            if (row < c.cached_from || row >= c.cached_from + static_cast<int64_t>(c.cache.size())) {
+                Status st = load(c, row);
+                if (!st) return st;
+            }
+            const double v = c.cache[static_cast<size_t>(row - c.cached_from)];
+            if (std::isnan(v)) batch.set_missing(first + static_cast<size_t>(r), col);
+            else batch.set_number(first + static_cast<size_t>(r), col, v);
+        }
+        return Status::ok();
+    }
+
+    // The numbers of a column from `row` on, as many as a chunk holds: few calls into matio,
+    // which seeks in the file for each.
+    Status load(Column &c, int64_t row) {
+        constexpr int64_t kChunk = 8192;
+        const int64_t have = std::min(kChunk, c.length - row);
         const matio_classes cls = c.var->class_type;
         buffer_.resize(static_cast<size_t>(have) * class_bytes(cls));
         // Elements in column-major order: matrix column j starts at element j * rows.
         const int64_t rows_of_var = c.along_columns ? c.length : static_cast<int64_t>(c.var->dims[0]);
-        const int64_t start = c.matrix_column * rows_of_var + row_;
+        const int64_t start = c.matrix_column * rows_of_var + row;
         if (start > INT_MAX || have > INT_MAX)
             return read_failure(Error::kNotSupported, path_, "an array too large for this reader");
         if (Mat_VarReadDataLinear(file_.get(), c.var, buffer_.data(), static_cast<int>(start), 1, static_cast<int>(have)) != 0) {
             const std::string log = take_log();
-            return read_failure(Error::kRead, path_, FilePosition::record(row_ + 1),
+            return read_failure(Error::kRead, path_, FilePosition::record(row + 1),
                                 std::string("variable ") + (c.var->name != nullptr ? c.var->name : "") +
                                     (log.empty() ? "" : ": " + log));
         }
         const size_t size = class_bytes(cls);
-        for (int64_t r = 0; r < have; ++r) {
-            const double v = element(cls, buffer_.data() + static_cast<size_t>(r) * size);
-            if (std::isnan(v)) batch.set_missing(first + r, col);
-            else batch.set_number(first + r, col, v);
-        }
+        c.cache.resize(static_cast<size_t>(have));
+        for (int64_t r = 0; r < have; ++r) c.cache[static_cast<size_t>(r)] = element(cls, buffer_.data() + static_cast<size_t>(r) * size);
+        c.cached_from = row;
         return Status::ok();
     }
 
