@@ -6,15 +6,19 @@
 #
 #   bench/matlab_r.sh                  1,000,000 rows x 20 columns
 #   bench/matlab_r.sh --rows 100000    a quick run
+#   bench/matlab_r.sh --no-scipy-write  without scipy's savemat (about 10 minutes a run at 1,000,000
+#                                       rows)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 out=bench/out
 rows=1000000
+scipy_write=1
 while [ $# -gt 0 ]; do
   case $1 in
     --rows) rows=$2; shift 2 ;;
-    *) echo "usage: bench/matlab_r.sh [--rows N]" >&2; exit 2 ;;
+    --no-scipy-write) scipy_write=0; shift ;;
+    *) echo "usage: bench/matlab_r.sh [--rows N] [--no-scipy-write]" >&2; exit 2 ;;
   esac
 done
 case $rows in ''|*[!0-9]*) echo "bench: --rows needs a whole number" >&2; exit 2 ;; esac
@@ -67,9 +71,13 @@ PY
 
 echo "Rows: $rows. Wall time, processor time and peak memory, medians of 3 runs."
 measure "$convert" 18 "$csv" 29 "$work/ours.mat"; row "qx: csv -> .mat (level 5)"
-measure /usr/bin/python3 "$work/scipy_write.py" "$csv" "$work/peer.mat"; row "scipy: csv -> .mat"
+if [ "$scipy_write" = 1 ]; then
+  measure /usr/bin/python3 "$work/scipy_write.py" "$csv" "$work/peer.mat"; row "scipy: csv -> .mat"
+fi
 measure "$convert" 29 "$work/ours.mat" 18 "$work/ours_mat.csv"; row "qx: .mat -> csv"
 measure /usr/bin/python3 "$work/scipy_read.py" "$work/ours.mat" "$work/peer_mat.csv"; row "scipy: .mat -> csv"
+measure "$convert" 18 "$csv" 56 "$work/ours73.mat"; row "qx: csv -> .mat (7.3)"
+measure "$convert" 56 "$work/ours73.mat" 18 "$work/ours_mat73.csv"; row "qx: .mat (7.3) -> csv"
 measure "$convert" 18 "$csv" 51 "$work/ours.RData"; row "qx: csv -> .RData"
 measure Rscript --vanilla -e "df <- read.csv('$csv'); save(df, file = '$work/peer.RData')"; row "R: csv -> .RData"
 measure "$convert" 51 "$work/peer.RData" 18 "$work/ours_r.csv"; row "qx: .RData -> csv"

@@ -99,6 +99,6 @@ std::unique_ptr<Writer> make_syd_writer();
 // ---- splus/splus_driver.cpp: S-PLUS binary objects (data frames) -----------------------------------
 std::unique_ptr<Reader> open_sobject_reader(const std::string &path, DriverContext &ctx, Status &st);
 std::unique_ptr<Writer> make_sobject_writer();  // high-low byte order when the output asks for it
-bool sniff_sobject(const unsigned char *head, size_t n);  // "\0S data\1"
+bool sniff_sobject(const unsigned char *head, size_t n);  // "\0S data\1", or a text dump
 
 }  // namespace qxe::formats

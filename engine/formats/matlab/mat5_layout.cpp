@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/formats/matlab/matlab_internal.h"
 
@@ -49,7 +52,14 @@ class FileSource : public Source {
 public:
     explicit FileSource(std::FILE *f) : f_(f) {}
     bool read(unsigned char *to, uint64_t n) override { return std::fread(to, 1, n, f_) == n; }
-    bool skip(uint64_t n) override { return std::fseek(f_, static_cast<long>(n), SEEK_CUR) == 0; }
+    bool skip(uint64_t n) override {
+        // A seek drops what the stream has buffered: short skips (padding, a cell's name) are read.
+        if (n <= 256) {
+            unsigned char sink[256];
+            return n == 0 || std::fread(sink, 1, n, f_) == n;
+        }
+        return std::fseek(f_, static_cast<long>(n), SEEK_CUR) == 0;
+    }
 
 private:
     std::FILE *f_;
@@ -306,6 +316,307 @@ Status check_mat5_layout(const std::string &path) {
         at = next;
     }
     return Status::ok();
+}
+
+namespace {
+
+// An array's flags, dimensions and name, its tag read and `left` the bytes of its contents; on
+// return `left` is what follows the name.
+struct ArrayHead {
+    uint32_t cls = 0;
+    uint64_t rank = 0;
+    uint64_t rows = 0, cols = 0;  // cols: the product of every dimension after the first
+    std::string name;
+};
+
+bool read_head(Source &src, Checker &check, uint64_t &left, ArrayHead &h) {
+    Checker::Tag t;
+    if (!check.tag(src, left, t, "array flags") || t.type != kUint32 || t.bytes != 8 || t.is_small)
+        return check.fail("an array has damaged flags");
+    unsigned char flags[8];
+    if (!src.read(flags, 8)) return check.fail("an array is cut short");
+    left -= 16;
+    h.cls = check.word(flags) & 0xFF;
+    if (!check.tag(src, left, t, "dimensions") || t.type != kInt32 || t.bytes < 8 || t.bytes % 4 != 0 || t.is_small)
+        return check.fail("an array has damaged dimensions");
+    h.rank = t.bytes / 4;
+    h.cols = 1;
+    for (uint64_t i = 0; i < h.rank; ++i) {
+        unsigned char d[4];
+        if (!src.read(d, 4)) return check.fail("an array is cut short");
+        const uint64_t dim = static_cast<uint32_t>(check.word(d)) & 0x7FFFFFFF;
+        if (i == 0) h.rows = dim;
+        else if (__builtin_mul_overflow(h.cols, dim, &h.cols)) return check.fail("an array declares too many elements");
+    }
+    if (t.span - 8 > t.bytes && !src.skip(t.span - 8 - t.bytes)) return check.fail("an array is cut short");
+    left -= t.span;
+    if (!check.tag(src, left, t, "array name") || (t.type != kInt8 && t.type != kUint8 && t.type != kUtf8))
+        return check.fail("an array has a damaged name");
+    if (t.is_small) {
+        h.name.assign(reinterpret_cast<const char *>(t.small), static_cast<size_t>(t.bytes));
+    } else {
+        h.name.resize(static_cast<size_t>(t.bytes));
+        if (!src.read(reinterpret_cast<unsigned char *>(h.name.data()), t.bytes) || !src.skip(t.span - 8 - t.bytes))
+            return check.fail("an array is cut short");
+    }
+    left -= t.span;
+    return true;
+}
+
+uint16_t swap16(uint16_t v) { return static_cast<uint16_t>(v >> 8 | v << 8); }
+
+// Characters of `type` (UTF-16 units, UTF-8 or single bytes read as Latin 1) to UTF-8.
+std::string chars_to_utf8(uint32_t type, const unsigned char *data, size_t n, bool swap, int &bad,
+                          std::vector<uint16_t> &units) {
+    if (type == kUtf8) return std::string(reinterpret_cast<const char *>(data), n);
+    if (type == kUint16 || type == kUtf16 || type == kInt16) {
+        units.resize(n / 2);
+        std::memcpy(units.data(), data, units.size() * 2);
+        if (swap)
+            for (uint16_t &u : units) u = swap16(u);
+    } else {
+        units.assign(data, data + n);
+    }
+    return utf16_to_utf8(units.data(), units.size(), bad);
+}
+
+// The texts of one level 5 array, read in order from the file: the cells of a cell vector from
+// the element's bytes (inflated when compressed), the rows of a character matrix a slice at a
+// time from the columns it keeps them in.
+class Mat5Texts : public TextColumn {
+public:
+    Mat5Texts(std::string path, long at, uint32_t bytes, bool compressed, bool swap)
+        : path_(std::move(path)), at_(at), bytes_(bytes), compressed_(compressed), swap_(swap), check_(swap) {}
+    ~Mat5Texts() override {
+        src_.reset();
+        if (f_ != nullptr) std::fclose(f_);
+    }
+    bool whole_only = false;  // a compressed character matrix
+
+    Status restart() override {
+        src_.reset();
+        check_.why.clear();
+        if (f_ == nullptr) {
+            f_ = std::fopen(path_.c_str(), "rb");
+            if (f_ == nullptr) return read_failure(Error::kNoAccess, path_, std::strerror(errno));
+            std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+        }
+        if (std::fseek(f_, at_ + 8, SEEK_SET) != 0) return damaged();
+        uint64_t left = bytes_;
+        if (compressed_) {
+            src_ = std::make_unique<InflateSource>(f_, bytes_);
+            Checker::Tag t;
+            if (!check_.tag(*src_, UINT64_MAX, t, "compressed element") || t.type != kMatrix || t.is_small) return damaged();
+            left = t.bytes;
+        } else {
+            src_ = std::make_unique<FileSource>(f_);
+        }
+        ArrayHead h;
+        if (!read_head(*src_, check_, left, h)) return damaged();
+        name_ = h.name;
+        done_ = 0;
+        if (h.cls == kCellClass) {
+            cell_ = true;
+            count_ = h.rank == 2 ? h.rows * h.cols : 0;
+            left_ = left;
+            return Status::ok();
+        }
+        if (h.cls != kCharClass || h.rank != 2) return Status::error(Error::kUnsuitable);
+        cell_ = false;
+        rows_ = h.rows;
+        width_ = h.cols;
+        count_ = rows_;
+        if (rows_ * width_ == 0) return Status::ok();
+        if (compressed_) {
+            whole_only = true;
+            return Status::ok();
+        }
+        Checker::Tag t;
+        if (!check_.tag(*src_, left, t, "array data")) return damaged();
+        type_ = t.type;
+        unit_ = type_size(type_);
+        if (unit_ == 0 || unit_ > 2) return Status::error(Error::kUnsuitable);
+        data_bytes_ = t.bytes;
+        if (t.is_small) small_.assign(t.small, t.small + t.bytes);
+        else data_at_ = std::ftell(f_);
+        if (data_bytes_ < rows_ * width_ * unit_) return damaged("an array holds fewer values than its dimensions declare");
+        return Status::ok();
+    }
+
+    Status next(size_t n, std::vector<std::string> &out, int &bad) override {
+        out.clear();
+        return cell_ ? next_cells(n, out, bad) : next_rows(n, out, bad);
+    }
+
+private:
+    Status next_cells(size_t n, std::vector<std::string> &out, int &bad) {
+        while (out.size() < n && done_ < count_) {
+            Checker::Tag t;
+            if (!check_.tag(*src_, left_, t, "array element") || t.type != kMatrix || t.is_small) return damaged();
+            left_ -= std::min(left_, t.span);
+            ++done_;
+            if (t.bytes == 0) {
+                out.emplace_back();
+                continue;
+            }
+            uint64_t left = t.bytes;
+            ArrayHead h;
+            if (!read_head(*src_, check_, left, h)) return damaged();
+            const bool empty = h.rows * h.cols == 0;
+            if (h.cls != kCharClass || h.rank != 2 || (!empty && h.rows != 1)) return Status::error(Error::kUnsuitable);
+            if (empty) {
+                out.emplace_back();
+            } else {
+                Checker::Tag d;
+                if (!check_.tag(*src_, left, d, "array data")) return damaged();
+                const uint64_t unit = type_size(d.type);
+                if (unit == 0 || unit > 2 || d.bytes / unit < h.cols) return damaged("a text holds fewer characters than it declares");
+                const unsigned char *data = d.small;
+                if (!d.is_small) {
+                    buf_.resize(static_cast<size_t>(d.bytes));
+                    if (!src_->read(buf_.data(), d.bytes) || !src_->skip(d.span - 8 - d.bytes)) return damaged();
+                    data = buf_.data();
+                }
+                left -= d.span;
+                // UTF-8 characters take a byte or more each: all of the bytes are the text.
+                const size_t used = d.type == kUtf8 ? static_cast<size_t>(d.bytes) : static_cast<size_t>(h.cols * unit);
+                out.push_back(chars_to_utf8(d.type, data, used, swap_, bad, units_));
+            }
+            if (!src_->skip(left + (t.span - 8 - t.bytes))) return damaged();
+        }
+        return Status::ok();
+    }
+
+    Status next_rows(size_t n, std::vector<std::string> &out, int &bad) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(n, count_ - done_));
+        if (take == 0) return Status::ok();
+        out.resize(take);
+        if (width_ == 0) {
+            done_ += take;
+            return Status::ok();
+        }
+        // A single row of UTF-8 is all of its bytes.
+        if (type_ == kUtf8 && rows_ == 1) {
+            buf_.resize(static_cast<size_t>(data_bytes_));
+            if (!fetch(0, buf_.size(), buf_.data())) return damaged("the file is cut short");
+            std::string &row = out[0];
+            row.assign(reinterpret_cast<const char *>(buf_.data()), buf_.size());
+            while (!row.empty() && row.back() == ' ') row.pop_back();
+            done_ = 1;
+            return Status::ok();
+        }
+        const size_t w = static_cast<size_t>(width_), unit = static_cast<size_t>(unit_);
+        buf_.resize(take * w * unit);
+        for (size_t j = 0; j < w; ++j)
+            if (!fetch((j * rows_ + done_) * unit, take * unit, buf_.data() + j * take * unit))
+                return damaged("the file is cut short");
+        std::vector<unsigned char> row(w * unit);
+        for (size_t i = 0; i < take; ++i) {
+            for (size_t j = 0; j < w; ++j) std::memcpy(row.data() + j * unit, buf_.data() + (j * take + i) * unit, unit);
+            std::string text = chars_to_utf8(type_, row.data(), row.size(), swap_, bad, units_);
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            out[i] = std::move(text);
+        }
+        done_ += take;
+        return Status::ok();
+    }
+
+    bool fetch(uint64_t offset, size_t n, unsigned char *to) {
+        if (!small_.empty()) {
+            if (offset + n > small_.size()) return false;
+            std::memcpy(to, small_.data() + offset, n);
+            return true;
+        }
+        while (n > 0) {
+            const ssize_t got = ::pread(fileno(f_), to, n, static_cast<off_t>(data_at_ + offset));
+            if (got <= 0) return false;
+            to += got;
+            offset += static_cast<uint64_t>(got);
+            n -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+    Status damaged(const std::string &what = "") const {
+        const std::string why = !what.empty() ? what : !check_.why.empty() ? check_.why : "an array is damaged";
+        return read_failure(Error::kBadInput, path_, "variable " + name_ + ": the file is damaged: " + why);
+    }
+
+    std::string path_;
+    long at_;
+    uint64_t bytes_;
+    bool compressed_;
+    bool swap_;
+    Checker check_;
+    std::FILE *f_ = nullptr;
+    std::unique_ptr<Source> src_;
+    std::string name_;
+    bool cell_ = false;
+    uint64_t count_ = 0, done_ = 0, left_ = 0;
+    // A character matrix.
+    uint64_t rows_ = 0, width_ = 0, unit_ = 0, data_bytes_ = 0;
+    uint32_t type_ = 0;
+    long data_at_ = 0;
+    std::vector<unsigned char> small_;
+    std::vector<unsigned char> buf_;
+    std::vector<uint16_t> units_;
+};
+
+}  // namespace
+
+std::unique_ptr<TextColumn> open_mat5_texts(const std::string &path, const std::string &name, Status &st) {
+    st = Status::ok();
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        st = read_failure(Error::kNoAccess, path, std::strerror(errno));
+        return nullptr;
+    }
+    struct Closer {
+        std::FILE *f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    unsigned char head[128];
+    if (std::fread(head, 1, sizeof head, f) != sizeof head) {
+        st = read_failure(Error::kBadInput, path, "the file is cut short");
+        return nullptr;
+    }
+    const bool swap = head[126] == 'M' && head[127] == 'I';
+    Checker check(swap);
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    // The first array of that name, as matio finds it.
+    for (long at = 128; at + 8 <= size;) {
+        unsigned char tag[8];
+        if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(tag, 1, sizeof tag, f) != sizeof tag) break;
+        const uint32_t type = check.word(tag), bytes = check.word(tag + 4);
+        if ((type >> 16) != 0) {
+            at += 8;
+            continue;
+        }
+        ArrayHead h;
+        bool found = false;
+        if (type == kMatrix) {
+            FileSource src(f);
+            uint64_t left = bytes;
+            found = read_head(src, check, left, h) && h.name == name;
+        } else if (type == kCompressed) {
+            InflateSource src(f, bytes);
+            Checker::Tag t;
+            uint64_t left = 0;
+            found = check.tag(src, UINT64_MAX, t, "compressed element") && t.type == kMatrix && !t.is_small &&
+                    (left = t.bytes, read_head(src, check, left, h)) && h.name == name;
+        }
+        if (found) {
+            auto texts = std::make_unique<Mat5Texts>(path, at, bytes, type == kCompressed, swap);
+            st = texts->restart();
+            if (!st || texts->whole_only) return nullptr;
+            return texts;
+        }
+        long next = at + 8 + static_cast<long>(bytes);
+        if (type != kCompressed) next = (next + 7) / 8 * 8;
+        at = next;
+    }
+    return nullptr;
 }
 
 }  // namespace qxe::matlab

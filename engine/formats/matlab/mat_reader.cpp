@@ -3,8 +3,10 @@
 // (named NAME_1, NAME_2 ...), and a character matrix (one text a row) or a cell vector of texts
 // is a string column (trailing blanks of a character matrix pad its rows and are dropped). The
 // longest column gives the number of records; shorter ones are padded
-// with missing values. Numbers are read a batch at a time from the file; string columns are read
-// whole when the dictionary is read (matio reads a character or cell array only whole).
+// with missing values. Numbers are read a batch at a time from the file, texts a slice of rows at
+// a time: a level 5 file's cells and character rows from its bytes, a 7.3 file's character matrix
+// through HDF5 (matio reads a character or cell array only whole, which it still does for a
+// compressed level 5 character matrix and a 7.3 cell array).
 // A 7.3 file lists its variables by name (HDF5 keeps them so), a level 5 file in the order written.
 // Anything else (structures, objects, sparse and complex arrays, arrays of more than two
 // dimensions) is left out with a warning and a count.
@@ -93,7 +95,31 @@ struct Column {
     bool along_columns = false;  // a 1 x n vector: its elements run along the second dimension
     int matrix_column = 0;       // of an m x k matrix
     int64_t length = 0;          // elements
-    std::vector<std::string> texts;
+    std::unique_ptr<TextColumn> texts;
+    std::vector<double> cache;   // numbers read ahead, from row cached_from
+    int64_t cached_from = 0;
+};
+
+// The texts of an array matio has read whole.
+class WholeTexts : public TextColumn {
+public:
+    explicit WholeTexts(std::vector<std::string> texts) : texts_(std::move(texts)) {}
+    Status restart() override {
+        next_ = 0;
+        return Status::ok();
+    }
+    Status next(size_t n, std::vector<std::string> &out, int &bad) override {
+        (void)bad;
+        const size_t take = std::min(n, texts_.size() - next_);
+        out.assign(texts_.begin() + static_cast<std::ptrdiff_t>(next_),
+                   texts_.begin() + static_cast<std::ptrdiff_t>(next_ + take));
+        next_ += take;
+        return Status::ok();
+    }
+
+private:
+    std::vector<std::string> texts_;
+    size_t next_ = 0;
 };
 
 // The texts of a character array, one a row; `trim` drops the blanks that pad the rows of a
@@ -197,6 +223,11 @@ public:
     Status rewind(DriverContext &ctx) override {
         (void)ctx;
         row_ = 0;
+        for (Column &c : columns_) {
+            if (!c.texts) continue;
+            Status st = c.texts->restart();
+            if (!st) return st;
+        }
         return Status::ok();
     }
 
@@ -263,34 +294,30 @@ private:
         if (static_cast<double>(m) * static_cast<double>(k) * (v->class_type == MAT_C_CELL ? 8.0 : 1.0) >
             1100.0 * static_cast<double>(file_size_))
             return read_failure(Error::kBadInput, path_, "variable " + name + " declares more data than the file can hold");
-        MatVar whole(Mat_VarRead(file_.get(), name.c_str()));
-        if (!whole) {
-            const std::string log = take_log();
-            return read_failure(Error::kBadInput, path_, "variable " + name + (log.empty() ? "" : ": " + log));
-        }
         Column c;
         c.is_string = true;
-        if (v->class_type == MAT_C_CHAR) {
-            if (!char_rows(whole.get(), c.texts, bad_chars, true)) return Status::error(Error::kUnsuitable);
-        } else {
-            const size_t n = m * k;
-            for (size_t i = 0; i < n; ++i) {
-                const matvar_t *cell = Mat_VarGetCell(whole.get(), static_cast<int>(i));
-                std::vector<std::string> rows;
-                if (cell == nullptr || (cell->class_type == MAT_C_EMPTY) ||
-                    (cell->class_type == MAT_C_CHAR && cell->rank == 2 && cell->dims[0] * cell->dims[1] == 0)) {
-                    c.texts.emplace_back();
-                    continue;
-                }
-                if (cell->class_type != MAT_C_CHAR || cell->rank != 2 || cell->dims[0] != 1 ||
-                    !char_rows(cell, rows, bad_chars, false))
-                    return Status::error(Error::kUnsuitable);
-                c.texts.push_back(rows.empty() ? std::string() : rows[0]);
-            }
-        }
-        c.length = static_cast<int64_t>(c.texts.size());
         size_t longest = 1;
-        for (const std::string &t : c.texts) longest = std::max(longest, t.size());
+        Status st;
+        c.texts = Mat_GetVersion(file_.get()) == MAT_FT_MAT73 ? open_mat73_texts(path_, name, st)
+                                                              : open_mat5_texts(path_, name, st);
+        if (!st) return st;
+        if (!c.texts) {
+            std::vector<std::string> texts;
+            if (!(st = read_whole(v, texts, bad_chars))) return st;
+            c.length = static_cast<int64_t>(texts.size());
+            for (const std::string &t : texts) longest = std::max(longest, t.size());
+            c.texts = std::make_unique<WholeTexts>(std::move(texts));
+        } else {
+            // The width of the column: its longest text, from a pass over them.
+            std::vector<std::string> slice;
+            for (;;) {
+                if (!(st = c.texts->next(text_slice_rows(), slice, bad_chars))) return st;
+                if (slice.empty()) break;
+                c.length += static_cast<int64_t>(slice.size());
+                for (const std::string &t : slice) longest = std::max(longest, t.size());
+            }
+            if (!(st = c.texts->restart())) return st;
+        }
         Variable var;
         var.input_name = var.name = name;
         var.source_type = kVString;
@@ -301,32 +328,86 @@ private:
         return Status::ok();
     }
 
-    Status fill(const Column &c, RecordBatch &batch, size_t first, size_t col, int64_t want) {
+    // The texts of an array matio reads whole (a compressed level 5 character matrix, a 7.3 cell
+    // array).
+    Status read_whole(const matvar_t *v, std::vector<std::string> &texts, int &bad_chars) {
+        const std::string name = v->name != nullptr ? v->name : "";
+        MatVar whole(Mat_VarRead(file_.get(), name.c_str()));
+        if (!whole) {
+            const std::string log = take_log();
+            return read_failure(Error::kBadInput, path_, "variable " + name + (log.empty() ? "" : ": " + log));
+        }
+        if (v->class_type == MAT_C_CHAR) {
+            if (!char_rows(whole.get(), texts, bad_chars, true)) return Status::error(Error::kUnsuitable);
+            return Status::ok();
+        }
+        const size_t n = v->dims[0] * v->dims[1];
+        for (size_t i = 0; i < n; ++i) {
+            const matvar_t *cell = Mat_VarGetCell(whole.get(), static_cast<int>(i));
+            std::vector<std::string> rows;
+            if (cell == nullptr || (cell->class_type == MAT_C_EMPTY) ||
+                (cell->class_type == MAT_C_CHAR && cell->rank == 2 && cell->dims[0] * cell->dims[1] == 0)) {
+                texts.emplace_back();
+                continue;
+            }
+            if (cell->class_type != MAT_C_CHAR || cell->rank != 2 || cell->dims[0] != 1 ||
+                !char_rows(cell, rows, bad_chars, false))
+                return Status::error(Error::kUnsuitable);
+            texts.push_back(rows.empty() ? std::string() : rows[0]);
+        }
+        return Status::ok();
+    }
+
+    Status fill(Column &c, RecordBatch &batch, size_t first, size_t col, int64_t want) {
         const int64_t have = std::clamp<int64_t>(c.length - row_, 0, want);
         if (c.is_string) {
-            for (int64_t r = 0; r < have; ++r) batch.set_string(first + r, col, c.texts[static_cast<size_t>(row_ + r)]);
+            // Their characters were counted when the dictionary was read.
+            int bad = 0;
+            for (int64_t r = 0; r < have;) {
+                Status st = c.texts->next(std::min<size_t>(static_cast<size_t>(have - r), text_slice_rows()), slice_, bad);
+                if (!st) return st;
+                if (slice_.empty())
+                    return read_failure(Error::kRead, path_, FilePosition::record(row_ + r + 1), "the texts ended early");
+                for (const std::string &t : slice_) batch.set_string(first + static_cast<size_t>(r++), col, t);
+            }
             return Status::ok();
         }
         if (have == 0) return Status::ok();
+        for (int64_t r = 0; r < have; ++r) {
+            const int64_t row = row_ + r;
+            if (row < c.cached_from || row >= c.cached_from + static_cast<int64_t>(c.cache.size())) {
+                Status st = load(c, row);
+                if (!st) return st;
+            }
+            const double v = c.cache[static_cast<size_t>(row - c.cached_from)];
+            if (std::isnan(v)) batch.set_missing(first + static_cast<size_t>(r), col);
+            else batch.set_number(first + static_cast<size_t>(r), col, v);
+        }
+        return Status::ok();
+    }
+
+    // The numbers of a column from `row` on, as many as a chunk holds: few calls into matio,
+    // which seeks in the file for each.
+    Status load(Column &c, int64_t row) {
+        constexpr int64_t kChunk = 8192;
+        const int64_t have = std::min(kChunk, c.length - row);
         const matio_classes cls = c.var->class_type;
         buffer_.resize(static_cast<size_t>(have) * class_bytes(cls));
         // Elements in column-major order: matrix column j starts at element j * rows.
         const int64_t rows_of_var = c.along_columns ? c.length : static_cast<int64_t>(c.var->dims[0]);
-        const int64_t start = c.matrix_column * rows_of_var + row_;
+        const int64_t start = c.matrix_column * rows_of_var + row;
         if (start > INT_MAX || have > INT_MAX)
             return read_failure(Error::kNotSupported, path_, "an array too large for this reader");
         if (Mat_VarReadDataLinear(file_.get(), c.var, buffer_.data(), static_cast<int>(start), 1, static_cast<int>(have)) != 0) {
             const std::string log = take_log();
-            return read_failure(Error::kRead, path_, FilePosition::record(row_ + 1),
+            return read_failure(Error::kRead, path_, FilePosition::record(row + 1),
                                 std::string("variable ") + (c.var->name != nullptr ? c.var->name : "") +
                                     (log.empty() ? "" : ": " + log));
         }
         const size_t size = class_bytes(cls);
-        for (int64_t r = 0; r < have; ++r) {
-            const double v = element(cls, buffer_.data() + static_cast<size_t>(r) * size);
-            if (std::isnan(v)) batch.set_missing(first + r, col);
-            else batch.set_number(first + r, col, v);
-        }
+        c.cache.resize(static_cast<size_t>(have));
+        for (int64_t r = 0; r < have; ++r) c.cache[static_cast<size_t>(r)] = element(cls, buffer_.data() + static_cast<size_t>(r) * size);
+        c.cached_from = row;
         return Status::ok();
     }
 
@@ -336,6 +417,7 @@ private:
     std::vector<MatVar> vars_;  // the arrays whose numbers the columns read
     std::vector<Column> columns_;
     std::vector<unsigned char> buffer_;
+    std::vector<std::string> slice_;
     int64_t rows_ = 0;
     int64_t row_ = 0;
 };

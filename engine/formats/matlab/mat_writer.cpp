@@ -1,9 +1,12 @@
 // MAT-file writer (level 5 for "Matlab - 5 matrix", 7.3 for "Matlab - 7 dataset", through matio).
 // Every output variable becomes a column vector named after it: numbers as doubles with NaN for
 // missing values, dates, times and datetimes as Matlab serial day numbers (or, for 7.3 outputs
-// with record 67 on, as texts), strings as a cell vector of character arrays. A MAT-file stores
-// one array after another, so the records are spooled as they arrive and the arrays are written
-// at finish, as many columns per pass over the spool as fit a fixed amount of memory.
+// with record 67 on, as texts), strings as a cell vector of character arrays (level 5) or a
+// character matrix (7.3). A MAT-file stores one array after another, so the records are spooled
+// as they arrive and the arrays are written at finish. Every array's size is known then, so each
+// column goes a slice of rows at a time to its place in the file: a level 5 file is laid out here
+// (matio builds an array only whole in memory, and a cell array as an object per text), a 7.3
+// file's arrays are written through HDF5 into the file matio makes.
 //
 // What a MAT-file cannot hold is reported with a warning and a count: variable and data set
 // labels, value labels, user-missing declarations and the extended missing codes (written as NaN).
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <set>
 #include <string>
@@ -55,16 +59,105 @@ struct BuiltFile {
     }
 };
 
-// Memory the columns of one pass over the spool may take.
-constexpr size_t kPassBytes = size_t{128} << 20;
+// Memory the slices of the columns written in one pass over the spool may take.
+constexpr size_t kPassBytes = size_t{32} << 20;
+
+constexpr uint64_t pad8(uint64_t n) { return (n + 7) / 8 * 8; }
+
+// Data types and array classes of a level 5 file.
+enum : uint32_t { kMiInt8 = 1, kMiUint16 = 4, kMiInt32 = 5, kMiUint32 = 6, kMiDouble = 9, kMiMatrix = 14 };
+enum : uint32_t { kCellClass = 1, kCharClass = 4, kDoubleClass = 6 };
 
 struct Column : rstat::SpooledColumn {
     using SpooledColumn::SpooledColumn;
     bool date_kind = false;
-    bool as_text = false;  // a date kind written as text
-    uint64_t cell_bytes = 0;                 // level 5 strings: bytes of the cells' elements
-    std::vector<double> numbers;             // during its pass
-    std::vector<std::u16string> texts;       // during its pass
+    bool as_text = false;      // a date kind written as text
+    uint64_t cell_bytes = 0;   // level 5 strings: bytes of the cells' elements
+    size_t max_units = 0;      // 7.3 texts: UTF-16 units of the longest
+    // During a pass: the slice not yet in the file.
+    std::vector<unsigned char> bytes;  // level 5
+    std::vector<double> numbers;       // 7.3
+    std::vector<uint16_t> units;       // 7.3, row r's unit j at j * slice + r
+    size_t slice_rows = 0;             // 7.3: rows a slice holds
+    size_t filled = 0;                 // 7.3: rows in the slice
+    uint64_t at = 0;                   // level 5: where the slice goes; 7.3: its first row
+    int array = -1;                    // 7.3: the array's index, -1 when matio writes it (empty)
+};
+
+// Bytes appended to a level 5 element, in the machine's (little-endian) order.
+void put32(std::vector<unsigned char> &b, uint32_t v) {
+    unsigned char w[4];
+    std::memcpy(w, &v, 4);
+    b.insert(b.end(), w, w + 4);
+}
+void put_tag(std::vector<unsigned char> &b, uint32_t type, uint32_t bytes) {
+    put32(b, type);
+    put32(b, bytes);
+}
+void put_padding(std::vector<unsigned char> &b, uint64_t n) { b.insert(b.end(), static_cast<size_t>(pad8(n) - n), 0); }
+
+// An array's flags, dimensions (rows x 1 or, for an empty text, 0 x 0) and name.
+void put_array_head(std::vector<unsigned char> &b, uint32_t cls, uint32_t rows, uint32_t cols, const std::string &name) {
+    put_tag(b, kMiUint32, 8);
+    put32(b, cls);
+    put32(b, 0);
+    put_tag(b, kMiInt32, 8);
+    put32(b, rows);
+    put32(b, cols);
+    if (!name.empty() && name.size() <= 4) {  // the small form: type and length in one word
+        put32(b, static_cast<uint32_t>(name.size()) << 16 | kMiInt8);
+        b.insert(b.end(), name.begin(), name.end());
+        b.insert(b.end(), 4 - name.size(), 0);
+    } else {
+        put_tag(b, kMiInt8, static_cast<uint32_t>(name.size()));
+        b.insert(b.end(), name.begin(), name.end());
+        put_padding(b, name.size());
+    }
+}
+uint64_t name_span(const std::string &name) { return !name.empty() && name.size() <= 4 ? 8 : 8 + pad8(name.size()); }
+
+// Where the output's bytes go: its own descriptor when it can be written at any place, else a
+// private named temporary copied into it at the end.
+class Placement {
+public:
+    Status open(std::FILE *out, const std::string &path) {
+        out_ = out;
+        path_ = path;
+        errno = 0;
+        if (std::fflush(out) != 0) return write_failure(Error::kWrite, path, std::strerror(errno != 0 ? errno : EIO));
+        fd_ = fileno(out);
+        base_ = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+        if (fd_ >= 0 && base_ >= 0) return Status::ok();
+        Status st = temp_.open(path);
+        fd_ = temp_.file.fd();
+        base_ = 0;
+        return st;
+    }
+    Status write(uint64_t at, const unsigned char *data, size_t n) {
+        while (n > 0) {
+            const ssize_t done = ::pwrite(fd_, data, n, static_cast<off_t>(base_ + static_cast<off_t>(at)));
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) return write_failure(Error::kWrite, path_, std::strerror(done < 0 ? errno : EIO));
+            data += done;
+            at += static_cast<uint64_t>(done);
+            n -= static_cast<size_t>(done);
+        }
+        return Status::ok();
+    }
+    // The output's position after the file's `size` bytes.
+    Status finish(uint64_t size) {
+        if (temp_.file.fd() >= 0) return temp_.copy_into(out_, path_);
+        if (fseeko(out_, base_ + static_cast<off_t>(size), SEEK_SET) != 0)
+            return write_failure(Error::kWrite, path_, std::strerror(errno));
+        return Status::ok();
+    }
+
+private:
+    std::FILE *out_ = nullptr;
+    std::string path_;
+    int fd_ = -1;
+    off_t base_ = 0;
+    BuiltFile temp_;
 };
 
 class MatWriter : public rstat::SpoolingWriter<MatWriter> {
@@ -107,28 +200,19 @@ private:
 
     Status spool_string(Column &col, std::string_view s) {
         col.max_len = std::max(col.max_len, s.size());
-        if (version_ == 5) col.cell_bytes += cell_element_bytes(s);
+        const size_t units = utf16_length(s);
+        col.max_units = std::max(col.max_units, units);
+        // A cell: its tag, array flags, dimensions, an empty name and the data's tag (56 bytes),
+        // then the characters padded to 8 bytes.
+        if (version_ == 5) col.cell_bytes += 56 + pad8(2 * units);
         return put_string(s);
-    }
-
-    // Bytes of a level 5 cell holding the text as UTF-16: the tag, array flags, dimensions, an
-    // empty name and the data's tag (56), then the characters padded to 8 bytes.
-    static uint64_t cell_element_bytes(std::string_view s) {
-        uint64_t units = 0;
-        for (const char ch : s) {
-            const auto b = static_cast<unsigned char>(ch);
-            units += (b & 0xC0) != 0x80 ? 1 : 0;  // a character starts
-            units += b >= 0xF0 ? 1 : 0;           // and takes two units
-        }
-        return 56 + (2 * units + 7) / 8 * 8;
     }
 
     // A level 5 file sizes each array in 32 bits: an array of 4 GB or more cannot be written.
     Status check_level5_sizes() const {
-        constexpr uint64_t kLimit = 0xFFFFFFFFULL, kHeader = 256;  // an array's header with its name
+        constexpr uint64_t kLimit = 0xFFFFFFFFULL;
         for (const Column &c : columns_) {
-            const uint64_t bytes =
-                kHeader + (c.is_string ? c.cell_bytes : static_cast<uint64_t>(rows_) * sizeof(double));
+            const uint64_t bytes = 8 + array_bytes(c);
             if (bytes > kLimit)
                 return write_failure(Error::kUnsuitable, path_,
                                      "variable " + c.name + " would take " + std::to_string(bytes) +
@@ -138,19 +222,23 @@ private:
         return Status::ok();
     }
 
-    Status spool_number(Column &, uint8_t m, double v) {
+    // The bytes of a level 5 array's contents (after its tag).
+    uint64_t array_bytes(const Column &c) const {
+        const uint64_t head = 32 + name_span(c.name);
+        return c.is_string ? head + c.cell_bytes : head + 8 + static_cast<uint64_t>(rows_) * 8;
+    }
+
+    Status spool_number(Column &c, uint8_t m, double v) {
         if (m != kPresent && m != kSysMissing) {
             ++extended_;
             m = kSysMissing;
         }
+        if (c.as_text && m == kPresent) {
+            char buf[64];
+            const int n = dates_.format(v, c.var->target_type, "", buf, sizeof buf);
+            c.max_units = std::max(c.max_units, n > 0 ? utf16_length(std::string_view(buf, static_cast<size_t>(n))) : 0);
+        }
         return put_number(m, v);
-    }
-
-    // Memory one column takes in a pass.
-    size_t column_bytes(const Column &c) const {
-        const size_t rows = static_cast<size_t>(rows_);
-        if (c.as_text) return rows * (sizeof(std::u16string) + 160 + 2 * 24);
-        return c.is_string ? rows * (sizeof(std::u16string) + 160 + 2 * c.max_len) : rows * sizeof(double);
     }
 
     Status write_output(DriverContext &ctx) {
@@ -158,24 +246,11 @@ private:
         if (!st) return st;
         if (rows_ > std::numeric_limits<int>::max())
             return write_failure(Error::kNotSupported, path_, "too many records for a MAT-file");
-        if (version_ == 5 && !(st = check_level5_sizes())) return st;
-        // matio opens the file by name, and the HDF5 library under a 7.3 file cannot work in a
-        // file that has none (the output's temporary may be unnamed): the file is built in a
-        // scratch file with a name and copied into the output.
-        BuiltFile built;
-        st = built.open(path_);
-        if (!st) return st;
-        mat_t *mat = Mat_CreateVer(built.name().c_str(), nullptr, version_ == 73 ? MAT_FT_MAT73 : MAT_FT_MAT5);
-        if (mat == nullptr) return write_failure(Error::kWrite, path_, matio_message("cannot create the MAT-file"));
-        for (size_t first = 0; first < columns_.size() && st;) {
-            size_t last = first, bytes = column_bytes(columns_[first]);
-            while (last + 1 < columns_.size() && bytes + column_bytes(columns_[last + 1]) <= kPassBytes)
-                bytes += column_bytes(columns_[++last]);
-            st = write_pass(mat, first, last);
-            first = last + 1;
+        if (version_ == 5) {
+            if ((st = check_level5_sizes())) st = write_level5();
+        } else {
+            st = write_mat73();
         }
-        if (Mat_Close(mat) != 0 && st) st = write_failure(Error::kWrite, path_, matio_message("cannot complete the file"));
-        if (st) st = built.copy_into(out_, path_);
         if (st && extended_ > 0 && ctx.warn)
             ctx.warn(std::to_string(extended_) + " extended missing value(s) (.A to .Z, ._) written as NaN: a MAT-file has no such codes");
         if (st && infinities_ > 0 && ctx.warn)
@@ -187,78 +262,209 @@ private:
         return st;
     }
 
-    // Reads columns first..last of every record from the spool and writes them.
-    Status write_pass(mat_t *mat, size_t first, size_t last) {
-        const size_t rows = static_cast<size_t>(rows_);
-        for (size_t i = first; i <= last; ++i) {
-            if (columns_[i].is_string || columns_[i].as_text) columns_[i].texts.reserve(rows);
-            else columns_[i].numbers.reserve(rows);
+    // Columns from `first` on whose slices fit one pass, each slice `slice_bytes` at most.
+    size_t pass_end(size_t first, size_t slice_bytes) const {
+        const size_t fit = std::max<size_t>(1, kPassBytes / std::max<size_t>(slice_bytes, 1));
+        return std::min(columns_.size(), first + fit) - 1;
+    }
+
+    // A level 5 file: the header, then each column's array, its place in the file known from the
+    // sizes counted while spooling.
+    Status write_level5() {
+        Placement place;
+        Status st = place.open(out_, path_);
+        if (!st) return st;
+        std::vector<unsigned char> head(128, ' ');
+        const std::time_t now = std::time(nullptr);
+        char when[64] = "";
+        std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", std::gmtime(&now));
+        const std::string text = std::string("MATLAB 5.0 MAT-file, Platform: x86_64-linux, Created on: ") + when;
+        std::memcpy(head.data(), text.data(), std::min<size_t>(text.size(), 116));
+        std::fill(head.begin() + 116, head.begin() + 124, 0);  // no subsystem data
+        head[124] = 0x00;
+        head[125] = 0x01;  // version 0x0100, little-endian
+        head[126] = 'I';
+        head[127] = 'M';
+        if (!(st = place.write(0, head.data(), head.size()))) return st;
+        uint64_t at = 128;
+        for (Column &c : columns_) {
+            c.at = at;
+            at += 8 + array_bytes(c);
         }
-        const bool read = spool_.read_columns(
-            rows, columns_.size(), first, last, [&](size_t i) { return columns_[i].is_string; },
-            [&](size_t i, const std::string &text) { columns_[i].texts.push_back(utf8_to_utf16(text, bad_text_)); },
-            [&](size_t i, uint8_t m, double v) {
+        const uint64_t size = at;
+        const size_t slice_bytes = std::clamp<size_t>(kPassBytes / std::max<size_t>(columns_.size(), 1), 16384, 1 << 20);
+        const size_t slice_rows = text_slice_rows();
+        for (size_t first = 0; first < columns_.size() && st;) {
+            const size_t last = pass_end(first, slice_bytes);
+            for (size_t i = first; i <= last; ++i) {
                 Column &c = columns_[i];
-                if (c.as_text) {
-                    char buf[64];
-                    const int n = m == kPresent ? dates_.format(v, c.var->target_type, "", buf, sizeof buf) : 0;
-                    c.texts.push_back(utf8_to_utf16(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), bad_text_));
-                    return;
-                }
-                if (m != kPresent) v = std::numeric_limits<double>::quiet_NaN();
-                else if (c.date_kind) v += kDatenumOffset;
-                c.numbers.push_back(v);
-            });
-        if (!read) return spool_error();
+                c.bytes.clear();
+                c.bytes.reserve(std::min<size_t>(slice_bytes, 8 * slice_rows + 64) + 256);
+                put_tag(c.bytes, kMiMatrix, static_cast<uint32_t>(array_bytes(c)));
+                put_array_head(c.bytes, c.is_string ? kCellClass : kDoubleClass, static_cast<uint32_t>(rows_), 1, c.name);
+                if (!c.is_string) put_tag(c.bytes, kMiDouble, static_cast<uint32_t>(rows_ * 8));
+            }
+            size_t in_slice = 0;
+            std::u16string units;
+            const auto flush_all = [&]() {
+                for (size_t i = first; i <= last && st; ++i) st = flush5(place, columns_[i]);
+                in_slice = 0;
+            };
+            const bool read = spool_.read_columns(
+                static_cast<size_t>(rows_), columns_.size(), first, last, [&](size_t i) { return columns_[i].is_string; },
+                [&](size_t i, const std::string &t) {
+                    Column &c = columns_[i];
+                    units = utf8_to_utf16(t, bad_text_);
+                    const uint64_t data = 2 * units.size();
+                    put_tag(c.bytes, kMiMatrix, static_cast<uint32_t>(48 + pad8(data)));
+                    put_array_head(c.bytes, kCharClass, units.empty() ? 0 : 1, static_cast<uint32_t>(units.size()), "");
+                    put_tag(c.bytes, kMiUint16, static_cast<uint32_t>(data));
+                    const auto *p = reinterpret_cast<const unsigned char *>(units.data());
+                    c.bytes.insert(c.bytes.end(), p, p + data);
+                    put_padding(c.bytes, data);
+                    if (c.bytes.size() >= slice_bytes && st) st = flush5(place, c);
+                    if (i == last && ++in_slice >= slice_rows) flush_all();
+                },
+                [&](size_t i, uint8_t m, double v) {
+                    Column &c = columns_[i];
+                    if (m != kPresent) v = std::numeric_limits<double>::quiet_NaN();
+                    else if (c.date_kind) v += kDatenumOffset;
+                    unsigned char b[8];
+                    std::memcpy(b, &v, 8);
+                    c.bytes.insert(c.bytes.end(), b, b + 8);
+                    if (c.bytes.size() >= slice_bytes && st) st = flush5(place, c);
+                    if (i == last && ++in_slice >= slice_rows) flush_all();
+                });
+            if (!read) return spool_error();
+            flush_all();
+            for (size_t i = first; i <= last; ++i) std::vector<unsigned char>().swap(columns_[i].bytes);
+            first = last + 1;
+        }
+        if (!st) return st;
+        return place.finish(size);
+    }
+
+    Status flush5(Placement &place, Column &c) {
+        if (c.bytes.empty()) return Status::ok();
+        Status st = place.write(c.at, c.bytes.data(), c.bytes.size());
+        c.at += c.bytes.size();
+        c.bytes.clear();
+        return st;
+    }
+
+    // A 7.3 file: matio makes it (with the arrays that are empty), HDF5 writes the others a slice
+    // at a time, then it is copied into the output. matio and the HDF5 library under it open
+    // the file by name, and the output's temporary may have none.
+    Status write_mat73() {
+        BuiltFile built;
+        Status st = built.open(path_);
+        if (!st) return st;
+        mat_t *mat = Mat_CreateVer(built.name().c_str(), nullptr, MAT_FT_MAT73);
+        if (mat == nullptr) return write_failure(Error::kWrite, path_, matio_message("cannot create the MAT-file"));
+        int arrays = 0;
+        for (Column &c : columns_) {
+            const bool text = c.is_string || c.as_text;
+            if (rows_ > 0 && (!text || c.max_units > 0)) {
+                c.array = arrays++;
+                continue;
+            }
+            size_t dims[2] = {static_cast<size_t>(rows_), text ? size_t{0} : size_t{1}};
+            matvar_t *var = Mat_VarCreate(c.name.c_str(), text ? MAT_C_CHAR : MAT_C_DOUBLE, text ? MAT_T_UINT16 : MAT_T_DOUBLE,
+                                          2, dims, nullptr, 0);
+            if (var == nullptr) st = Status::error(Error::kOutOfMemory);
+            else if (Mat_VarWrite(mat, var, MAT_COMPRESSION_NONE) != 0)
+                st = write_failure(Error::kWrite, path_, matio_message("variable " + c.name));
+            if (var != nullptr) Mat_VarFree(var);
+            if (!st) break;
+        }
+        if (Mat_Close(mat) != 0 && st) st = write_failure(Error::kWrite, path_, matio_message("cannot complete the file"));
+        if (!st) return st;
+        if (arrays > 0) {
+            Mat73Arrays out;
+            if (!(st = out.open(built.name()))) return st;
+            for (Column &c : columns_) {
+                if (c.array < 0) continue;
+                const bool text = c.is_string || c.as_text;
+                const bool ok = text ? out.add_texts(c.name, static_cast<size_t>(rows_), c.max_units)
+                                     : out.add_numbers(c.name, static_cast<size_t>(rows_));
+                if (!ok) return write_failure(Error::kWrite, path_, "the HDF5 library could not make variable " + c.name);
+            }
+            if (!(st = write_mat73_arrays(out))) return st;
+            if (!(st = out.close())) return write_failure(Error::kWrite, path_, st.message);
+        }
+        return built.copy_into(out_, path_);
+    }
+
+    Status write_mat73_arrays(Mat73Arrays &out) {
+        const size_t slice_bytes = std::clamp<size_t>(kPassBytes / std::max<size_t>(columns_.size(), 1), 16384, 1 << 20);
         Status st;
-        for (size_t i = first; i <= last && st; ++i) st = write_column(mat, columns_[i]);
-        for (size_t i = first; i <= last; ++i) {
-            std::vector<double>().swap(columns_[i].numbers);
-            std::vector<std::u16string>().swap(columns_[i].texts);
+        for (size_t first = 0; first < columns_.size() && st;) {
+            const size_t last = pass_end(first, slice_bytes);
+            for (size_t i = first; i <= last; ++i) {
+                Column &c = columns_[i];
+                if (c.array < 0) continue;
+                const bool text = c.is_string || c.as_text;
+                const size_t row_bytes = text ? 2 * c.max_units : 8;
+                c.slice_rows = std::clamp<size_t>(slice_bytes / row_bytes, 1, text_slice_rows());
+                c.filled = 0;
+                c.at = 0;
+                if (text) c.units.assign(c.slice_rows * c.max_units, u' ');
+                else c.numbers.resize(c.slice_rows);
+            }
+            const auto put_text = [&](Column &c, const std::u16string &t) {
+                if (!t.empty() && t.back() == u' ') ++cut_blanks_;
+                for (size_t j = 0; j < t.size() && j < c.max_units; ++j) c.units[j * c.slice_rows + c.filled] = t[j];
+                if (++c.filled == c.slice_rows && st) st = flush73(out, c);
+            };
+            const bool read = spool_.read_columns(
+                static_cast<size_t>(rows_), columns_.size(), first, last, [&](size_t i) { return columns_[i].is_string; },
+                [&](size_t i, const std::string &t) {
+                    Column &c = columns_[i];
+                    if (c.array >= 0) put_text(c, utf8_to_utf16(t, bad_text_));
+                },
+                [&](size_t i, uint8_t m, double v) {
+                    Column &c = columns_[i];
+                    if (c.array < 0) return;
+                    if (c.as_text) {
+                        char buf[64];
+                        const int n = m == kPresent ? dates_.format(v, c.var->target_type, "", buf, sizeof buf) : 0;
+                        put_text(c, utf8_to_utf16(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), bad_text_));
+                        return;
+                    }
+                    if (m != kPresent) v = std::numeric_limits<double>::quiet_NaN();
+                    else if (c.date_kind) v += kDatenumOffset;
+                    c.numbers[c.filled] = v;
+                    if (++c.filled == c.slice_rows && st) st = flush73(out, c);
+                });
+            if (!read) return spool_error();
+            for (size_t i = first; i <= last && st; ++i)
+                if (columns_[i].array >= 0) st = flush73(out, columns_[i]);
+            for (size_t i = first; i <= last; ++i) {
+                std::vector<double>().swap(columns_[i].numbers);
+                std::vector<uint16_t>().swap(columns_[i].units);
+            }
+            first = last + 1;
         }
         return st;
     }
 
-    Status write_column(mat_t *mat, Column &c) {
-        size_t dims[2] = {static_cast<size_t>(rows_), 1};
-        matvar_t *var = nullptr;
-        if (!c.is_string && !c.as_text) {
-            var = Mat_VarCreate(c.name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, c.numbers.data(),
-                                MAT_F_DONT_COPY_DATA);
-        } else if (version_ == 73) {
-            // A 7.3 file keeps each cell of a cell array as an object of its own, which makes
-            // long columns of texts slow to write and read: texts go into a character matrix,
-            // one a row, padded with blanks.
-            size_t width = 0;
-            for (const std::u16string &t : c.texts) width = std::max(width, t.size());
-            std::vector<char16_t> chars(c.texts.size() * width, u' ');
-            for (size_t r = 0; r < c.texts.size(); ++r) {
-                const std::u16string &t = c.texts[r];
-                if (!t.empty() && t.back() == u' ') ++cut_blanks_;
-                for (size_t j = 0; j < t.size(); ++j) chars[r + j * c.texts.size()] = t[j];
-            }
-            size_t char_dims[2] = {c.texts.size(), width};
-            var = Mat_VarCreate(c.name.c_str(), MAT_C_CHAR, MAT_T_UINT16, 2, char_dims, chars.data(), 0);
+    // The slice's rows into the file; a part-filled slice (the last) is gathered first.
+    Status flush73(Mat73Arrays &out, Column &c) {
+        if (c.filled == 0) return Status::ok();
+        const bool text = c.is_string || c.as_text;
+        bool ok;
+        if (!text) {
+            ok = out.put(static_cast<size_t>(c.array), c.at, c.filled, c.numbers.data());
         } else {
-            var = Mat_VarCreate(c.name.c_str(), MAT_C_CELL, MAT_T_CELL, 2, dims, nullptr, 0);
-            for (size_t r = 0; var != nullptr && r < c.texts.size(); ++r) {
-                const std::u16string &t = c.texts[r];
-                size_t cell_dims[2] = {t.empty() ? size_t{0} : size_t{1}, t.size()};
-                matvar_t *cell = Mat_VarCreate(nullptr, MAT_C_CHAR, MAT_T_UINT16, 2, cell_dims,
-                                               const_cast<char16_t *>(t.data()), 0);
-                if (cell == nullptr) {
-                    Mat_VarFree(var);
-                    var = nullptr;
-                    break;
-                }
-                Mat_VarSetCell(var, static_cast<int>(r), cell);
-            }
+            if (c.filled < c.slice_rows)
+                for (size_t j = 1; j < c.max_units; ++j)
+                    std::memmove(c.units.data() + j * c.filled, c.units.data() + j * c.slice_rows, c.filled * 2);
+            ok = out.put(static_cast<size_t>(c.array), c.at, c.filled, c.units.data());
+            std::fill(c.units.begin(), c.units.end(), u' ');
         }
-        if (var == nullptr) return Status::error(Error::kOutOfMemory);
-        const int rc = Mat_VarWrite(mat, var, MAT_COMPRESSION_NONE);
-        Mat_VarFree(var);
-        if (rc != 0) return write_failure(Error::kWrite, path_, matio_message("variable " + c.name));
-        return Status::ok();
+        c.at += c.filled;
+        c.filled = 0;
+        return ok ? Status::ok() : write_failure(Error::kWrite, path_, "the HDF5 library could not write variable " + c.name);
     }
 
     static std::string matio_message(const std::string &what);

@@ -1,5 +1,6 @@
 // What the Matlab reader and writer share: recognising a MAT-file, valid names and the
 // UTF-16 of Matlab's character arrays.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,10 @@ std::string utf16_to_utf8(const uint16_t *units, size_t n, int &bad) {
     out.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         uint32_t cp = units[i];
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             ++i;
@@ -74,12 +79,50 @@ std::string utf16_to_utf8(const uint16_t *units, size_t n, int &bad) {
     return out;
 }
 
+size_t utf16_length(std::string_view text) {
+    size_t units = 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {  // the common case
+            ++p;
+            ++units;
+            continue;
+        }
+        int len = static_cast<int>(end - p < 4 ? end - p : 4);
+        const int cp = (*p & 0xC0) == 0x80 ? -1 : utf8_decode_char(p, &len);
+        if (cp < 0 || len <= 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            ++units;
+            ++p;
+            continue;
+        }
+        p += len;
+        units += cp >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+namespace {
+std::atomic<size_t> g_slice_rows{0};
+}  // namespace
+
+void set_text_slice_rows(size_t rows) { g_slice_rows = rows; }
+
+size_t text_slice_rows() {
+    const size_t rows = g_slice_rows;
+    return rows != 0 ? rows : 16384;
+}
+
 std::u16string utf8_to_utf16(const std::string &text, int &bad) {
     std::u16string out;
     out.reserve(text.size());
     const auto *p = reinterpret_cast<const unsigned char *>(text.c_str());
     const auto *end = p + text.size();
     while (p < end) {
+        if (*p < 0x80) {
+            out += static_cast<char16_t>(*p++);
+            continue;
+        }
         int len = static_cast<int>(end - p < 4 ? end - p : 4);
         const int cp = (*p & 0xC0) == 0x80 ? -1 : utf8_decode_char(p, &len);
         if (cp < 0 || len <= 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {

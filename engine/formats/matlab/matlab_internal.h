@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/driver.h"
 
@@ -45,5 +47,58 @@ inline constexpr size_t kMaxNameLength = 63;
 // U+FFFD; `bad` counts them.
 std::string utf16_to_utf8(const uint16_t *units, size_t n, int &bad);
 std::u16string utf8_to_utf16(const std::string &text, int &bad);
+// The UTF-16 code units utf8_to_utf16 makes of `text`.
+size_t utf16_length(std::string_view text);
+
+// ---- Texts a slice of rows at a time ----
+
+// Rows of texts per slice as the reader and the writer move them (a test makes it small so that
+// a few hundred rows span many slices); 0 puts back the default.
+void set_text_slice_rows(size_t rows);
+size_t text_slice_rows();
+
+// The texts of one array of a MAT-file, one a row, read a slice at a time.
+class TextColumn {
+public:
+    virtual ~TextColumn() = default;
+    // Back to the first row.
+    virtual Status restart() = 0;
+    // The next `n` texts (fewer at the end) in place of `out`'s; `bad` counts the characters
+    // that could not be read as UTF-16 or Latin 1 and became U+FFFD. kUnsuitable: the array
+    // holds something that is not a text (a cell of another class).
+    virtual Status next(size_t n, std::vector<std::string> &out, int &bad) = 0;
+};
+
+// A level 5 file's array `name` (a cell vector of character rows, or a character matrix whose
+// rows are read without the blanks that pad them) read element by element from the file.
+// nullptr with `st` ok when the array is kept in a way read only whole (a compressed character
+// matrix).
+std::unique_ptr<TextColumn> open_mat5_texts(const std::string &path, const std::string &name, Status &st);
+// A 7.3 file's character matrix `name`, read through HDF5 a slice of rows at a time; nullptr
+// with `st` ok for an array kept otherwise (a cell array, an empty array).
+std::unique_ptr<TextColumn> open_mat73_texts(const std::string &path, const std::string &name, Status &st);
+
+// Writes the arrays of a 7.3 file a slice of rows at a time into the file `path` (made by matio,
+// still empty of them): numbers as a column vector of doubles, texts as a character matrix of
+// UTF-16 units `width` wide, padded with blanks.
+class Mat73Arrays {
+public:
+    ~Mat73Arrays();
+    Status open(const std::string &path);
+    // The arrays, in the order their slices are then handed to put(); false when HDF5 failed.
+    bool add_numbers(const std::string &name, size_t rows);
+    bool add_texts(const std::string &name, size_t rows, size_t width);
+    // Rows first.. of array i: `count` doubles, or count x width units (row r's unit j at
+    // j * count + r).
+    bool put(size_t i, size_t first, size_t count, const void *data);
+    Status close();
+
+private:
+    bool add(const std::string &name, size_t rows, size_t width, bool text);
+    std::vector<int64_t> sets_;  // HDF5 datasets
+    std::vector<size_t> widths_;  // 0 for numbers
+    std::string path_;
+    int64_t file_ = -1;
+};
 
 }  // namespace qxe::matlab

@@ -406,6 +406,12 @@ private:
 std::unique_ptr<Reader> open_sobject_reader(const std::string &path, DriverContext &ctx, Status &st) {
     std::FILE *f = open_input_file(path, st);
     if (f == nullptr) return nullptr;
+    unsigned char head[512];
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    if (!(got >= sizeof kMagic && std::memcmp(head, kMagic, sizeof kMagic) == 0) && looks_like_sdump(head, got)) {
+        std::fclose(f);
+        return open_sdump_reader(path, ctx, st);
+    }
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) {

@@ -1,5 +1,5 @@
 // The S-PLUS family's face to the table of formats: binary objects (data frames) read and
-// written by QXF_SPLUS, in either byte order.
+// written by QXF_SPLUS, in either byte order, and text dumps read.
 #include "engine/formats/format_factories.h"
 #include <cstring>
 
@@ -14,7 +14,8 @@ std::unique_ptr<Reader> open_sobject_reader(const std::string &path, DriverConte
 std::unique_ptr<Writer> make_sobject_writer() { return splus::make_sobject_writer(); }
 
 bool sniff_sobject(const unsigned char *head, size_t n) {
-    return n >= sizeof splus::kMagic && std::memcmp(head, splus::kMagic, sizeof splus::kMagic) == 0;
+    return (n >= sizeof splus::kMagic && std::memcmp(head, splus::kMagic, sizeof splus::kMagic) == 0) ||
+           splus::looks_like_sdump(head, n);
 }
 
 }  // namespace qxe::formats

@@ -10,6 +10,7 @@
 // places in the file of its parts, then the parts' bodies where those places say.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,7 +19,12 @@
 
 namespace qxe::splus {
 
+// Reads a binary object, or a text dump (sdump_reader.cpp) when the file is one.
 std::unique_ptr<Reader> open_sobject_reader(const std::string &path, DriverContext &ctx, Status &st);
+// S-PLUS text dumps: the first data frame of the dump.
+std::unique_ptr<Reader> open_sdump_reader(const std::string &path, DriverContext &ctx, Status &st);
+// A dump starts with an object's name, mode and length, a line each; a binary object with kMagic.
+bool looks_like_sdump(const unsigned char *head, size_t n);
 std::unique_ptr<Writer> make_sobject_writer();
 
 inline constexpr char kMagic[8] = {'\0', 'S', ' ', 'd', 'a', 't', 'a', '\1'};

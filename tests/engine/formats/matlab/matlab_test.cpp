@@ -56,6 +56,12 @@ ReadResult read_all(const std::string &path, Fixture *fixture = nullptr) {
     return read_with(matlab::open_mat_reader, path, fixture);
 }
 
+// Texts moved a few rows at a time while it lives, so that a small file spans many slices.
+struct SmallSlices {
+    explicit SmallSlices(size_t rows) { matlab::set_text_slice_rows(rows); }
+    ~SmallSlices() { matlab::set_text_slice_rows(0); }
+};
+
 TEST(Matlab, RoundTripBothVersions) {
     for (int version : {5, 73}) {
         SCOPED_TRACE(version);
@@ -273,10 +279,68 @@ TEST(Matlab, H5pyReadsOur73File) {
               "K\xC3\xB8" "benhavn \xF0\x9F\x98\x80\n");
 }
 
+// Texts written and read a few rows at a time (the slices of a long column): every row as the
+// independent reader (scipy for level 5, h5py for 7.3) reads the same file, and as our reader does.
+TEST(Matlab, TextsMoveInSlices) {
+    const SmallSlices small(7);
+    for (int version : {5, 73}) {
+        SCOPED_TRACE(version);
+        if (version == 5 && !have_scipy()) GTEST_SKIP() << "scipy is not installed";
+        if (version == 73 && !have_h5py()) GTEST_SKIP() << "h5py is not installed";
+        TempDir dir;
+        Fixture f;
+        const std::string path = dir.path("slices.mat");
+        // Texts of every length up to 40 characters and more, non-ASCII ones, empty ones.
+        RowFiller fill = [](RecordBatch &b, size_t row, int64_t r) {
+            fill_row(b, row, r);
+            b.set_string(row, 5, r % 11 == 0 ? std::string() : std::string(static_cast<size_t>(r % 41), static_cast<char>('a' + r % 26)) + "\xC3\xB8\xE2\x82\xAC" + std::to_string(r));
+        };
+        ASSERT_EQ(write_rows(*matlab::make_mat_writer(version), f, path, sample_dictionary(), 300, fill), "");
+        const std::string theirs = run_python(
+            version == 5 ? "import scipy.io as sio\n"
+                           "m = sio.loadmat('" + path + "', uint16_codec='utf-16-le')\n"
+                           "for c, i, s in zip(m['city'][:, 0], m['id'][:, 0], m['score'][:, 0]):\n"
+                           "    print(c[0] if c.size else '', int(i), s)\n"
+                         : "import h5py\n"
+                           "f = h5py.File('" + path + "', 'r')\n"
+                           "for r in range(f['city'].shape[1]):\n"
+                           "    print(f['city'][:, r].tobytes().decode('utf-16-le').rstrip(' '), int(f['id'][0][r]), f['score'][0][r])\n",
+            dir);
+        const ReadResult r = read_all(path);
+        ASSERT_TRUE(r.status) << r.status.message;
+        ASSERT_EQ(r.rows, 300);
+        const size_t city = version == 5 ? 5 : 2, id = version == 5 ? 0 : 3, score = version == 5 ? 1 : 4;
+        std::string ours;
+        for (int64_t row = 0; row < r.rows; ++row) {
+            const Cell &s = r.cell(row, score);
+            char num[32];
+            std::snprintf(num, sizeof num, "%.17g", s.number);
+            ours += r.text(row, city) + " " + std::to_string(static_cast<int64_t>(r.cell(row, id).number)) + " " +
+                    (s.missing == kPresent ? std::string(num) : "nan") + "\n";
+        }
+        // Python prints the shortest form of a double; ours gives the same numbers.
+        std::string theirs_norm;
+        for (size_t at = 0; at < theirs.size();) {
+            const size_t end = theirs.find('\n', at);
+            std::string line = theirs.substr(at, end - at);
+            const size_t sp = line.rfind(' ');
+            const std::string v = line.substr(sp + 1);
+            char num[32];
+            std::snprintf(num, sizeof num, "%.17g", std::strtod(v.c_str(), nullptr));
+            theirs_norm += line.substr(0, sp + 1) + (v == "nan" ? "nan" : num) + "\n";
+            at = end + 1;
+        }
+        EXPECT_EQ(ours, theirs_norm);
+        EXPECT_EQ(r.dict.vars[city].width, 40 + 2 + 3 + 3);  // the longest text, in UTF-8 bytes
+    }
+}
+
 // Files scipy writes: vectors of every class, a matrix, a character matrix, a cell of texts, a
-// shorter vector, and a structure we leave out; plain and compressed.
+// shorter vector, and a structure we leave out; plain and compressed. Texts are read three rows
+// at a time, so that every text array spans two slices.
 TEST(Matlab, WeReadScipyFiles) {
     if (!have_scipy()) GTEST_SKIP() << "scipy is not installed";
+    const SmallSlices small(3);
     TempDir dir;
     ASSERT_EQ(run_python("import scipy.io as sio, numpy as np\n"
                          "d = {'x': np.array([1.5, np.nan, -2.0, 1e300]),\n"

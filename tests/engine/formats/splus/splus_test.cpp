@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/formats/splus/splus_internal.h"
+#include "engine/options/option_ids.h"
 #include "engine/qxcodes.h"
 #include "tests/engine/api/api_test_support.h"
 #include "tests/engine/formats/stat_file_test_support.h"
@@ -46,6 +47,22 @@ void fill_row(RecordBatch &b, size_t row, int64_t r) {
 }
 
 ReadResult read_all(const std::string &path, Fixture &f) { return read_with(splus::open_sobject_reader, path, &f); }
+
+// A data frame as S's data.dump lays it out (an object's name, mode and length a line each, then
+// its values or parts), after a vector that is no data frame: integers, numbers, texts, a
+// factor and logicals, with NA ("N") in each.
+const char kDump[] =
+    "scale\nnumeric\n2\n1.5\n2\n"
+    "frame\nstructure\n4\n"
+    ".Data\nlist\n5\n"
+    "id\ninteger\n4\n-7\n993\nN\n40000\n"
+    "weight\nnumeric\n4\n60.5\nN\n1e3\n-0.25\n"
+    "town\ncharacter\n4\nOslo\nN\nTroms\xC3\xB8 by the sea\n\n"
+    "sex\nstructure\n3\n.Data\ninteger\n4\n1\n2\nN\n2\n.Label\ncharacter\n2\nmale\nfemale\nclass\ncharacter\n1\nfactor\n"
+    "ok\nlogical\n4\n1\n0\nN\n1\n"
+    "names\ncharacter\n5\nid\nweight\ntown\nsex\nok\n"
+    "row.names\ncharacter\n4\n1\n2\n3\n4\n"
+    "class\ncharacter\n1\ndata.frame\n";
 
 TEST(SPlus, RoundTripInBothByteOrders) {
     for (int order : {1, 2}) {
@@ -120,19 +137,90 @@ TEST(SPlus, RReadsOurObjects) {
         ASSERT_EQ(write_rows(*splus::make_sobject_writer(), f, path, sample_dictionary(), 6, fill_row), "");
         args += " " + path;
     }
+    // The same run of R reads the text dump we read in TextDumpsAreRead.
     const std::string script = dir.file("check.R",
         "library(foreign)\n"
         "for (f in commandArgs(TRUE)) {\n"
         "  d <- read.S(f)\n"
         "  cat(class(d), nrow(d), names(d), '\\n')\n"
         "  cat(d$id, '|', d$weight, '|', d$town, '|', as.character(d$sex), '|', levels(d$sex), '|', d$grade, '|', d$seen, '\\n')\n"
-        "}\n");
+        "}\n"
+        "e <- new.env()\n"
+        "invisible(data.restore('" + dir.file("frame.dump", kDump) + "', env = e))\n"
+        "d <- e$frame\n"
+        "cat(class(d), nrow(d), names(d), '|', d$id, '|', d$weight, '|', d$town, '|', as.character(d$sex), '|', d$ok, '\\n')\n");
     const std::string one =
         "data.frame 6 id weight town sex grade seen \n"
         "-7 993 1993 2993 3993 4993 | 60.5 NA 61.16667 61.5 61.83333 NA |"
         " Oslo Troms\xC3\xB8 and a longer name Oslo  Oslo Troms\xC3\xB8 and a longer name |"
         " male female male female male NA | male female | 0 1 2 0 1 2 | 19000 19001 19002 19003 19004 19005 \n";
-    EXPECT_EQ(run("Rscript " + script + args, dir), one + one);
+    EXPECT_EQ(run("Rscript " + script + args, dir),
+              one + one +
+                  "data.frame 4 id weight town sex ok | -7 993 NA 40000 | 60.5 NA 1000 -0.25 |"
+                  " Oslo NA Troms\xC3\xB8 by the sea  | male female NA female | TRUE FALSE NA TRUE \n");
+}
+
+// A text dump: its first data frame read (the vector before it left out with a warning), NA as
+// missing, factors as texts or as codes with value labels; a dump cut short or with a value that
+// is no number fails with a message that says so.
+TEST(SPlus, TextDumpsAreRead) {
+    TempDir dir;
+    const std::string path = dir.file("frame.dump", kDump);
+    for (int factors_as_text : {1, 0}) {
+        SCOPED_TRACE(factors_as_text);
+        Fixture f;
+        f.options.set(kOptRFactors, factors_as_text);
+        f.ctx.input_charset = "UTF-8";
+        const ReadResult r = read_all(path, f);
+        ASSERT_TRUE(r.status) << r.status.message;
+        EXPECT_TRUE(f.warned("1 other object(s) of the S-PLUS dump left out"));
+        ASSERT_EQ(r.rows, 4);
+        std::vector<std::string> names;
+        for (const Variable &v : r.dict.vars) names.push_back(v.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"id", "weight", "town", "sex", "ok"}));
+        EXPECT_EQ(r.dict.vars[0].target_type, kTLong);
+        EXPECT_EQ(r.dict.vars[2].width, 18);
+        EXPECT_EQ(r.dict.vars[4].target_type, kTByte);
+        EXPECT_EQ(r.cell(0, 0).number, -7.0);
+        EXPECT_EQ(r.cell(2, 0).missing, kSysMissing);
+        EXPECT_EQ(r.cell(3, 0).number, 40000.0);
+        EXPECT_EQ(r.cell(1, 1).missing, kSysMissing);
+        EXPECT_EQ(r.cell(2, 1).number, 1000.0);
+        EXPECT_EQ(r.text(2, 2), "Troms\xC3\xB8 by the sea");
+        EXPECT_EQ(r.cell(1, 2).missing, kSysMissing);
+        EXPECT_EQ(r.text(3, 2), "");
+        EXPECT_EQ(r.cell(2, 3).missing, kSysMissing);
+        if (factors_as_text) {
+            EXPECT_EQ(r.text(1, 3), "female");
+        } else {
+            EXPECT_EQ(r.cell(1, 3).number, 2.0);
+            ASSERT_EQ(r.dict.label_sets.size(), 1u);
+            EXPECT_EQ(r.dict.label_sets[0].labels[1].label, "female");
+        }
+        EXPECT_EQ(r.cell(1, 4).number, 0.0);
+        EXPECT_EQ(r.cell(2, 4).missing, kSysMissing);
+    }
+    const std::string dump = kDump;
+    struct Case {
+        std::string text;
+        const char *message;
+    };
+    const size_t frame = dump.find("frame");
+    const std::vector<Case> bad = {
+        {dump.substr(0, dump.find("1e3")), "cut short"},              // inside a column
+        {dump.substr(0, dump.find("names\ncharacter")), "cut short"},  // before the frame's last parts
+        {dump.substr(0, frame) + "frame\nstructure\nfour\n", "no number"},
+        {std::string(dump).replace(dump.find("1e3"), 3, "1e3x"), "no number"},
+        {std::string(dump).replace(dump.find("40000"), 5, "4.5"), "no number"},  // an integer column
+        {"scale\nnumeric\n2\n1.5\n2\n", "no data frame"},
+    };
+    for (const Case &c : bad) {
+        SCOPED_TRACE(c.text.substr(c.text.size() > 40 ? c.text.size() - 40 : 0));
+        Fixture f;
+        const ReadResult r = read_all(dir.file("bad.dump", c.text), f);
+        ASSERT_FALSE(r.status);
+        EXPECT_NE(r.status.message.find(c.message), std::string::npos) << r.status.message;
+    }
 }
 
 TEST(SPlus, ByteOrderThroughTheEngine) {
