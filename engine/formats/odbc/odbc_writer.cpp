@@ -488,9 +488,11 @@ Status OdbcWriter::prepare_arrays() {
     std::string arrays;
     for (size_t i = 0; i < vars_.size(); ++i) {
         sql += (i > 0 ? ", " : "") + conn_.quote(vars_[i].name);
-        arrays += std::string(i > 0 ? ", " : "") + "unnest(?::" + array_type(vars_[i]) + "[])";
+        arrays += std::string(i > 0 ? ", " : "") + "?::" + array_type(vars_[i]) + "[]";
     }
-    sql += ") SELECT " + arrays;
+    // One unnest() of all the arrays in the FROM clause walks them side by side: cheaper for the
+    // server than a set-returning call per column in the select list.
+    sql += ") SELECT * FROM unnest(" + arrays + ")";
     Status st = stmt_.open(conn_);
     if (!st) return st;
     const std::u16string w = utf8_to_utf16(sql);
