@@ -160,6 +160,55 @@ bool time_fraction_of(std::string_view t, double &fraction) {
     return true;
 }
 
+namespace {
+
+// "YYYY-MM-DD" at the start of `t`, consumed; a year of 4 digits or more.
+bool take_date(std::string_view &t, int64_t &year, unsigned &month, unsigned &day) {
+    size_t i = 0;
+    year = 0;
+    while (i < t.size() && i < 7 && t[i] >= '0' && t[i] <= '9') year = year * 10 + (t[i++] - '0');
+    if (i < 4 || t.size() < i + 6 || t[i] != '-' || t[i + 3] != '-') return false;
+    auto two = [&](size_t at, unsigned &v) {
+        if (t[at] < '0' || t[at] > '9' || t[at + 1] < '0' || t[at + 1] > '9') return false;
+        v = static_cast<unsigned>((t[at] - '0') * 10 + (t[at + 1] - '0'));
+        return true;
+    };
+    if (!two(i + 1, month) || !two(i + 4, day) || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    t.remove_prefix(i + 6);
+    return true;
+}
+
+// A trailing " BC": the year before year 1 is year 0 of the proleptic calendar.
+bool take_era(std::string_view &t) {
+    constexpr std::string_view kBc = " BC";
+    if (t.size() < kBc.size() || t.substr(t.size() - kBc.size()) != kBc) return false;
+    t.remove_suffix(kBc.size());
+    return true;
+}
+
+}  // namespace
+
+bool date_text_value(std::string_view t, double &value) {
+    const bool bc = take_era(t);
+    int64_t y;
+    unsigned m, d;
+    if (!take_date(t, y, m, d) || !t.empty()) return false;
+    value = static_cast<double>(days_from_civil(bc ? 1 - y : y, m, d) - kEpoch);
+    return true;
+}
+
+bool timestamp_text_value(std::string_view t, double &value) {
+    const bool bc = take_era(t);
+    int64_t y;
+    unsigned m, d;
+    double fraction = 0;
+    if (!take_date(t, y, m, d) || t.empty() || t.front() != ' ') return false;
+    t.remove_prefix(1);
+    if (!time_fraction_of(t, fraction) || fraction >= 1.0) return false;
+    value = static_cast<double>(days_from_civil(bc ? 1 - y : y, m, d) - kEpoch) + fraction;
+    return true;
+}
+
 std::string time_text_of(double fraction) {
     int64_t micros = std::llround(fraction * static_cast<double>(kMicrosPerDay));
     if (micros < 0) micros = 0;
