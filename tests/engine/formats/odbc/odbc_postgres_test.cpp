@@ -120,7 +120,8 @@ TEST_F(OdbcPostgres, LongTextsWhole) {
 }
 
 // Values at the edges, made by the server itself: the ends of the calendar, years before year 1
-// (1 BC is the year before year 1), fractions to the microsecond, numbers at the edges of a double.
+// (1 BC is the year before year 1), fractions to the microsecond, numbers at the edges of a double;
+// a date no day value holds fails the read.
 TEST_F(OdbcPostgres, EdgeValuesMadeByTheServer) {
     struct Case {
         const char *type, *literal;
@@ -159,6 +160,18 @@ TEST_F(OdbcPostgres, EdgeValuesMadeByTheServer) {
         EXPECT_EQ(*static_cast<const double *>(value), cases[k].want) << cases[k].type << " " << cases[k].literal;
     }
     QX_CloseFiles(env.h);
+
+    // A date no day value holds fails the read and names its column.
+    Env bad;
+    connect(bad.h, QXS_INPUT);
+    QX_DBSetParm(bad.h, QXS_INPUT, QXP_EXEC_SQL,
+                 "DROP TABLE IF EXISTS endless; CREATE TABLE endless AS SELECT 1 AS n, 'infinity'::date AS forever");
+    QX_DBSetParm(bad.h, QXS_INPUT, QXP_TABLE, "endless");
+    ASSERT_EQ(QX_OpenInputFile(bad.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(bad.h);
+    ASSERT_EQ(QX_ReadDict(bad.h), 2);
+    ASSERT_EQ(QX_InitReadOnly(bad.h), 0);
+    EXPECT_NE(QX_ReadRecord(bad.h), 0);
+    EXPECT_NE(std::string(QX_GetErrorMsg(bad.h)).find("column 2"), std::string::npos) << QX_GetErrorMsg(bad.h);
 }
 
 // A wrong password: a clear message that does not hold it.
