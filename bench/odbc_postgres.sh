@@ -3,7 +3,8 @@
 # on a free local port and stopped whatever happens. The same generated file (N rows by 20 mixed
 # columns, bench/make_delimited.py) goes into a table by qx (copy file.csv odbc) and by
 # `psql \copy ... FROM`, and out of it by qx (copy odbc out.csv) and by `psql \copy ... TO`.
-# Every figure is the median of 3 runs of wall time and peak memory (/usr/bin/time -v).
+# Every figure is the median of 3 runs of wall time, processor time and peak memory of the command
+# (/usr/bin/time -v), and of the processor time of the server's backends in that run.
 # Target: qx within 2x of \copy each way, with bounded memory.
 #
 #   bench/odbc_postgres.sh              1,000,000 rows
@@ -65,20 +66,33 @@ data="$out/bench_${rows}.csv"
 [ -s "$data" ] || python3 bench/make_delimited.py "$rows" "$data"
 data=$(cd "$(dirname "$data")" && pwd)/$(basename "$data")
 
+# The server's processor time so far: its exited backends' time, as the postmaster collected it.
+server_cpu() {
+  local pm
+  pm=$(head -1 "$work/data/postmaster.pid")
+  awk -v hz="$(getconf CLK_TCK)" '{ print ($16 + $17) / hz }' "/proc/$pm/stat"
+}
 last_wall=0
 measure() {
   local name=$1; shift
-  local walls=() mems=()
+  local walls=() mems=() cpus=() servers=()
   for _ in 1 2 3; do
     [ -z "${before:-}" ] || eval "$before"
+    local s0
+    s0=$(server_cpu)
     "${pin[@]}" /usr/bin/time -v -o "$out/time.txt" "$@" >/dev/null
+    sleep 0.2  # the backend's exit reaches the postmaster
+    servers+=("$(awk -v a="$s0" -v b="$(server_cpu)" 'BEGIN { printf "%.2f", b - a }')")
     walls+=("$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,a,":"); s=0; for(i=1;i<=n;i++) s=s*60+a[i]; print s}' "$out/time.txt")")
+    cpus+=("$(awk -F': ' '/User time|System time/ {s+=$2} END {printf "%.2f", s}' "$out/time.txt")")
     mems+=("$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2/1024}' "$out/time.txt")")
   done
-  local wall mem
+  local wall mem cpu server
   wall=$(printf '%s\n' "${walls[@]}" | sort -g | sed -n 2p)
   mem=$(printf '%s\n' "${mems[@]}" | sort -g | sed -n 2p)
-  printf '%-34s %10.2f s %10.1f MB\n' "$name" "$wall" "$mem"
+  cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | sed -n 2p)
+  server=$(printf '%s\n' "${servers[@]}" | sort -g | sed -n 2p)
+  printf '%-34s %8.2f s wall %8.2f s CPU %8.2f s server CPU %8.1f MB\n' "$name" "$wall" "$cpu" "$server" "$mem"
   last_wall=$wall
 }
 ratio() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%-34s %10.2f x \\copy (target: 2 x at most)\n", n, a / b }'; }

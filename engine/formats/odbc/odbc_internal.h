@@ -29,6 +29,10 @@ double day_value_of(int year, int month, int day);
 bool civil_of(double day_value, SQL_TIMESTAMP_STRUCT &out);
 // "HH:MM:SS[.ffffff]" as a fraction of a day; false when the text is no time.
 bool time_fraction_of(std::string_view text, double &fraction);
+// "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.ffffff]" (years of more digits, and " BC" after the
+// value, as PostgreSQL writes them in its ISO style) as day values; false for any other text.
+bool date_text_value(std::string_view text, double &value);
+bool timestamp_text_value(std::string_view text, double &value);
 // A fraction of a day as "HH:MM:SS.ffffff" (times of 24 hours and more keep their hours).
 std::string time_text_of(double fraction);
 

@@ -31,6 +31,7 @@ struct Column {
     size_t elem = 0;            // bytes of one bound value
     bool trim = false;          // fixed-length text: trailing blanks are padding
     bool long_text = false;     // bound with part of its length; a longer value is taken whole
+    bool as_text = false;       // selected as the server's text of the value (PostgreSQL)
     size_t data_at = 0;         // where its values (elem * rows) and indicators start in a set
     size_t ind_at = 0;
 };
@@ -80,6 +81,7 @@ private:
     }
     Status describe(Dictionary &dict);
     Status exact_sqlite_numbers(const Member &m, const Dictionary &dict);
+    Status server_texts(const Member &m, const Dictionary &dict);
     Status fetch();
     // Fetches the next rows into buffer set `set` (on the thread that fetches ahead).
     SQLRETURN fetch_into(int set);
@@ -218,7 +220,27 @@ Status OdbcReader::describe(Dictionary &dict) {
         v.input_name = utf16_to_utf8(name, static_cast<size_t>(std::clamp<SQLSMALLINT>(name_len, 0, 511)));
         if (v.input_name.empty()) v.input_name = "column" + std::to_string(i);
         v.name = v.input_name;
-        plan_column(type, size, digits, text_.wide(), v, cols_[static_cast<size_t>(i - 1)], whole_);
+        Column &c = cols_[static_cast<size_t>(i - 1)];
+        plan_column(type, size, digits, text_.wide(), v, c, whole_);
+        // PostgreSQL's driver drops the era of a date before year 1 (44 BC comes as the year 44)
+        // and scans every date and timestamp into its structure: a table's dates and timestamps
+        // without a time zone are selected as their text and read here (see server_texts).
+        if (conn_.dbms() == Dbms::kPostgres && (c.kind == Kind::kDate || c.kind == Kind::kTimestamp)) {
+            SQLWCHAR tname[64] = {0};
+            SQLSMALLINT tlen = 0;
+            if (SQL_SUCCEEDED(SQLColAttributeW(stmt_.handle(), static_cast<SQLUSMALLINT>(i), SQL_DESC_TYPE_NAME, tname,
+                                               sizeof tname - sizeof(SQLWCHAR), &tlen, nullptr))) {
+                const std::string tn = utf16_to_utf8(tname, static_cast<size_t>(std::clamp<SQLSMALLINT>(tlen, 0, 126)) / sizeof(SQLWCHAR));
+                static const char *const kPlain[] = {"date", "timestamp", "timestamp without time zone"};
+                if (std::find(std::begin(kPlain), std::end(kPlain), tn) != std::end(kPlain)) {
+                    c.as_text = true;
+                    if (c.c_type != SQL_C_CHAR) {
+                        c.c_type = SQL_C_CHAR;
+                        c.elem = 48;
+                    }
+                }
+            }
+        }
         // SQLite keeps texts of any length whatever a column declares: its texts are taken whole.
         if (conn_.dbms() == Dbms::kSqlite && cols_[static_cast<size_t>(i - 1)].kind == Kind::kString) whole_ = true;
         dict.vars.push_back(std::move(v));
@@ -312,6 +334,10 @@ Status OdbcReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
         st = exact_sqlite_numbers(*m, dict);
         if (!st) return st;
     }
+    if (m != nullptr && conn_.dbms() == Dbms::kPostgres) {
+        st = server_texts(*m, dict);
+        if (!st) return st;
+    }
     next_ = fetched_ = 0;
     ended_ = false;
     record_ = 0;
@@ -333,6 +359,28 @@ Status OdbcReader::exact_sqlite_numbers(const Member &m, const Dictionary &dict)
         } else {
             list += q;
         }
+    }
+    if (!any) return Status::ok();
+    SQLCloseCursor(stmt_.handle());
+    const std::u16string w = utf8_to_utf16("SELECT " + list + " FROM " + conn_.table_ref(m.owner, m.name));
+    if (!SQL_SUCCEEDED(SQLPrepareW(stmt_.handle(), reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(w.data())),
+                                   static_cast<SQLINTEGER>(w.size()))) ||
+        !SQL_SUCCEEDED(SQLExecute(stmt_.handle())))
+        return failed("Cannot read " + what_);
+    return Status::ok();
+}
+
+// A PostgreSQL table's dates and timestamps selected as their text: the same
+// characters the server sends for the columns themselves, which the driver then hands out without
+// converting them. The columns keep the binding planned above.
+Status OdbcReader::server_texts(const Member &m, const Dictionary &dict) {
+    bool any = false;
+    std::string list;
+    for (size_t i = 0; i < cols_.size(); ++i) {
+        const std::string q = conn_.quote(dict.vars[i].input_name);
+        if (!list.empty()) list += ", ";
+        list += cols_[i].as_text ? "CAST(" + q + " AS text)" : q;
+        any = any || cols_[i].as_text;
     }
     if (!any) return Status::ok();
     SQLCloseCursor(stmt_.handle());
@@ -407,8 +455,13 @@ std::string trimmed(std::string s, bool trim) {
     return s;
 }
 
+// The year of a driver's date structure: PostgreSQL's driver gives the years of timestamps
+// before year 1 as negative numbers without a year 0 (1 BC is -1), where the calendar here
+// counts 1 BC as year 0.
+int civil_year(SQLSMALLINT year) { return year < 0 ? year + 1 : year; }
+
 double timestamp_value(const SQL_TIMESTAMP_STRUCT &t) {
-    return day_value_of(t.year, t.month, t.day) +
+    return day_value_of(civil_year(t.year), t.month, t.day) +
            ((t.hour * 3600.0 + t.minute * 60.0 + t.second) * 1e6 + std::round(t.fraction / 1000.0)) / 86400e6;
 }
 
@@ -431,9 +484,15 @@ static bool store(const Column &c, const char *p, SQLLEN len, TextMode &text, Re
         return true;
     }
     case Kind::kDate: {
+        if (c.c_type == SQL_C_CHAR) {
+            double v = 0;
+            if (!date_text_value(std::string_view(p, static_cast<size_t>(len)), v)) return false;
+            batch.set_number(out, col, v);
+            return true;
+        }
         SQL_DATE_STRUCT d;
         std::memcpy(&d, p, sizeof d);
-        batch.set_number(out, col, day_value_of(d.year, d.month, d.day));
+        batch.set_number(out, col, day_value_of(civil_year(d.year), d.month, d.day));
         return true;
     }
     case Kind::kTime: {
@@ -443,6 +502,12 @@ static bool store(const Column &c, const char *p, SQLLEN len, TextMode &text, Re
         return true;
     }
     case Kind::kTimestamp: {
+        if (c.c_type == SQL_C_CHAR) {
+            double v = 0;
+            if (!timestamp_text_value(std::string_view(p, static_cast<size_t>(len)), v)) return false;
+            batch.set_number(out, col, v);
+            return true;
+        }
         SQL_TIMESTAMP_STRUCT t;
         std::memcpy(&t, p, sizeof t);
         batch.set_number(out, col, timestamp_value(t));

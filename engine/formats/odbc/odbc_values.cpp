@@ -41,30 +41,35 @@ std::u16string utf8_to_utf16(std::string_view s) {
 }
 
 std::string utf16_to_utf8(const SQLWCHAR *w, size_t n) {
-    std::string out;
-    out.reserve(n);
+    // Written through a pointer into room for the longest result (three bytes a unit; a pair of
+    // surrogates takes four for its two units), then cut to length.
+    std::string out(3 * n, '\0');
+    char *o = out.data();
     for (size_t i = 0; i < n; ++i) {
         uint32_t cp = w[i];
+        if (cp < 0x80) {
+            *o++ = static_cast<char>(cp);
+            continue;
+        }
         if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00);
             ++i;
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        if (cp < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (cp >> 6));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            *o++ = static_cast<char>(0xE0 | (cp >> 12));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            *o++ = static_cast<char>(0xF0 | (cp >> 18));
+            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
@@ -152,6 +157,55 @@ bool time_fraction_of(std::string_view t, double &fraction) {
     if (i != t.size()) return false;
     const int64_t total = (static_cast<int64_t>(h) * 3600 + m * 60 + s) * 1000000 + micros;
     fraction = static_cast<double>(total) / static_cast<double>(kMicrosPerDay);
+    return true;
+}
+
+namespace {
+
+// "YYYY-MM-DD" at the start of `t`, consumed; a year of 4 digits or more.
+bool take_date(std::string_view &t, int64_t &year, unsigned &month, unsigned &day) {
+    size_t i = 0;
+    year = 0;
+    while (i < t.size() && i < 7 && t[i] >= '0' && t[i] <= '9') year = year * 10 + (t[i++] - '0');
+    if (i < 4 || t.size() < i + 6 || t[i] != '-' || t[i + 3] != '-') return false;
+    auto two = [&](size_t at, unsigned &v) {
+        if (t[at] < '0' || t[at] > '9' || t[at + 1] < '0' || t[at + 1] > '9') return false;
+        v = static_cast<unsigned>((t[at] - '0') * 10 + (t[at + 1] - '0'));
+        return true;
+    };
+    if (!two(i + 1, month) || !two(i + 4, day) || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    t.remove_prefix(i + 6);
+    return true;
+}
+
+// A trailing " BC": the year before year 1 is year 0 of the proleptic calendar.
+bool take_era(std::string_view &t) {
+    constexpr std::string_view kBc = " BC";
+    if (t.size() < kBc.size() || t.substr(t.size() - kBc.size()) != kBc) return false;
+    t.remove_suffix(kBc.size());
+    return true;
+}
+
+}  // namespace
+
+bool date_text_value(std::string_view t, double &value) {
+    const bool bc = take_era(t);
+    int64_t y;
+    unsigned m, d;
+    if (!take_date(t, y, m, d) || !t.empty()) return false;
+    value = static_cast<double>(days_from_civil(bc ? 1 - y : y, m, d) - kEpoch);
+    return true;
+}
+
+bool timestamp_text_value(std::string_view t, double &value) {
+    const bool bc = take_era(t);
+    int64_t y;
+    unsigned m, d;
+    double fraction = 0;
+    if (!take_date(t, y, m, d) || t.empty() || t.front() != ' ') return false;
+    t.remove_prefix(1);
+    if (!time_fraction_of(t, fraction) || fraction >= 1.0) return false;
+    value = static_cast<double>(days_from_civil(bc ? 1 - y : y, m, d) - kEpoch) + fraction;
     return true;
 }
 

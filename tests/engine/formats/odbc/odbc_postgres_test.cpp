@@ -119,6 +119,61 @@ TEST_F(OdbcPostgres, LongTextsWhole) {
     EXPECT_EQ(n, 5000) << QX_GetErrorMsg(env.h);
 }
 
+// Values at the edges, made by the server itself: the ends of the calendar, years before year 1
+// (1 BC is the year before year 1), fractions to the microsecond, numbers at the edges of a double;
+// a date no day value holds fails the read.
+TEST_F(OdbcPostgres, EdgeValuesMadeByTheServer) {
+    struct Case {
+        const char *type, *literal;
+        double want;
+    };
+    const Case cases[] = {
+        {"date", "0001-01-01", -693593},
+        {"date", "9999-12-31", 2958465},
+        {"date", "0001-01-01 BC", -693593 - 366},  // year 0 of the proleptic calendar is a leap year
+        {"date", "0001-12-31 BC", -693594},
+        {"timestamp", "1899-12-30 12:00:00", 0.5},
+        {"timestamp", "2000-02-29 23:59:59.999999", 36585 + 86399999999.0 / 86400e6},
+        {"timestamp", "0001-12-31 06:00:00 BC", -693594 + 0.25},
+        {"time", "23:59:59.999999", 86399999999.0 / 86400e6},
+        {"float8", "-1.7976931348623157e308", -1.7976931348623157e308},
+        {"float8", "5e-324", 5e-324},
+        {"float4", "0.1", 0.1},
+        {"numeric", "-12345678901234567890.125", -12345678901234567890.125},
+        {"int8", "9007199254740993", 9007199254740992.0},
+    };
+    std::string select;
+    for (size_t k = 0; k < std::size(cases); ++k)
+        select += std::string(k ? ", " : "") + "'" + cases[k].literal + "'::" + cases[k].type + " AS c" + std::to_string(k);
+    Env env;
+    connect(env.h, QXS_INPUT);
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_EXEC_SQL, ("DROP TABLE IF EXISTS edges; CREATE TABLE edges AS SELECT " + select).c_str());
+    QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, "edges");
+    ASSERT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+    ASSERT_EQ(QX_ReadDict(env.h), static_cast<int>(std::size(cases))) << QX_GetErrorMsg(env.h);
+    ASSERT_EQ(QX_InitReadOnly(env.h), 0);
+    ASSERT_EQ(QX_ReadRecord(env.h), 0) << QX_GetErrorMsg(env.h);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const void *value = nullptr;
+        int type = 0;
+        ASSERT_EQ(QX_GetVarData(env.h, static_cast<int>(k), &value, &type), 0) << cases[k].literal;
+        EXPECT_EQ(*static_cast<const double *>(value), cases[k].want) << cases[k].type << " " << cases[k].literal;
+    }
+    QX_CloseFiles(env.h);
+
+    // A date no day value holds fails the read and names its column.
+    Env bad;
+    connect(bad.h, QXS_INPUT);
+    QX_DBSetParm(bad.h, QXS_INPUT, QXP_EXEC_SQL,
+                 "DROP TABLE IF EXISTS endless; CREATE TABLE endless AS SELECT 1 AS n, 'infinity'::date AS forever");
+    QX_DBSetParm(bad.h, QXS_INPUT, QXP_TABLE, "endless");
+    ASSERT_EQ(QX_OpenInputFile(bad.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(bad.h);
+    ASSERT_EQ(QX_ReadDict(bad.h), 2);
+    ASSERT_EQ(QX_InitReadOnly(bad.h), 0);
+    EXPECT_NE(QX_ReadRecord(bad.h), 0);
+    EXPECT_NE(std::string(QX_GetErrorMsg(bad.h)).find("column 2"), std::string::npos) << QX_GetErrorMsg(bad.h);
+}
+
 // A wrong password: a clear message that does not hold it.
 TEST_F(OdbcPostgres, WrongPasswordNamedNotShown) {
     Env env;
