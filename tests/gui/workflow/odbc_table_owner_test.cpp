@@ -12,8 +12,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "engine/qxengn32.h"
 #include "gui/shell/dravonel10.h"
 #include "gui/shell/odbc_panels.h"
+#include "gui/shell/v1app.h"
 #include "tests/engine/formats/odbc/db_server.h"
 #include "tests/gui/support/gui_test.h"
 #include "tests/gui/support/window_road.h"
@@ -82,7 +84,7 @@ TEST_F(OdbcTableOwnerTest, EachTableShowsItsOwnSchema)
     ASSERT_FALSE(entry.empty()) << prompts->texts();
     choose(frame->m_p_ch_ispec, entry);
     wxChoice *tables = frame->m_p_ch_tabbox;
-    ASSERT_TRUE(tables->IsShown()) << prompts->texts();
+    ASSERT_TRUE(tables->IsShown()) << prompts->texts() << QX_GetErrorMsg(p_app->i_env_handle) << "\n" << server->log();
     const std::map<wxString, wxString> owners = {{"staff", "hr"}, {"people", "public"}, {"orders", "sales"}};
     for (const auto &[table, owner] : owners)
         ASSERT_NE(tables->FindString(table), wxNOT_FOUND) << table;

@@ -499,7 +499,8 @@ TEST_F(TransferE2ETest, GeneratedDataGoesThereAndBack)
 TEST_F(TransferE2ETest, BadInputFailsCleanly)
 {
     Folder("folder.csv");
-    // The opening of a CPORT library and a file named as RATS: the engine reads neither kind.
+    // The opening of a CPORT library (named by its tag: a lone .qxc name is a command file) and
+    // a file named as RATS: the engine reads neither kind.
     Put("lib.qxc", "**COMPRESSED** **COMPRESSED** **COMPRESSED** **COMPRESSED** **COMPRESSED********\n");
     Put("in.rat", "RATS");
     struct Case {
@@ -516,7 +517,7 @@ TEST_F(TransferE2ETest, BadInputFailsCleanly)
         {{"in.csv", "out.rat"}, "RATS is not supported"},
         {{"in.csv", "rats", "out.dat"}, "RATS is not supported"},
         {{"in.rat", "out.csv"}, "RATS is not supported"},
-        {{"lib.qxc", "out.csv"}, "SAS Transport file (CPORT) is not supported"},
+        {{"cport", "lib.qxc", "out.csv"}, "SAS Transport file (CPORT) is not supported"},
         {{"in.csv", "delim"}, "Error in transfer command"},
     };
     for (const Case &c : cases) {
