@@ -68,11 +68,15 @@ void gt_read_library_members(Dravonel10 *p_mform)
     if (gm_expand_macros(p_app->wxs_in_spec, p_app->wxs_out_spec, &path) >= 0) {
         const bool transport = source == SOURCE_TRANSPORT;
         if (QX_OpenInputFile(env, transport ? QXF_SAS_XPORT : QXF_SAS_CPORT, path.utf8_str()) != 0) {
-            show_error_plain(p_mform, transport ? L"SAS Transport library %s was not read." : L"SAS CPORT library %s was not read.",
-                             path.wc_str());
+            /* The engine's reason goes into the box: a library kind this version does not read
+             * says so there, not only in the log. */
             const char *why = QX_GetErrorMsg(env);
-            if (why != nullptr && *why != '\0')
-                log_error(p_mform, L"%s", wxString::FromUTF8(why).wc_str());
+            const wxString reason = wxString::FromUTF8(why != nullptr ? why : "");
+            const wxString text = transport ? L"SAS Transport library %s was not read." : L"SAS CPORT library %s was not read.";
+            if (reason.empty())
+                show_error_plain(p_mform, text.wc_str(), path.wc_str());
+            else
+                show_error_plain(p_mform, (text + wxS("\n%s")).wc_str(), path.wc_str(), reason.wc_str());
         } else if (source == SOURCE_CPORT_CATALOG) {
             listed = list_catalogs(env, choice);
             if (listed == 0)

@@ -13,7 +13,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
-#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -62,13 +61,6 @@ bool database_row(int row)
         return false;
     const int code = gui_format_table[row].engine_code;
     return code == QXF_ACCESS || code == QXF_ODBC || code == QXF_ACCESS2007;
-}
-
-void enable_menu_entry(Dravonel10 *p_mform, int id, bool enable)
-{
-    wxMenuBar *bar = p_mform->GetMenuBar();
-    if (bar != nullptr && bar->FindItem(id) != nullptr)
-        bar->Enable(id, enable);
 }
 
 wxString trimmed(const wxTextCtrl *text)
@@ -130,17 +122,16 @@ void gm_on_input_type_selected(Dravonel10 *p_mform, int position, int restore)
     p_mform->m_p_in_member_label->Hide();
     if (odbc_row(i_in_format_row)) {
         p_mform->m_p_b_open->Hide();
-        enable_menu_entry(p_mform, ID_MENU_OPEN_INPUT, false);
         p_mform->m_p_in_spec_label->SetLabel(_("ODBC Data Source:"));
         gm_set_odbc_params(p_mform, 1);
         gm_fill_odbc_sources(p_mform, 0);
     } else {
         p_mform->m_p_b_open->Show();
-        enable_menu_entry(p_mform, ID_MENU_OPEN_INPUT, true);
         p_mform->m_p_in_spec_label->SetLabel(_("File Specification:"));
         gm_read_history(p_mform);
         p_mform->m_p_ch_tabbox->Clear();
     }
+    gm_file_menu_follow_buttons(p_mform);
     p_mform->m_p_transfer_sizer->Layout();
     gm_fill_output_types(p_mform, restore);
 }

@@ -18,6 +18,7 @@
 #include "gui/shell/v1app.h"
 #include "gui/workflow/format_catalogue.h"
 #include "gui/workflow/help_and_messages.h"
+#include "gui/workflow/transfer_button.h"
 #include "gui/workflow/transfer_run.h"
 #include "gui/workflow/transfer_state.h"
 
@@ -69,6 +70,7 @@ int gv_optimize_target_types(Dravonel10 *p_mform, int in_transfer)
                                 wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_SMOOTH);
         p_transfer_progress = &dialog;
         p_mform->m_p_b_go->Disable();
+        gm_file_menu_follow_buttons(p_mform);
         if (known)
             dialog.Update(1, wxEmptyString);
         else
@@ -123,6 +125,7 @@ int gv_optimize_target_types(Dravonel10 *p_mform, int in_transfer)
     if (result < 0 && in_transfer) {
         set_status_text(p_mform, L"", 1);
         p_mform->m_p_b_go->Enable();
+        gm_file_menu_follow_buttons(p_mform);
         return -1;
     }
     if (!in_transfer) {
@@ -156,6 +159,7 @@ int gv_optimize_target_types(Dravonel10 *p_mform, int in_transfer)
         set_status_text(p_mform, L"", 0);
     }
     p_mform->m_p_b_go->Enable();
+    gm_file_menu_follow_buttons(p_mform);
     set_status_text(p_mform, L"", 1);
     return result;
 }

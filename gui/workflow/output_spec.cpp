@@ -132,6 +132,7 @@ void gm_on_output_type_selected(Dravonel10 *p_mform, int position)
         p_mform->m_p_b_out_save->Show();
         p_mform->m_p_out_spec_label->SetLabel(_("File Specification:"));
     }
+    gm_file_menu_follow_buttons(p_mform);
     p_mform->m_p_transfer_sizer->Layout();
     gm_output_spec_changed(p_mform);
     gm_show_output_version(p_mform);

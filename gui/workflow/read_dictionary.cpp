@@ -80,6 +80,30 @@ void show_read_error(Dravonel10 *p_mform)
         show_transfer_error(p_mform, L"Error reading dictionary - %s", wxString::FromUTF8(message).wc_str());
 }
 
+/* Whether a listed table of the database input has an owner the engine named. */
+bool tables_have_owners(const Dravonel10 *p_mform)
+{
+    if (p_mform->m_p_table_names == nullptr)
+        return false;
+    for (const wxString &owner : *p_mform->m_p_table_names)
+        if (!owner.empty())
+            return true;
+    return false;
+}
+
+/* The owner label for the listed table at index (none: "Owner: " alone), shown only while the
+ * user asks for owners on the ODBC/Access page. */
+void show_table_owner(Dravonel10 *p_mform, int index)
+{
+    const wxArrayString *owners = p_mform->m_p_table_names;
+    wxString text = _("Owner: ");
+    if (owners != nullptr && index >= 0 && index < static_cast<int>(owners->GetCount()))
+        text += (*owners)[static_cast<size_t>(index)];
+    p_mform->m_p_static_owner->SetLabel(text);
+    const wxCheckBox *asked = p_mform->m_p_chkb_show_full_table_name;
+    p_mform->m_p_static_owner->Show(asked != nullptr && asked->GetValue());
+}
+
 } // namespace
 
 transfer_settings gui_transfer_settings = {{0, 0, 0, 0, 0, 0}};
@@ -209,6 +233,8 @@ int gt_fill_member_list(Dravonel10 *p_mform, int select_first)
         }
         choice->Append(wxString::FromUTF8(name), reinterpret_cast<void *>(static_cast<intptr_t>(i)));
     }
+    if (is_database(code) && tables_have_owners(p_mform))
+        show_table_owner(p_mform, 0);
     if (select_first)
         QX_SetFirstMember(env);
     if (code == QXF_TRIPLE_S && n == 1 && choice->GetString(0) == wxS("Default")) {
@@ -353,6 +379,11 @@ void gm_read_dictionary(Dravonel10 *p_mform)
     if (chosen < 0)
         return;
     app->wxs_in_member = p_mform->m_p_ch_tabbox->GetString(static_cast<unsigned>(chosen));
+    const bool owners = is_database(code) && tables_have_owners(p_mform);
+    if (owners)
+        show_table_owner(p_mform, -1);
+    else
+        p_mform->m_p_static_owner->Hide();
     gm_set_cursor(p_mform, 1);
     set_status_text(p_mform, L"Reading Dictionary...", 0);
     p_mform->m_p_in_status_label->SetLabel(wxEmptyString);
@@ -362,6 +393,9 @@ void gm_read_dictionary(Dravonel10 *p_mform)
         std::string member(app->wxs_in_member.utf8_str().data());
         member.resize(520);
         int kind = -1;
+        if (owners)
+            show_table_owner(p_mform, static_cast<int>(reinterpret_cast<intptr_t>(
+                                          p_mform->m_p_ch_tabbox->GetClientData(static_cast<unsigned>(chosen)))));
         if (is_database(code)) {
             if (QX_GetDatasetInfo(env, QXI_DB_MEMBER_KIND, &kind, member.data(), member.size()) == 0) {
                 if (kind == QXI_KIND_VIEW) {
@@ -407,6 +441,7 @@ void gm_read_dictionary(Dravonel10 *p_mform)
         gv_fill_var_lists(p_mform);
         i_input_open = 1;
     }
+    p_mform->m_p_transfer_sizer->Layout();
     gm_set_cursor(p_mform, 0);
     set_status_text(p_mform, L"", 0);
     gm_update_controls_state(p_mform);

@@ -17,6 +17,7 @@
 #include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -185,6 +186,25 @@ void gm_update_controls_state(Dravonel10 *p_mform)
     p_mform->m_p_b_reset->Enable(i_transfer_done != 0 || gm_option_pages_locked());
     const bool generating = p_mform->m_p_ch_generate_prog != nullptr && p_mform->m_p_ch_generate_prog->GetValue();
     p_mform->m_p_b_save_prog_after_transfer->Enable(!generating && i_transfer_done != 0);
+    gm_file_menu_follow_buttons(p_mform);
+}
+
+void gm_file_menu_follow_buttons(Dravonel10 *p_mform)
+{
+    wxMenu *menu = p_mform->m_p_file_menu;
+    if (menu == nullptr)
+        return;
+    const struct {
+        int id;
+        const wxButton *button;
+    } twins[] = {{ID_MENU_OPEN_INPUT, p_mform->m_p_b_open},
+                 {ID_MENU_SELECT_OUTPUT, p_mform->m_p_b_out_save},
+                 {ID_MENU_VIEWER, p_mform->m_p_b_dview},
+                 {ID_MENU_TRANSFER, p_mform->m_p_b_go},
+                 {ID_MENU_RESET, p_mform->m_p_b_reset}};
+    for (const auto &twin : twins)
+        if (twin.button != nullptr && menu->FindItem(twin.id) != nullptr)
+            menu->Enable(twin.id, twin.button->IsShown() && twin.button->IsThisEnabled());
 }
 
 void gm_save_output_paths_on_exit(Dravonel10 *p_mform)

@@ -15,6 +15,9 @@ int gm_expand_macros(const wxString &in_spec, const wxString &out_spec, wxString
 /* The SAS value-label source to the engine; 0, or -1 after its own message. */
 int gm_set_sas_formats_options(Dravonel10 *p_mform);
 void gm_update_controls_state(Dravonel10 *p_mform);
+/* When the window has its File menu, each entry takes the state of the button it stands for: an
+ * entry is enabled only while its button is shown and enabled. */
+void gm_file_menu_follow_buttons(Dravonel10 *p_mform);
 void gm_save_output_paths_on_exit(Dravonel10 *p_mform);
 /* Writes the Log tab's text to the file named in m_p_textctrl25 (macros expanded). */
 void gm_save_log_as(Dravonel10 *p_mform);

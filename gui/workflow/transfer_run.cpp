@@ -359,6 +359,7 @@ int gt_run_transfer(Dravonel10 *p_mform)
     set_status_text(p_mform, L"Transferring Data...", 0);
     is_cancel_requested = 0;
     p_mform->m_p_b_dview->Disable();
+    gm_file_menu_follow_buttons(p_mform);
     is_optimized_manually = 0;
     const long seed = p_mform->m_p_textctrl2 != nullptr ? std::strtol(p_mform->m_p_textctrl2->GetValue().utf8_str(), nullptr, 10) : 0;
     if (seed > 0)
@@ -413,6 +414,7 @@ int gt_run_transfer(Dravonel10 *p_mform)
                             wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_SMOOTH);
     p_transfer_progress = &dialog;
     p_mform->m_p_b_go->Disable();
+    gm_file_menu_follow_buttons(p_mform);
     if (loop.known)
         dialog.Update(1, wxEmptyString);
     else
@@ -451,6 +453,7 @@ int gt_run_transfer(Dravonel10 *p_mform)
     p_transfer_progress = nullptr;
     dialog.Hide();
     p_mform->m_p_b_go->Enable();
+    gm_file_menu_follow_buttons(p_mform);
     int end = is_cancel_requested ? RUN_STOPPED : RUN_FINISHED;
     const int b = loop.last;
     if (b <= -2) {

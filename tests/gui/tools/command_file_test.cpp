@@ -393,3 +393,24 @@ TEST(CommandFile, QxRunningTheFileGivesTheEngineTransfersOutput)
         }
     }
 }
+
+/* An output the engine does not write (the window never offers it): the file names it as the
+ * window would, and qx running it says so, writes nothing and fails. */
+TEST(CommandFile, QxRefusesAnOutputTheEngineDoesNotWriteByItsName)
+{
+    TempFolder folder;
+    write_text_file(folder.file("in.csv"), "id,when\n1,2024-01-31\n");
+    transfer_description d = csv_to_csv(folder.file("in.csv"), folder.file("series.rat"));
+    d.output_row = row_of("rats", QXF_RATS);
+    d.variables = {{"id", "id", 1, 0, 0}, {"when", "when", 1, 0, 0}};
+    const generated_program program = generate_command_file(d);
+    ASSERT_TRUE(program.refusal.empty()) << program.refusal;
+    EXPECT_NE(program.text().find("rats"), std::string::npos) << program.text();
+    const std::string command_file = folder.file("run.qxcmd");
+    ASSERT_EQ(write_command_file(command_file, program.fragments, nullptr), 0);
+    int status = 0;
+    const std::string console = run_qx(command_file, &status);
+    EXPECT_NE(console.find("RATS is not supported"), std::string::npos) << program.text() << console;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << console;
+    EXPECT_FALSE(file_exists(folder.file("series.rat")));
+}

@@ -1,10 +1,13 @@
 /* odbc_road_test.cpp - the transfer road with an ODBC data source on either side (SQLite through
  * unixODBC, with configuration files of the test's own), the settings lock while an input is
- * open, and the output character set chosen by region on the Encoding page. Driven as a user
+ * open, the output character set chosen by region on the Encoding page, and the File menu's
+ * entries following the buttons they stand for. Driven as a user
  * drives the window; SQLite's tables are read back with Python's own sqlite3 module. */
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -245,6 +249,72 @@ TEST_F(OdbcRoadTest, OutputCharacterSetChosenByRegion)
         << frame->m_p_tctrl_log->GetValue() << prompts->texts();
     EXPECT_EQ(read_text_file(work.file("koi8.csv")), "\"id\",\"word\"\n1,\"\xF0\xD2\xC9\xD7\xC5\xD4\"\n");
     EXPECT_EQ(frame->m_p_out_encoding->GetLabel(), "KOI8-R");
+}
+
+/* With a File menu on the window, each entry has the state of its button at every step: the two
+ * "Browse" entries are off while their side is a data source (the button is not there). */
+TEST_F(OdbcRoadTest, FileMenuEntriesFollowTheirButtons)
+{
+    auto *bar = new wxMenuBar;
+    auto *file = new wxMenu;
+    file->Append(ID_MENU_OPEN_INPUT, "&Open input file\tCtrl+O");
+    file->Append(ID_MENU_SELECT_OUTPUT, "&Select output file\tCtrl+S");
+    file->Append(ID_MENU_VIEWER, "Viewer");
+    file->Append(ID_MENU_TRANSFER, "&Transfer\tCtrl+T");
+    file->Append(ID_MENU_RESET, "&Reset\tCtrl+R");
+    bar->Append(file, "&File");
+    frame->SetMenuBar(bar);
+    frame->m_p_file_menu = file;
+    const struct {
+        int id;
+        const char *button;
+    } twins[] = {{ID_MENU_OPEN_INPUT, "ID_B_OPEN"},
+                 {ID_MENU_SELECT_OUTPUT, "ID_B_OUT_SAVE"},
+                 {ID_MENU_VIEWER, "ID_B_DVIEW"},
+                 {ID_MENU_TRANSFER, "ID_B_GO"},
+                 {ID_MENU_RESET, "ID_B_RESET"}};
+    /* "on" or "off" for each entry in the order above, and the same for the buttons. */
+    auto states = [&] {
+        std::string entries, buttons;
+        for (const auto &twin : twins) {
+            const wxWindow *button = frame->FindWindow(twin.button);
+            entries += file->IsEnabled(twin.id) ? "on " : "off ";
+            buttons += button != nullptr && button->IsShown() && button->IsThisEnabled() ? "on " : "off ";
+        }
+        return std::make_pair(entries, buttons);
+    };
+    write_text_file(work.file("in.csv"), "a,b\n1,2\n");
+    const struct {
+        const char *step;
+        std::function<void()> run;
+        const char *expected; /* open, output, viewer, transfer, reset */
+    } steps[] = {
+        {"a file input format", [&] { choose(frame->m_p_ch_cmb_itype, "ASCII/Text - Delimited"); }, nullptr},
+        {"a file read", [&] { browse("ID_B_OPEN", work.file("in.csv")); }, nullptr},
+        {"a data source as the output", [&] { choose(frame->m_p_ch_cmb_otype, "ODBC Data Source"); },
+         "on off on on on "},
+        {"a file output again", [&] { choose(frame->m_p_ch_cmb_otype, "ASCII/Text - Delimited"); },
+         "on on on on on "},
+        {"the transfer", [&] {
+             browse("ID_B_OUT_SAVE", work.file("out.csv"));
+             click("ID_B_GO");
+         }, nullptr},
+        {"Reset", [&] { click("ID_B_RESET"); }, nullptr},
+        {"a data source as the input", [&] { choose(frame->m_p_ch_cmb_itype, "ODBC Data Source"); }, nullptr},
+    };
+    for (const auto &step : steps) {
+        step.run();
+        const auto [entries, buttons] = states();
+        EXPECT_EQ(entries, buttons) << "after " << step.step << prompts->texts();
+        if (step.expected != nullptr) {
+            EXPECT_EQ(entries, step.expected) << "after " << step.step;
+        }
+    }
+    EXPECT_FALSE(file->IsEnabled(ID_MENU_OPEN_INPUT)) << "a data source is not browsed for";
+    EXPECT_TRUE(file_exists(work.file("out.csv"))) << prompts->texts();
+    frame->m_p_file_menu = nullptr;
+    frame->SetMenuBar(nullptr);
+    delete bar;
 }
 
 } // namespace

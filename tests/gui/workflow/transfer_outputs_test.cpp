@@ -277,6 +277,53 @@ TEST_F(TransferOutputsTest, ReadLibraryListsTheMembersOfATransportLibrary)
     EXPECT_NE(labels.find("{1: 'Yes', 2: 'No'}"), std::string::npos) << labels;
 }
 
+/* Formats this version does not read say so where the user asks for them: a CPORT library as
+ * the input or as the library of value labels, a RATS file as the input; RATS is never offered
+ * as an output. The engine refuses such a file before reading it, so the file only needs the
+ * opening of the kind it claims to be. */
+TEST_F(TransferOutputsTest, FormatsWithoutADriverSaySoInTheWindow)
+{
+    const std::string library = work.file("lib.qxc");
+    write_text_file(library, "**COMPRESSED** **COMPRESSED** **COMPRESSED** **COMPRESSED** **COMPRESSED********\n");
+    write_text_file(work.file("series.rat"), "RATS");
+    write_text_file(work.file("plain.csv"), "a\n1\n");
+    const struct {
+        const char *format;
+        std::string path;
+        const char *says;
+    } inputs[] = {{"SAS CPORT", library, "SAS Transport file (CPORT) is not supported"},
+                  {"RATS", work.file("series.rat"), "RATS is not supported"}};
+    for (const auto &in : inputs) {
+        prompts->boxes.clear();
+        open_input(in.format, in.path);
+        EXPECT_NE(prompts->texts().find(in.says), std::string::npos) << in.format << ": " << prompts->texts();
+        EXPECT_EQ(frame->m_p_ch_var_list->GetCount(), 0u) << in.format;
+        EXPECT_FALSE(frame->m_p_b_go->IsEnabled()) << in.format;
+        EXPECT_EQ(frame->m_p_ch_cmb_otype->FindString("RATS"), wxNOT_FOUND) << "after " << in.format;
+    }
+    open_input("ASCII/Text - Delimited", work.file("plain.csv"));
+    ASSERT_EQ(frame->m_p_ch_var_list->GetCount(), 1u) << prompts->texts();
+    EXPECT_EQ(frame->m_p_ch_cmb_otype->FindString("RATS"), wxNOT_FOUND);
+    click("ID_B_RESET");
+
+    /* The library of value labels: a catalog or a data set of a CPORT library. */
+    for (int source : {2, 4}) {
+        prompts->boxes.clear();
+        on_options_tab([&] {
+            choose(frame->m_p_ch_sas_formats, source);
+            check(frame->m_p_ch_use__def_names, false);
+            frame->m_p_textctrl_sas_fmt->ChangeValue(wxString::FromUTF8(library));
+            click("ID_B_READ_MEMBER");
+        });
+        EXPECT_NE(prompts->texts().find("SAS CPORT library " + library +
+                                        " was not read.\nSAS Transport file (CPORT) is not supported"),
+                  std::string::npos)
+            << source << ": " << prompts->texts();
+        EXPECT_EQ(frame->m_p_ch_sas_lib_member->GetCount(), 0u);
+        EXPECT_FALSE(frame->m_p_ch_sas_lib_member->IsEnabled());
+    }
+}
+
 /* Every output offered is one the engine writes; on a first start the one shown transfers. */
 TEST_F(TransferOutputsTest, FirstStartOffersOnlyOutputsTheEngineWrites)
 {

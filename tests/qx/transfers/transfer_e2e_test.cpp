@@ -499,6 +499,10 @@ TEST_F(TransferE2ETest, GeneratedDataGoesThereAndBack)
 TEST_F(TransferE2ETest, BadInputFailsCleanly)
 {
     Folder("folder.csv");
+    // The opening of a CPORT library (named by its tag: a lone .qxc name is a command file) and
+    // a file named as RATS: the engine reads neither kind.
+    Put("lib.qxc", "**COMPRESSED** **COMPRESSED** **COMPRESSED** **COMPRESSED** **COMPRESSED********\n");
+    Put("in.rat", "RATS");
     struct Case {
         std::vector<std::string> args;
         const char *message;
@@ -510,6 +514,10 @@ TEST_F(TransferE2ETest, BadInputFailsCleanly)
         {{"in.csv", "out.xyz"}, "Error in transfer command"},
         {{"in.csv", "out.jnb"}, "is not supported"},
         {{"in.csv", "out.fix"}, "is not supported"},
+        {{"in.csv", "out.rat"}, "RATS is not supported"},
+        {{"in.csv", "rats", "out.dat"}, "RATS is not supported"},
+        {{"in.rat", "out.csv"}, "RATS is not supported"},
+        {{"cport", "lib.qxc", "out.csv"}, "SAS Transport file (CPORT) is not supported"},
         {{"in.csv", "delim"}, "Error in transfer command"},
     };
     for (const Case &c : cases) {
