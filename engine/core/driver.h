@@ -161,6 +161,12 @@ public:
     virtual int64_t case_count() const { return -1; }
 };
 
+// A batch of records a writer has turned into its output's bytes, not yet written (Writer::encode).
+class EncodedBatch {
+public:
+    virtual ~EncodedBatch() = default;
+};
+
 class Writer {
 public:
     virtual ~Writer() = default;
@@ -171,6 +177,24 @@ public:
     virtual Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) = 0;
     // Completes the output (trailers, headers that need counts). Called once after the last batch.
     virtual Status finish(DriverContext &ctx) = 0;
+
+    // A writer may split write() in two, so that batches are encoded on worker threads while the
+    // core reads the next ones: encode() turns a batch into the bytes of the output, changing
+    // nothing in the writer (it may run on several threads at once, and beside emit()); what it
+    // finds (warnings, counts, a value the output cannot hold) stays in the encoded batch.
+    // emit() then writes encoded batches in the order of the records, one at a time, and
+    // accounts for them as write() would have, with the same messages.
+    virtual bool can_encode() const { return false; }
+    virtual std::unique_ptr<EncodedBatch> encode(const RecordBatch &batch, const std::vector<int> &columns) const {
+        (void)batch;
+        (void)columns;
+        return nullptr;
+    }
+    virtual Status emit(EncodedBatch &encoded, DriverContext &ctx) {
+        (void)encoded;
+        (void)ctx;
+        return Status::error(Error::kInternal, "This output does not take encoded batches");
+    }
 };
 
 }  // namespace qxe

@@ -182,6 +182,7 @@ int Environment::open_input(int format_code, const char *path) {
 }
 
 void Environment::reset_output() {
+    drop_output_jobs();  // before the writer the workers encode with goes
     writer_.reset();
     files_.reset();
     out_dict_.clear();
@@ -191,6 +192,7 @@ void Environment::reset_output() {
     out_code_ = -1;
     out_path_.clear();
     output_failed_ = false;
+    pipelined_ = false;
     open_only_ = false;
     transfer_started_ = false;
 }

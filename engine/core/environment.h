@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/core/dictionary.h"
 #include "engine/core/output_files.h"
 #include "engine/core/record_batch.h"
+#include "engine/core/record_pipeline.h"
 #include "engine/core/driver.h"
 #include "engine/core/user_missing.h"
 #include "engine/qxengn32.h"
@@ -174,6 +176,10 @@ private:
     int flush_output(bool final);
     int copy_row_to_output(const RecordBatch &src, size_t row);
     void reset_output();
+    int submit_output();             // hands out_batch_ to the workers to be encoded
+    int emit_oldest();               // writes the oldest encoded batch (waits for it)
+    int emit_ready(bool all);        // writes the encoded batches that are done (all: every one)
+    void drop_output_jobs();         // stops the workers; batches not written are dropped
 
     int handle_;
     std::string message_;
@@ -207,6 +213,16 @@ private:
     std::vector<ColumnMissing> out_missing_;  // by output variable: user-missing values made missing
     RecordBatch out_batch_;
     std::vector<int> identity_cols_;
+    // Batches being encoded on worker threads, oldest first, when the writer can encode and
+    // there is more than one worker; records are written in the order of `pending_`.
+    struct PendingOutput {
+        RecordBatch batch;
+        std::unique_ptr<EncodedBatch> encoded;
+    };
+    bool pipelined_ = false;
+    std::unique_ptr<RecordPipeline> pipeline_;
+    std::deque<std::unique_ptr<PendingOutput>> pending_;
+    std::vector<std::unique_ptr<PendingOutput>> spare_;  // written batches, kept for their memory
     bool output_failed_ = false;
     int64_t damaged_values_ = 0;   // string values of this output whose damaged bytes were replaced
     int64_t records_written_ = 0;

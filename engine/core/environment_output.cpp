@@ -14,6 +14,7 @@
 #include "engine/core/environment_support.h"
 #include "engine/core/format_registry.h"
 #include "engine/core/value_convert.h"
+#include "engine/core/worker_count.h"
 #include "engine/qxcodes.h"
 
 namespace qxe {
@@ -128,6 +129,7 @@ int Environment::open_output(int format_code, const char *path) {
              " variables");
     out_batch_.reset(out_dict_.vars.size(), batch_rows_for(out_dict_.vars.size(), kOutputBatchRows));
     output_failed_ = false;
+    pipelined_ = worker_count() > 1 && writer_->can_encode();
     damaged_values_ = 0;
     open_only_ = codes_value(codes(), QXO_OPEN_OUTPUT_ONLY) == 1;
     // The transfer starts from the first record, whatever was read before.
@@ -195,8 +197,17 @@ int Environment::copy_row_to_output(const RecordBatch &src, size_t row) {
 }
 
 int Environment::flush_output(bool final) {
-    (void)final;
-    if (!writer_ || out_batch_.rows() == 0) return 0;
+    if (!writer_) return 0;
+    // Several workers: full batches are encoded on them while the next ones are read, and
+    // written in order as they come back. The last batch of a small output is written at once.
+    if (pipelined_ && !(final && pending_.empty())) {
+        if (out_batch_.rows() > 0) {
+            int r = submit_output();
+            if (r != 0) return r;
+        }
+        return emit_ready(final);
+    }
+    if (out_batch_.rows() == 0) return 0;
     DriverContext ctx = make_context();
     Status st = writer_->write(out_batch_, identity_cols_, ctx);
     records_written_ += static_cast<int64_t>(out_batch_.rows());
@@ -207,6 +218,73 @@ int Environment::flush_output(bool final) {
                                                       : st.message);
     }
     return 0;
+}
+
+int Environment::submit_output() {
+    if (!pipeline_) {
+        const int workers = worker_count();
+        pipeline_ = std::make_unique<RecordPipeline>(workers, static_cast<size_t>(2 * workers));
+    }
+    // At most the pipeline's limit of batches in flight: the oldest is written first.
+    if (pipeline_->full()) {
+        int r = emit_oldest();
+        if (r != 0) return r;
+    }
+    std::unique_ptr<PendingOutput> job;
+    if (!spare_.empty()) {
+        job = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        job = std::make_unique<PendingOutput>();
+        job->batch.reset(out_batch_.width(), out_batch_.capacity());
+    }
+    std::swap(job->batch, out_batch_);
+    records_written_ += static_cast<int64_t>(job->batch.rows());
+    PendingOutput *p = job.get();
+    const Writer *w = writer_.get();
+    const std::vector<int> *columns = &identity_cols_;
+    pending_.push_back(std::move(job));
+    pipeline_->submit([p, w, columns] { p->encoded = w->encode(p->batch, *columns); });
+    return 0;
+}
+
+int Environment::emit_oldest() {
+    std::unique_ptr<PendingOutput> job = std::move(pending_.front());
+    pending_.pop_front();
+    std::string error;
+    Status st;
+    if (!pipeline_->take_oldest(error)) {
+        st = Status::error(Error::kInternal, "Encoding records for the output failed: " + error);
+    } else if (!job->encoded) {
+        st = Status::error(Error::kInternal, "The output did not encode its records");
+    } else {
+        DriverContext ctx = make_context();
+        st = writer_->emit(*job->encoded, ctx);
+    }
+    job->encoded.reset();
+    job->batch.clear();
+    spare_.push_back(std::move(job));
+    if (!st) {
+        output_failed_ = true;
+        drop_output_jobs();
+        return fail(Error::kWrite, st.message.empty() ? file_failure(FileAccess::kWrite, out_path_, {}, {}) : st.message);
+    }
+    return 0;
+}
+
+int Environment::emit_ready(bool all) {
+    while (!pending_.empty() && (all || pipeline_->oldest_done())) {
+        int r = emit_oldest();
+        if (r != 0) return r;
+    }
+    return 0;
+}
+
+void Environment::drop_output_jobs() {
+    if (pipeline_) pipeline_->stop();
+    pipeline_.reset();
+    pending_.clear();
+    spare_.clear();
 }
 
 int Environment::transfer(int n) {

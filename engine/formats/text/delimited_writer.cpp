@@ -1,6 +1,8 @@
 // Delimited text writer (QXF_DELIMITED). Rows are formatted as UTF-8 into one large buffer,
 // converted to the output character set when it is flushed (always at a row boundary) and
-// written in large blocks to the file that the core commits or rolls back.
+// written in large blocks to the file that the core commits or rolls back. Batches may also be
+// formatted on worker threads (encode) and written in order afterwards (emit): the bytes, the
+// points where the buffer is flushed and the messages are the same either way.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -32,11 +34,45 @@ private:
     std::string what_;
 };
 
+// What formatting rows counts for the warnings given when the output is finished.
+struct Tally {
+    int64_t ms_hidden = 0;      // times whose milliseconds the pattern does not show
+    int64_t bad_dates = 0;      // dates outside the calendar, written as numbers
+    int64_t plain_missing = 0;  // special missing values written as plain missing values
+    void add(const Tally &t) {
+        ms_hidden += t.ms_hidden;
+        bad_dates += t.bad_dates;
+        plain_missing += t.plain_missing;
+    }
+};
+
+// A value no field of the output can hold, found while formatting a row.
+struct Unwritable {
+    size_t column = 0;
+    std::string value;
+};
+
+// The rows of one batch as UTF-8 text.
+struct TextBatch final : EncodedBatch {
+    Status status;                 // a batch that does not fit the output
+    std::string bytes;
+    std::vector<size_t> row_ends;  // where each row's text ends in `bytes`
+    Tally tally;
+    bool stopped = false;          // the row after the last one formatted holds `bad`
+    Unwritable bad;
+};
+
 class DelimitedWriter final : public Writer {
 public:
     Status open(const std::string &path, const Dictionary &dict, DriverContext &ctx) override;
     Status write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) override;
     Status finish(DriverContext &ctx) override;
+    // Only where encoding cannot fail on a value (a quote character is set) and the bytes need no
+    // conversion (whose substitutions may stop the transfer): a failure then stops the transfer
+    // at the record and call where writing record by record stops it.
+    bool can_encode() const override { return quote_ != 0 && !convert_; }
+    std::unique_ptr<EncodedBatch> encode(const RecordBatch &batch, const std::vector<int> &columns) const override;
+    Status emit(EncodedBatch &encoded, DriverContext &ctx) override;
 
 private:
     enum How : uint8_t { kText, kNumber, kInteger, kDate, kTime, kDateTime };
@@ -64,9 +100,8 @@ private:
     bool convert_ = false;
     std::string out_, converted_;
     int64_t records_ = 0;  // records written, for messages
-    int64_t ms_hidden_ = 0, bad_dates_ = 0;
+    Tally tally_;
     bool extended_missing_ = false;  // .a-.z and ._ are written as such
-    int64_t plain_missing_ = 0;      // special missing values written as plain missing
 
     void report_dropped(const Dictionary &dict, DriverContext &ctx) const;
 
@@ -75,37 +110,37 @@ private:
             if (c == delimiter_ || c == '\r' || c == '\n' || (quote_ != 0 && c == quote_)) return true;
         return false;
     }
-    void put_quoted(std::string_view s, char q) {
-        out_ += q;
+    void put_quoted(std::string &out, std::string_view s, char q) const {
+        out += q;
         for (;;) {
             const void *hit = std::memchr(s.data(), q, s.size());
             if (hit == nullptr) break;
             size_t n = static_cast<size_t>(static_cast<const char *>(hit) - s.data()) + 1;
-            out_.append(s.data(), n);
-            out_ += q;
+            out.append(s.data(), n);
+            out += q;
             s.remove_prefix(n);
         }
-        out_.append(s.data(), s.size());
-        out_ += q;
+        out.append(s.data(), s.size());
+        out += q;
     }
     // A string: always quoted when there is a quote character. Without one, a value holding the
     // delimiter or a line end would break its record: false.
-    bool put_text(std::string_view s) {
+    bool put_text(std::string &out, std::string_view s) const {
         if (quote_ != 0) {
-            put_quoted(s, quote_);
+            put_quoted(out, s, quote_);
             return true;
         }
         if (needs_quote(s)) return false;
-        out_.append(s.data(), s.size());
+        out.append(s.data(), s.size());
         return true;
     }
     // A number, date or missing text: quoted only when it holds the delimiter.
-    bool put_plain(std::string_view s, bool check) {
+    bool put_plain(std::string &out, std::string_view s, bool check) const {
         if (check && needs_quote(s)) {
             if (quote_ == 0) return false;
-            put_quoted(s, quote_);
+            put_quoted(out, s, quote_);
         } else {
-            out_.append(s.data(), s.size());
+            out.append(s.data(), s.size());
         }
         return true;
     }
@@ -115,7 +150,11 @@ private:
                              "variable " + name + ": the value \"" + shown + (value.size() > 40 ? "...\"" : "\"") +
                                  " holds the delimiter or a line end, and no quote character is set (quote-char-wr)");
     }
-    int format_date(double v, How how, char *buf, size_t size);
+    int format_date(double v, How how, char *buf, size_t size, Tally &tally) const;
+    // Appends row r of batch and its line end to out; false with the value when one cannot be written.
+    bool encode_row(const RecordBatch &batch, size_t r, const std::vector<int> &columns, std::string &out,
+                    Tally &tally, Unwritable &bad) const;
+    Status check_batch(const RecordBatch &batch, const std::vector<int> &columns) const;
     Status flush(DriverContext &ctx, bool names);
 };
 
@@ -142,7 +181,7 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
         char room[3];
         std::string t(miss.text_for(static_cast<uint8_t>(code), room));
         out_.clear();
-        if (!put_plain(t, true))  // a missing text holding the delimiter is quoted
+        if (!put_plain(out_, t, true))  // a missing text holding the delimiter is quoted
             return Status::error(Error::kBadSetting, "The missing-value text \"" + t + "\" holds the delimiter, and no "
                                               "quote character is set (quote-char-wr)");
         missing_[code] = out_;
@@ -203,73 +242,138 @@ Status DelimitedWriter::open(const std::string &path, const Dictionary &dict, Dr
             if (!v.selected) continue;
             if (!first) out_ += delimiter_;
             first = false;
-            if (!put_text(v.name)) return unwritable(v.name, v.name);
+            if (!put_text(out_, v.name)) return unwritable(v.name, v.name);
         }
         out_ += eol_;
     }
     return flush(ctx, true);
 }
 
-int DelimitedWriter::format_date(double v, How how, char *buf, size_t size) {
+int DelimitedWriter::format_date(double v, How how, char *buf, size_t size, Tally &tally) const {
     const int kind = how == kDate ? 0 : how == kTime ? 1 : 2;
     date_parts parts{};
     int n = dates_.format(v, kDateTargets[kind], patterns_[kind].c_str(), buf, size, &parts);
-    if (n >= 0 && kind != 0 && !pattern_ms_[kind] && parts.millisecond != 0) ++ms_hidden_;
+    if (n >= 0 && kind != 0 && !pattern_ms_[kind] && parts.millisecond != 0) ++tally.ms_hidden;
     return n;
 }
 
-Status DelimitedWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
+Status DelimitedWriter::check_batch(const RecordBatch &batch, const std::vector<int> &columns) const {
     if (file_ == nullptr) return Status::error(Error::kInternal, "The text output is not open");
     if (columns.size() != cols_.size())
         return Status::error(Error::kInternal, "The batch columns do not match the output variables");
     if (!batch_columns_fit(batch, columns, cols_.size()))
         return Status::error(Error::kInternal, "A batch column is out of range");
+    return Status::ok();
+}
+
+bool DelimitedWriter::encode_row(const RecordBatch &batch, size_t r, const std::vector<int> &columns,
+                                 std::string &out, Tally &tally, Unwritable &bad) const {
     char buf[1024];  // a number, or a date by a pattern of the user's
     const size_t ncols = cols_.size();
+    const size_t row_start = out.size();
+    auto refuse = [&bad](size_t i, std::string_view value) {
+        bad.column = i;
+        bad.value.assign(value);
+        return false;
+    };
+    for (size_t i = 0; i < ncols; ++i) {
+        if (i > 0) out += delimiter_;
+        const Column &col = cols_[i];
+        const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
+        if (col.string_cell) {
+            if (cell.missing == kPresent && !put_text(out, batch.string(cell))) return refuse(i, batch.string(cell));
+            continue;
+        }
+        double v = cell.number;
+        if (cell.missing != kPresent || std::isnan(v)) {
+            if (cell.missing > kSysMissing && !extended_missing_) ++tally.plain_missing;
+            if (!col.as_string) out += missing_[cell.missing < 30 ? cell.missing : int{kSysMissing}];
+            continue;
+        }
+        if (col.how == kNumber || col.how == kInteger) {
+            if (col.how == kInteger && std::isfinite(v)) v = std::round(v);
+            std::string_view s(buf, format_number_exact(v, precision_, buf, sizeof buf));
+            if (!(col.as_string ? put_text(out, s) : put_plain(out, s, numbers_clash_))) return refuse(i, s);
+            continue;
+        }
+        int n = std::isfinite(v) ? format_date(v, col.how, buf, sizeof buf, tally) : -1;
+        if (n < 0) {
+            ++tally.bad_dates;  // outside the calendar: the number itself, so that nothing is lost
+            n = static_cast<int>(format_number_exact(v, precision_, buf, sizeof buf));
+        }
+        std::string_view s(buf, static_cast<size_t>(n));
+        if (!(col.as_string ? put_text(out, s) : put_plain(out, s, true))) return refuse(i, s);
+    }
+    // A record of one empty field would be an empty line, which readers skip as no record:
+    // the field is written as an empty quoted text, or without quotes as a plain missing value.
+    if (out.size() == row_start) {
+        if (quote_ != 0) out.append(2, quote_);
+        else if (!cols_[0].string_cell) out += '.';
+    }
+    out += eol_;
+    return true;
+}
+
+Status DelimitedWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
+    Status st = check_batch(batch, columns);
+    if (!st) return st;
+    Unwritable bad;
     for (size_t r = 0; r < batch.rows(); ++r) {
-        const size_t row_start = out_.size();
-        for (size_t i = 0; i < ncols; ++i) {
-            if (i > 0) out_ += delimiter_;
-            const Column &col = cols_[i];
-            const Cell &cell = batch.cell(r, static_cast<size_t>(columns[i]));
-            if (col.string_cell) {
-                if (cell.missing == kPresent && !put_text(batch.string(cell)))
-                    return unwritable(names_[i], batch.string(cell));
-                continue;
-            }
-            double v = cell.number;
-            if (cell.missing != kPresent || std::isnan(v)) {
-                if (cell.missing > kSysMissing && !extended_missing_) ++plain_missing_;
-                if (!col.as_string) out_ += missing_[cell.missing < 30 ? cell.missing : int{kSysMissing}];
-                continue;
-            }
-            if (col.how == kNumber || col.how == kInteger) {
-                if (col.how == kInteger && std::isfinite(v)) v = std::round(v);
-                std::string_view s(buf, format_number_exact(v, precision_, buf, sizeof buf));
-                if (!(col.as_string ? put_text(s) : put_plain(s, numbers_clash_))) return unwritable(names_[i], s);
-                continue;
-            }
-            int n = std::isfinite(v) ? format_date(v, col.how, buf, sizeof buf) : -1;
-            if (n < 0) {
-                ++bad_dates_;  // outside the calendar: the number itself, so that nothing is lost
-                n = static_cast<int>(format_number_exact(v, precision_, buf, sizeof buf));
-            }
-            std::string_view s(buf, static_cast<size_t>(n));
-            if (!(col.as_string ? put_text(s) : put_plain(s, true))) return unwritable(names_[i], s);
-        }
-        // A record of one empty field would be an empty line, which readers skip as no record:
-        // the field is written as an empty quoted text, or without quotes as a plain missing value.
-        if (out_.size() == row_start) {
-            if (quote_ != 0) out_.append(2, quote_);
-            else if (!cols_[0].string_cell) out_ += '.';
-        }
-        out_ += eol_;
+        if (!encode_row(batch, r, columns, out_, tally_, bad)) return unwritable(names_[bad.column], bad.value);
         ++records_;
         if (out_.size() >= kFlushAt) {
-            Status st = flush(ctx, false);
+            st = flush(ctx, false);
             if (!st) return st;
         }
     }
+    return Status::ok();
+}
+
+std::unique_ptr<EncodedBatch> DelimitedWriter::encode(const RecordBatch &batch, const std::vector<int> &columns) const {
+    auto text = std::make_unique<TextBatch>();
+    text->status = check_batch(batch, columns);
+    if (!text->status) return text;
+    text->row_ends.reserve(batch.rows());
+    for (size_t r = 0; r < batch.rows(); ++r) {
+        if (!encode_row(batch, r, columns, text->bytes, text->tally, text->bad)) {
+            text->stopped = true;
+            break;
+        }
+        text->row_ends.push_back(text->bytes.size());
+    }
+    return text;
+}
+
+Status DelimitedWriter::emit(EncodedBatch &encoded, DriverContext &ctx) {
+    auto *text = dynamic_cast<TextBatch *>(&encoded);
+    if (text == nullptr) return Status::error(Error::kInternal, "The text output was given a batch of another output");
+    if (!text->status) return text->status;
+    if (file_ == nullptr) return Status::error(Error::kInternal, "The text output is not open");
+    const std::string &bytes = text->bytes;
+    const size_t rows = text->row_ends.size();
+    const size_t end = rows > 0 ? text->row_ends.back() : 0;
+    if (!convert_ && out_.empty()) {
+        // UTF-8 goes to the file as it stands: where the buffer would have been cut changes nothing.
+        if (end > 0 && std::fwrite(bytes.data(), 1, end, file_) != end)
+            return write_failure(Error::kWrite, path_, std::strerror(errno));
+        records_ += static_cast<int64_t>(rows);
+    } else {
+        // Flushed after the same rows as write() flushes: a conversion meets the same pieces.
+        size_t start = 0;
+        for (size_t r = 0; r < rows; ++r) {
+            ++records_;
+            const size_t row_end = text->row_ends[r];
+            if (out_.size() + (row_end - start) >= kFlushAt) {
+                out_.append(bytes, start, row_end - start);
+                start = row_end;
+                Status st = flush(ctx, false);
+                if (!st) return st;
+            }
+        }
+        out_.append(bytes, start, end - start);
+    }
+    tally_.add(text->tally);
+    if (text->stopped) return unwritable(names_[text->bad.column], text->bad.value);
     return Status::ok();
 }
 
@@ -298,13 +402,13 @@ Status DelimitedWriter::finish(DriverContext &ctx) {
     if (std::fflush(file_) != 0 || std::ferror(file_))
         return write_failure(Error::kWrite, path_, std::strerror(errno));
     if (ctx.warn) {
-        if (ms_hidden_ > 0)
-            ctx.warn(std::to_string(ms_hidden_) + " time values had fractions of a second that the writing pattern "
+        if (tally_.ms_hidden > 0)
+            ctx.warn(std::to_string(tally_.ms_hidden) + " time values had fractions of a second that the writing pattern "
                                                   "does not show (add %N to it to keep them)");
-        if (bad_dates_ > 0)
-            ctx.warn(std::to_string(bad_dates_) + " date values lay outside the calendar and were written as numbers");
-        if (plain_missing_ > 0)
-            ctx.warn(std::to_string(plain_missing_) + " special missing values (.a-.z, ._) were written as plain "
+        if (tally_.bad_dates > 0)
+            ctx.warn(std::to_string(tally_.bad_dates) + " date values lay outside the calendar and were written as numbers");
+        if (tally_.plain_missing > 0)
+            ctx.warn(std::to_string(tally_.plain_missing) + " special missing values (.a-.z, ._) were written as plain "
                                                       "missing values (missing-value-wr extended keeps them)");
     }
     return Status::ok();
