@@ -29,6 +29,7 @@
 #include "gui/shell/prompts.h"
 #include "gui/shell/v1app.h"
 #include "tests/gui/support/gui_test.h"
+#include "tests/engine/formats/odbc/odbc_config_dir.h"
 #include "tests/gui/support/window_road.h"
 
 namespace {
@@ -43,10 +44,10 @@ protected:
         WindowRoadTest::SetUp();
         if (access(kSqliteDriver, R_OK) != 0)
             GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
-        write_text_file(work.file("odbcinst.ini"), std::string("[SQLite3]\nDriver = ") + kSqliteDriver + "\nDontDLClose = 1\n");
-        write_text_file(work.file("odbc.ini"), "[qxgui]\nDriver = SQLite3\nDatabase = " + work.file("road.db") + "\n");
-        sysini = std::make_unique<ScopedEnv>("ODBCSYSINI", work.path().c_str());
-        odbcini = std::make_unique<ScopedEnv>("ODBCINI", work.file("odbc.ini").c_str());
+        write_text_file(odbc_test::odbc_config_dir() + "/odbcinst.ini", std::string("[SQLite3]\nDriver = ") + kSqliteDriver + "\nDontDLClose = 1\n");
+        write_text_file(odbc_test::odbc_config_dir() + "/odbc.ini", "[qxgui]\nDriver = SQLite3\nDatabase = " + work.file("road.db") + "\n");
+        sysini = std::make_unique<ScopedEnv>("ODBCSYSINI", odbc_test::odbc_config_dir().c_str());
+        odbcini = std::make_unique<ScopedEnv>("ODBCINI", (odbc_test::odbc_config_dir() + "/odbc.ini").c_str());
         ASSERT_TRUE(start(true));
         PumpUntil([&] { return frame->IsShownOnScreen(); });
     }

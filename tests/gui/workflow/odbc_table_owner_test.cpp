@@ -16,6 +16,7 @@
 #include "gui/shell/dravonel10.h"
 #include "gui/shell/odbc_panels.h"
 #include "gui/shell/v1app.h"
+#include "tests/engine/formats/odbc/odbc_config_dir.h"
 #include "tests/engine/formats/odbc/db_server.h"
 #include "tests/gui/support/gui_test.h"
 #include "tests/gui/support/window_road.h"
@@ -47,11 +48,11 @@ protected:
                                           "INSERT INTO sales.orders VALUES (1, 9.5), (2, -3.25);"}),
                   0)
             << server->log();
-        write_text_file(work.file("odbcinst.ini"), std::string("[PostgreSQL Unicode]\nDriver = ") + kPostgresDriver + "\n");
-        write_text_file(work.file("odbc.ini"), "[qxpg]\nDriver = PostgreSQL Unicode\nServername = 127.0.0.1\nPort = " +
+        write_text_file(odbc_test::odbc_config_dir() + "/odbcinst.ini", std::string("[PostgreSQL Unicode]\nDriver = ") + kPostgresDriver + "\n");
+        write_text_file(odbc_test::odbc_config_dir() + "/odbc.ini", "[qxpg]\nDriver = PostgreSQL Unicode\nServername = 127.0.0.1\nPort = " +
                                                    port + "\nDatabase = postgres\n");
-        sysini = std::make_unique<ScopedEnv>("ODBCSYSINI", work.path().c_str());
-        odbcini = std::make_unique<ScopedEnv>("ODBCINI", work.file("odbc.ini").c_str());
+        sysini = std::make_unique<ScopedEnv>("ODBCSYSINI", odbc_test::odbc_config_dir().c_str());
+        odbcini = std::make_unique<ScopedEnv>("ODBCINI", (odbc_test::odbc_config_dir() + "/odbc.ini").c_str());
         ASSERT_TRUE(start(true));
         PumpUntil([&] { return frame->IsShownOnScreen(); });
     }

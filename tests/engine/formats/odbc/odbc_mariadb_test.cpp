@@ -25,7 +25,7 @@ protected:
         ServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(driver_present("libmaodbc.so")) << "the MariaDB ODBC driver (odbc-mariadb) is not installed";
-        use_odbc_files(dir_, std::string("[MariaDB]\nDriver = ") + kOdbcLibDir + "libmaodbc.so\n", "");
+        use_odbc_files(std::string("[MariaDB]\nDriver = ") + kOdbcLibDir + "libmaodbc.so\n", "");
     }
     void connect(int env, int side) const {
         const std::string conn = "DRIVER={MariaDB};SERVER=127.0.0.1;PORT=" + std::to_string(server_->port()) +

@@ -27,7 +27,7 @@ protected:
         ServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(driver_present("psqlodbcw.so")) << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
-        use_odbc_files(dir_, std::string("[PostgreSQL Unicode]\nDriver = ") + kOdbcLibDir + "psqlodbcw.so\n", "");
+        use_odbc_files(std::string("[PostgreSQL Unicode]\nDriver = ") + kOdbcLibDir + "psqlodbcw.so\n", "");
     }
     void connect(int env, int side, const std::string &pw = kPassword) const {
         const std::string conn = "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=" + std::to_string(server_->port()) +

@@ -17,7 +17,7 @@ class OdbcSqlite : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!driver_present("libsqlite3odbc.so")) GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
-        use_odbc_files(dir_,
+        use_odbc_files(
                        std::string("[SQLite3]\nDriver = ") + kOdbcLibDir + "libsqlite3odbc.so\nDontDLClose = 1\n",
                        "[qxtest]\nDriver = SQLite3\nDatabase = " + dir_.file("test.db") + "\n\n"
                        "[nodriver]\nDriver = /nonexistent/libnothing.so\nDatabase = x\n");

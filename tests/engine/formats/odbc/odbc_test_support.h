@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/engine/api/api_test_support.h"
+#include "tests/engine/formats/odbc/odbc_config_dir.h"
 
 namespace odbc_test {
 
@@ -19,12 +20,14 @@ inline const char *kOdbcLibDir = "/usr/lib/x86_64-linux-gnu/odbc/";
 
 inline bool driver_present(const std::string &lib) { return access((kOdbcLibDir + lib).c_str(), R_OK) == 0; }
 
-// odbcinst.ini and odbc.ini of this test alone, named through ODBCSYSINI and ODBCINI.
-inline void use_odbc_files(const api_test::TempDir &dir, const std::string &odbcinst, const std::string &odbc) {
-    api_test::write_file(dir.file("odbcinst.ini"), odbcinst);
-    api_test::write_file(dir.file("odbc.ini"), odbc);
-    setenv("ODBCSYSINI", dir.path().c_str(), 1);
-    setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+// odbcinst.ini and odbc.ini of this test, named through ODBCSYSINI and ODBCINI (in the program's
+// one configuration folder: see odbc_config_dir.h).
+inline void use_odbc_files(const std::string &odbcinst, const std::string &odbc) {
+    const std::string &dir = odbc_config_dir();
+    api_test::write_file(dir + "/odbcinst.ini", odbcinst);
+    api_test::write_file(dir + "/odbc.ini", odbc);
+    setenv("ODBCSYSINI", dir.c_str(), 1);
+    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
 }
 
 // One value of the mixed data set: what record i holds in variable j. Every kind of value, with
