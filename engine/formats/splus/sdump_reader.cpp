@@ -192,29 +192,18 @@ public:
 
     Status read_dictionary(Dictionary &dict, DriverContext &ctx) override {
         dict.clear();
-        int factors_as_text = ctx.options != nullptr ? ctx.options->value(kOptRFactors) : 1;
-        if (ctx.options != nullptr && ctx.options->has_code(QXO_R_FACTORS_AS_STRINGS))
-            factors_as_text = ctx.options->code_value(QXO_R_FACTORS_AS_STRINGS);
+        const bool levels_as_text = factors_as_text(ctx);
         dict.name = std::filesystem::path(path_).filename().string();
         dict.case_count = rows_;
         for (Column &c : columns_) {
             Variable v;
             v.input_name = v.name = decode(c.name, ctx, &EncodingCounters::input_names);
-            if (!c.levels.empty() && factors_as_text != 0) {
-                c.as_text = true;
-                v.source_type = kVString;
-                v.target_type = kTString;
-                for (const std::string &l : c.levels) c.longest = std::max(c.longest, l.size());
-                v.width = static_cast<int>(std::clamp<size_t>(c.longest, 1, INT_MAX));
-            } else if (!c.levels.empty()) {
-                LabelSet set{v.name, false, {}};
-                for (size_t k = 0; k < c.levels.size(); ++k)
-                    set.labels.push_back(ValueLabel{false, static_cast<double>(k + 1), 0, "",
-                                                    decode(c.levels[k], ctx, &EncodingCounters::input_value_labels)});
-                v.source_type = kVNumber | kVValueLabel;
-                v.target_type = kTLong;
-                v.label_set = static_cast<int>(dict.label_sets.size());
-                dict.label_sets.push_back(std::move(set));
+            if (!c.levels.empty()) {
+                c.as_text = levels_as_text;
+                c.longest = std::max(c.longest, describe_factor(v, c.levels, c.as_text, dict, [&](std::string_view l) {
+                                         return decode(l, ctx, &EncodingCounters::input_value_labels);
+                                     }));
+                if (c.as_text) v.width = static_cast<int>(std::clamp<size_t>(c.longest, 1, INT_MAX));
             } else if (c.mode == "character") {
                 v.source_type = kVString;
                 v.target_type = kTString;

@@ -12,8 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/driver.h"
 
@@ -33,6 +36,15 @@ inline constexpr char kMagic[8] = {'\0', 'S', ' ', 'd', 'a', 't', 'a', '\1'};
 inline constexpr int32_t kLogical = 1, kInteger = 2, kSingle = 3, kDouble = 4, kCharacter = 5, kList = 6,
                          kComplex = 7, kStructure = 21;
 inline constexpr int32_t kIntegerNa = INT32_MIN;
+
+// Whether factors are read as their levels' texts (the R factors option or its per-environment code).
+bool factors_as_text(const DriverContext &ctx);
+
+// Makes v a factor of `levels`: with as_text a text as wide as the longest level (its byte count
+// returned), else the level numbers 1..n labelled by the levels (a label set added to dict, each
+// label through `label`); 0 returned then.
+size_t describe_factor(Variable &v, const std::vector<std::string> &levels, bool as_text, Dictionary &dict,
+                       const std::function<std::string(std::string_view)> &label);
 
 // The character set of a side: the one given, else the Windows Latin set.
 inline std::string s_charset(const std::string &given) {
