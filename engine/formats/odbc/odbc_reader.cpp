@@ -82,6 +82,8 @@ private:
     Status describe(Dictionary &dict);
     Status exact_sqlite_numbers(const Member &m, const Dictionary &dict);
     Status server_texts(const Member &m, const Dictionary &dict);
+    // Runs the table's select again with the column list `list` (same columns, same order).
+    Status select_columns(const Member &m, const std::string &list);
     Status fetch();
     // Fetches the next rows into buffer set `set` (on the thread that fetches ahead).
     SQLRETURN fetch_into(int set);
@@ -361,6 +363,10 @@ Status OdbcReader::exact_sqlite_numbers(const Member &m, const Dictionary &dict)
         }
     }
     if (!any) return Status::ok();
+    return select_columns(m, list);
+}
+
+Status OdbcReader::select_columns(const Member &m, const std::string &list) {
     SQLCloseCursor(stmt_.handle());
     const std::u16string w = utf8_to_utf16("SELECT " + list + " FROM " + conn_.table_ref(m.owner, m.name));
     if (!SQL_SUCCEEDED(SQLPrepareW(stmt_.handle(), reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(w.data())),
@@ -383,13 +389,7 @@ Status OdbcReader::server_texts(const Member &m, const Dictionary &dict) {
         any = any || cols_[i].as_text;
     }
     if (!any) return Status::ok();
-    SQLCloseCursor(stmt_.handle());
-    const std::u16string w = utf8_to_utf16("SELECT " + list + " FROM " + conn_.table_ref(m.owner, m.name));
-    if (!SQL_SUCCEEDED(SQLPrepareW(stmt_.handle(), reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(w.data())),
-                                   static_cast<SQLINTEGER>(w.size()))) ||
-        !SQL_SUCCEEDED(SQLExecute(stmt_.handle())))
-        return failed("Cannot read " + what_);
-    return Status::ok();
+    return select_columns(m, list);
 }
 
 Status OdbcReader::rewind(DriverContext &ctx) {
