@@ -190,6 +190,14 @@ public:
         (void)columns;
         return nullptr;
     }
+    // The same with an encoded batch already written (or none) whose memory the writer may use
+    // again: the buffers then stay where they were made instead of piling up in the memory of
+    // each worker thread that encoded a batch once.
+    virtual std::unique_ptr<EncodedBatch> encode(const RecordBatch &batch, const std::vector<int> &columns,
+                                                 std::unique_ptr<EncodedBatch> spare) const {
+        (void)spare;
+        return encode(batch, columns);
+    }
     virtual Status emit(EncodedBatch &encoded, DriverContext &ctx) {
         (void)encoded;
         (void)ctx;

@@ -24,6 +24,16 @@ namespace {
 constexpr size_t kOutputBatchRows = 4096;
 constexpr size_t kBatchArenaLimit = 8u << 20;
 
+// The batches being encoded or waiting to be written hold about this much memory at most, however
+// many workers there are and however wide the records: two in flight at least, two a worker at most.
+constexpr size_t kOutputJobsBudget = 24u << 20;
+
+size_t output_jobs_in_flight(int workers, const RecordBatch &batch) {
+    // A batch's cells, and about as much again for its texts and the bytes they encode to.
+    const size_t footprint = std::max<size_t>(1, 2 * batch.capacity() * batch.width() * sizeof(Cell));
+    return std::clamp<size_t>(kOutputJobsBudget / footprint, 2, static_cast<size_t>(2 * workers));
+}
+
 std::string folder_of(const std::string &path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -223,7 +233,7 @@ int Environment::flush_output(bool final) {
 int Environment::submit_output() {
     if (!pipeline_) {
         const int workers = worker_count();
-        pipeline_ = std::make_unique<RecordPipeline>(workers, static_cast<size_t>(2 * workers));
+        pipeline_ = std::make_unique<RecordPipeline>(workers, output_jobs_in_flight(workers, out_batch_));
     }
     // At most the pipeline's limit of batches in flight: the oldest is written first.
     if (pipeline_->full()) {
@@ -244,7 +254,7 @@ int Environment::submit_output() {
     const Writer *w = writer_.get();
     const std::vector<int> *columns = &identity_cols_;
     pending_.push_back(std::move(job));
-    pipeline_->submit([p, w, columns] { p->encoded = w->encode(p->batch, *columns); });
+    pipeline_->submit([p, w, columns] { p->encoded = w->encode(p->batch, *columns, std::move(p->encoded)); });
     return 0;
 }
 
@@ -261,8 +271,7 @@ int Environment::emit_oldest() {
         DriverContext ctx = make_context();
         st = writer_->emit(*job->encoded, ctx);
     }
-    job->encoded.reset();
-    job->batch.clear();
+    job->batch.clear();  // the encoded batch stays with the job, for its memory
     spare_.push_back(std::move(job));
     if (!st) {
         output_failed_ = true;

@@ -71,7 +71,11 @@ public:
     // conversion (whose substitutions may stop the transfer): a failure then stops the transfer
     // at the record and call where writing record by record stops it.
     bool can_encode() const override { return quote_ != 0 && !convert_; }
-    std::unique_ptr<EncodedBatch> encode(const RecordBatch &batch, const std::vector<int> &columns) const override;
+    std::unique_ptr<EncodedBatch> encode(const RecordBatch &batch, const std::vector<int> &columns) const override {
+        return encode(batch, columns, nullptr);
+    }
+    std::unique_ptr<EncodedBatch> encode(const RecordBatch &batch, const std::vector<int> &columns,
+                                         std::unique_ptr<EncodedBatch> spare) const override;
     Status emit(EncodedBatch &encoded, DriverContext &ctx) override;
 
 private:
@@ -329,8 +333,20 @@ Status DelimitedWriter::write(const RecordBatch &batch, const std::vector<int> &
     return Status::ok();
 }
 
-std::unique_ptr<EncodedBatch> DelimitedWriter::encode(const RecordBatch &batch, const std::vector<int> &columns) const {
-    auto text = std::make_unique<TextBatch>();
+std::unique_ptr<EncodedBatch> DelimitedWriter::encode(const RecordBatch &batch, const std::vector<int> &columns,
+                                                      std::unique_ptr<EncodedBatch> spare) const {
+    std::unique_ptr<TextBatch> text(dynamic_cast<TextBatch *>(spare.get()));
+    if (text) {
+        (void)spare.release();
+        text->status = Status::ok();
+        text->bytes.clear();
+        text->row_ends.clear();
+        text->tally = Tally{};
+        text->stopped = false;
+        text->bad = Unwritable{};
+    } else {
+        text = std::make_unique<TextBatch>();
+    }
     text->status = check_batch(batch, columns);
     if (!text->status) return text;
     text->row_ends.reserve(batch.rows());
