@@ -578,17 +578,21 @@ int run_records(int env, bool *read_failed, bool *stopped)
 
 /* The files closed and the output committed, then the encoding summary; the per-transfer
  * dictionary options reset. 0, or -1 after the error message. After a read error the engine
- * commits nothing of the partial output and says so in its close result. The summary follows
+ * commits nothing of the partial output and says so in its close result. Otherwise a write
+ * failure met while the output is completed (its last records flushed, the disk full) is an
+ * error writing like one met in the record loop, and is said the same way. The summary follows
  * the close: writers that spool their records (Stata, SAS, SPSS) convert text while the output
  * is completed, and what they substitute then belongs in it. */
-int close_transfer(int env)
+int close_transfer(int env, bool read_failed)
 {
     show_spinner(0);
     const int closed = QX_CloseFiles(env);
     show_encoding_summary(env);
     if (closed != 0) {
         const char *text = engine_message(env);
-        if (text[0] != '\0')
+        if (text[0] != '\0' && closed == QXR_WRITE_ERROR && !read_failed)
+            qx_message("Error Writing: %s", text, QX_MSG_ERROR);
+        else if (text[0] != '\0')
             qx_message("%s", text, QX_MSG_ERROR);
         else
             qx_message("Error closing output file: %s", copy_request.output_file, QX_MSG_ERROR);
@@ -666,7 +670,7 @@ int transfer_steps(void)
     if (count < 0)
         return fail_transfer(env, false);
     /* A read error leaves a partial output: the transfer has failed whatever the close says. */
-    if (close_transfer(env) != 0 || read_failed)
+    if (close_transfer(env, read_failed) != 0 || read_failed)
         return -1;
     if (stopped)
         report_stopped_output(count);

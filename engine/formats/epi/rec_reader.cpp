@@ -257,12 +257,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Reader> open_rec_reader(const std::string &path, DriverContext &ctx, Status &st) {
-    std::FILE *f = open_input_file(path, st);
-    if (f == nullptr) return nullptr;
-    auto reader = std::make_unique<RecReader>(path, f);
-    st = reader->open(ctx);
-    if (!st) return nullptr;
-    return reader;
+    return open_file_reader<RecReader>(path, ctx, st);
 }
 
 }  // namespace qxe::epi

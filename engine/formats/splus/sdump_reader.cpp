@@ -409,12 +409,7 @@ bool looks_like_sdump(const unsigned char *head, size_t n) {
 }
 
 std::unique_ptr<Reader> open_sdump_reader(const std::string &path, DriverContext &ctx, Status &st) {
-    std::FILE *f = open_input_file(path, st);
-    if (f == nullptr) return nullptr;
-    auto reader = std::make_unique<SDumpReader>(path, f);
-    st = reader->open(ctx);
-    if (!st) return nullptr;
-    return reader;
+    return open_file_reader<SDumpReader>(path, ctx, st);
 }
 
 }  // namespace qxe::splus

@@ -239,12 +239,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Reader> open_syd_reader(const std::string &path, DriverContext &ctx, Status &st) {
-    std::FILE *f = open_input_file(path, st);
-    if (f == nullptr) return nullptr;
-    auto reader = std::make_unique<SydReader>(path, f);
-    st = reader->open(ctx);
-    if (!st) return nullptr;
-    return reader;
+    return open_file_reader<SydReader>(path, ctx, st);
 }
 
 }  // namespace qxe::systat

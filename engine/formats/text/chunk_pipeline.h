@@ -1,16 +1,20 @@
-// A fixed pool of threads that works on numbered chunks of a file and hands the results back in
-// order. At most `in_flight` results exist at a time (waiting or being made), so memory stays
-// bounded however far the workers could run ahead of the consumer.
+// Numbered chunks of a file worked on by the engine's ordered pipeline, their results handed
+// back in order. The chunks are the pipeline's jobs: it is kept full (at most `in_flight` chunks
+// queued, being read or waiting to be taken), so memory stays bounded however far the workers
+// could run ahead of the consumer. Destroying it drops the chunks not started and joins the
+// threads.
+//
+// Only the consumer's thread calls next(). A chunk whose job failed on a worker is worked on
+// again on the consumer's thread, so that a failure there goes as it would without workers.
 #pragma once
 
-#include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <string>
 #include <vector>
+
+#include "engine/core/record_pipeline.h"
 
 namespace qxe::delimited {
 
@@ -20,17 +24,10 @@ public:
     using Job = std::function<Result(int64_t chunk)>;
 
     ChunkPipeline(int threads, size_t in_flight, int64_t chunks, Job job)
-        : job_(std::move(job)), chunks_(chunks), slots_(std::max<size_t>(in_flight, 1)) {
-        for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+        : job_(std::move(job)), chunks_(chunks), pipe_(threads, in_flight), results_(pipe_.limit()) {
+        fill();
     }
-    ~ChunkPipeline() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        more_.notify_all();
-        for (std::thread &t : threads_) t.join();
-    }
+    ~ChunkPipeline() { pipe_.stop(); }
     ChunkPipeline(const ChunkPipeline &) = delete;
     ChunkPipeline &operator=(const ChunkPipeline &) = delete;
 
@@ -41,56 +38,34 @@ public:
     // The result of the next chunk, waiting for it; nullopt after the last one.
     std::optional<Result> next() {
         if (taken_ >= chunks_) return std::nullopt;
-        std::unique_lock<std::mutex> lock(m_);
-        Slot &s = slots_[static_cast<size_t>(taken_) % slots_.size()];
-        done_.wait(lock, [&] { return s.chunk == taken_; });
-        std::optional<Result> r = std::move(s.result);
-        s.result.reset();
-        s.chunk = -1;
+        std::string error;
+        const bool ok = pipe_.take_oldest(error);
+        std::optional<Result> &slot = results_[slot_of(taken_)];
+        std::optional<Result> r = ok && slot ? std::move(slot) : std::optional<Result>(job_(taken_));
+        slot.reset();
         ++taken_;
-        lock.unlock();
-        more_.notify_all();
+        fill();
         return r;
     }
 
 private:
-    struct Slot {
-        int64_t chunk = -1;
-        std::optional<Result> result;
-    };
+    size_t slot_of(int64_t chunk) const { return static_cast<size_t>(chunk) % results_.size(); }
+
+    // Submits the next chunks until the pipeline is full or none is left.
+    void fill() {
+        while (submitted_ < chunks_ && !pipe_.full()) {
+            const int64_t k = submitted_++;
+            std::optional<Result> *slot = &results_[slot_of(k)];
+            pipe_.submit([this, k, slot] { slot->emplace(job_(k)); });
+        }
+    }
 
     Job job_;
     int64_t chunks_;
-    std::vector<Slot> slots_;
-    std::vector<std::thread> threads_;
-    std::mutex m_;
-    std::condition_variable more_, done_;
-    int64_t started_ = 0;  // chunks given to a worker
-    int64_t taken_ = 0;    // chunks handed to the consumer
-    bool stop_ = false;
-
-    void work() {
-        for (;;) {
-            int64_t k;
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                more_.wait(lock, [&] {
-                    return stop_ || started_ >= chunks_ ||
-                           started_ < taken_ + static_cast<int64_t>(slots_.size());
-                });
-                if (stop_ || started_ >= chunks_) return;
-                k = started_++;
-            }
-            Result r = job_(k);
-            {
-                std::lock_guard<std::mutex> lock(m_);
-                Slot &s = slots_[static_cast<size_t>(k) % slots_.size()];
-                s.result.emplace(std::move(r));
-                s.chunk = k;
-            }
-            done_.notify_all();
-        }
-    }
+    RecordPipeline pipe_;
+    std::vector<std::optional<Result>> results_;  // one per job in flight, by chunk number
+    int64_t submitted_ = 0;                       // chunks given to the pipeline
+    int64_t taken_ = 0;                           // chunks handed to the consumer
 };
 
 }  // namespace qxe::delimited

@@ -40,8 +40,8 @@ uint64_t chunk_bytes(uint64_t fallback) {
 // Rows read by a worker: staged batches and the counts the end of the pass reports.
 struct DelimitedReader::RowChunk : ChunkScan {
     std::vector<RecordBatch> pieces;
-    int64_t short_rows = 0, extra_rows = 0, blank_lines = 0;
-    int64_t first_short_line = 0, first_extra_line = 0;  // counted from the stretch's start
+    RecordEnds ends;  // lines counted from the stretch's start
+    int64_t blank_lines = 0;
 };
 
 struct DelimitedReader::RowChunks {
@@ -137,15 +137,8 @@ void DelimitedReader::start_row_chunks() {
                     ++c.blank_lines;
                     return true;
                 }
-                size_t nf = fields.size();
-                if (nf > ncols) {
-                    for (size_t j = ncols; j < nf; ++j)
-                        if (fields[j].quoted || !trim_blanks(fields[j].view()).empty()) return false;
-                    if (c.extra_rows++ == 0) c.first_extra_line = src.record_line();
-                    nf = ncols;
-                } else if (nf < ncols) {
-                    if (c.short_rows++ == 0) c.first_short_line = src.record_line();
-                }
+                size_t nf = 0;
+                if (!fields_of_record(fields, ncols, src.record_line(), c.ends, nf)) return false;
                 if (c.pieces.empty() || c.pieces.back().full()) c.pieces.emplace_back(ncols, piece_rows);
                 return put_record(c.pieces.back(), fields, nf, bad) < 0;
             });
@@ -229,10 +222,7 @@ int64_t DelimitedReader::read_chunked(RecordBatch &batch, DriverContext &ctx, St
             continue;
         }
         RowChunk &c = *next;
-        if (c.short_rows > 0 && short_rows_ == 0) first_short_line_ = c.first_short_line + rc.line - 1;
-        if (c.extra_rows > 0 && extra_rows_ == 0) first_extra_line_ = c.first_extra_line + rc.line - 1;
-        short_rows_ += c.short_rows;
-        extra_rows_ += c.extra_rows;
+        ends_.add(c.ends, rc.line);
         blank_lines_ += c.blank_lines;
         rc.expected = c.end;
         rc.line += c.lines;

@@ -520,8 +520,8 @@ Status DelimitedReader::rewind(DriverContext &ctx) {
         if (!source_.blank()) ++skipped;
     }
     source_.set_policy(encoding_policy(ctx, ctx.counters != nullptr ? &ctx.counters->input_data : nullptr));
-    short_rows_ = extra_rows_ = blank_lines_ = 0;
-    first_short_line_ = first_extra_line_ = 0;
+    ends_ = RecordEnds{};
+    blank_lines_ = 0;
     finished_ = false;
     failed_ = Status::ok();
     start_row_chunks();
@@ -533,11 +533,11 @@ void DelimitedReader::report_pass(DriverContext &ctx) {
     finished_ = true;
     if (!ctx.warn) return;
     const std::string n = std::to_string(kinds_.size());
-    if (short_rows_ > 0)
-        ctx.warn(std::to_string(short_rows_) + " records (the first on line " + std::to_string(first_short_line_) +
+    if (ends_.short_rows > 0)
+        ctx.warn(std::to_string(ends_.short_rows) + " records (the first on line " + std::to_string(ends_.first_short_line) +
                  ") had fewer fields than the " + n + " variables; the missing fields were read as missing values");
-    if (extra_rows_ > 0)
-        ctx.warn(std::to_string(extra_rows_) + " records (the first on line " + std::to_string(first_extra_line_) +
+    if (ends_.extra_rows > 0)
+        ctx.warn(std::to_string(ends_.extra_rows) + " records (the first on line " + std::to_string(ends_.first_extra_line) +
                  ") ended with empty fields beyond the " + n + " variables; they were ignored");
     if (blank_lines_ > 0) ctx.warn(std::to_string(blank_lines_) + " blank lines were skipped");
 }
@@ -597,26 +597,38 @@ int64_t DelimitedReader::read_records(RecordBatch &batch, DriverContext &ctx, St
     return added;
 }
 
-// How many fields of the record hold values: fewer than the variables (the rest are missing) or
-// all of them; more only when the extra ones are empty.
-bool DelimitedReader::fields_in_record(size_t &nf, Status &error) {
-    const size_t ncols = kinds_.size();
-    nf = fields_.size();
+// How many fields of a record hold values (nf): fewer than the variables (the rest are missing)
+// or all of them; more only when the extra ones are empty. The record is counted in `ends` when
+// it is short or has such empty fields; false when a field beyond the variables holds a value.
+bool DelimitedReader::fields_of_record(const std::vector<FieldRef> &fields, size_t ncols, int64_t line,
+                                       RecordEnds &ends, size_t &nf) {
+    nf = fields.size();
     if (nf > ncols) {
-        for (size_t j = ncols; j < nf; ++j) {
-            if (fields_[j].quoted || !trim_blanks(fields_[j].view()).empty()) {
-                error = read_failure(Error::kBadInput, path_, FilePosition::line(source_.record_line()),
-                                     "it has " + std::to_string(nf) + " fields; the file has " +
-                                         std::to_string(ncols) + " variables");
-                return false;
-            }
-        }
-        if (extra_rows_++ == 0) first_extra_line_ = source_.record_line();
+        for (size_t j = ncols; j < nf; ++j)
+            if (fields[j].quoted || !trim_blanks(fields[j].view()).empty()) return false;
+        if (ends.extra_rows++ == 0) ends.first_extra_line = line;
         nf = ncols;
     } else if (nf < ncols) {
-        if (short_rows_++ == 0) first_short_line_ = source_.record_line();
+        if (ends.short_rows++ == 0) ends.first_short_line = line;
     }
     return true;
+}
+
+void DelimitedReader::RecordEnds::add(const RecordEnds &later, int64_t line) {
+    if (later.short_rows > 0 && short_rows == 0) first_short_line = later.first_short_line + line - 1;
+    if (later.extra_rows > 0 && extra_rows == 0) first_extra_line = later.first_extra_line + line - 1;
+    short_rows += later.short_rows;
+    extra_rows += later.extra_rows;
+}
+
+// fields_of_record for the record just read, with the message of a record that has too many.
+bool DelimitedReader::fields_in_record(size_t &nf, Status &error) {
+    const size_t ncols = kinds_.size();
+    if (fields_of_record(fields_, ncols, source_.record_line(), ends_, nf)) return true;
+    error = read_failure(Error::kBadInput, path_, FilePosition::line(source_.record_line()),
+                         "it has " + std::to_string(fields_.size()) + " fields; the file has " +
+                             std::to_string(ncols) + " variables");
+    return false;
 }
 
 // Adds the record's first nf fields to the batch as one row, each read by its column's type; a

@@ -261,6 +261,14 @@ private:
         int64_t count = 0;
     };
     using RecordVisit = std::function<bool(const RecordSource &, const std::vector<FieldRef> &)>;
+    // Records of a pass that ended short of the variables or with empty fields beyond them, and
+    // the line of the first of each (line numbers of the reading that counted them).
+    struct RecordEnds {
+        int64_t short_rows = 0, extra_rows = 0;
+        int64_t first_short_line = 0, first_extra_line = 0;
+        // Adds the counts of a later stretch whose line 1 is `line` of this reading.
+        void add(const RecordEnds &later, int64_t line);
+    };
 
     std::string path_;
     TextInput input_;
@@ -289,8 +297,8 @@ private:
     int probe_problems_ = 0, probe_allowance_ = 0, free_allowance_ = 0;
 
     // Counts of the current pass, reported once at its end.
-    int64_t short_rows_ = 0, extra_rows_ = 0, blank_lines_ = 0;
-    int64_t first_short_line_ = 0, first_extra_line_ = 0;
+    RecordEnds ends_;
+    int64_t blank_lines_ = 0;
     bool finished_ = false;
     Status failed_;  // a read error stays until the next rewind
 
@@ -311,6 +319,8 @@ private:
     Status misfit(size_t col, std::string_view text) const;
     int64_t read_records(RecordBatch &batch, DriverContext &ctx, Status &error);
     bool fields_in_record(size_t &nf, Status &error);
+    static bool fields_of_record(const std::vector<FieldRef> &fields, size_t ncols, int64_t line, RecordEnds &ends,
+                                 size_t &nf);
     bool store_record(RecordBatch &batch, size_t nf, Status &error);
     int put_record(RecordBatch &batch, const std::vector<FieldRef> &fields, size_t nf, std::string_view &bad) const;
 

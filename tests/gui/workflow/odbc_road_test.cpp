@@ -29,34 +29,27 @@
 #include "gui/shell/prompts.h"
 #include "gui/shell/v1app.h"
 #include "tests/gui/support/gui_test.h"
-#include "tests/engine/formats/odbc/odbc_config_dir.h"
-#include "tests/gui/support/window_road.h"
+#include "tests/gui/support/odbc_window.h"
 
 namespace {
 
 const char *kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 const char *kSecret = "Pw-7s;e}cret";
 
-class OdbcRoadTest : public WindowRoadTest {
+class OdbcRoadTest : public OdbcWindowTest {
 protected:
     void SetUp() override
     {
-        WindowRoadTest::SetUp();
+        OdbcWindowTest::SetUp();
         if (access(kSqliteDriver, R_OK) != 0)
             GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
-        write_text_file(odbc_test::odbc_config_dir() + "/odbcinst.ini", std::string("[SQLite3]\nDriver = ") + kSqliteDriver + "\nDontDLClose = 1\n");
-        write_text_file(odbc_test::odbc_config_dir() + "/odbc.ini", "[qxgui]\nDriver = SQLite3\nDatabase = " + work.file("road.db") + "\n");
-        sysini = std::make_unique<ScopedEnv>("ODBCSYSINI", odbc_test::odbc_config_dir().c_str());
-        odbcini = std::make_unique<ScopedEnv>("ODBCINI", (odbc_test::odbc_config_dir() + "/odbc.ini").c_str());
-        ASSERT_TRUE(start(true));
-        PumpUntil([&] { return frame->IsShownOnScreen(); });
+        ASSERT_NO_FATAL_FAILURE(open_window(std::string("[SQLite3]\nDriver = ") + kSqliteDriver + "\nDontDLClose = 1\n",
+                                            "[qxgui]\nDriver = SQLite3\nDatabase = " + work.file("road.db") + "\n"));
     }
     void TearDown() override
     {
         set_file_prompt_hook({});
-        WindowRoadTest::TearDown();
-        odbcini.reset();
-        sysini.reset();
+        OdbcWindowTest::TearDown();
     }
 
     /* Runs SQL statements (each ending ";" and a line end) on the database with Python's sqlite3;
@@ -97,7 +90,6 @@ protected:
     }
 
     TempFolder work;
-    std::unique_ptr<ScopedEnv> sysini, odbcini;
 };
 
 /* A data source chosen as the input: its tables and views listed, one of them read and

@@ -16,21 +16,20 @@
 #include "gui/shell/dravonel10.h"
 #include "gui/shell/odbc_panels.h"
 #include "gui/shell/v1app.h"
-#include "tests/engine/formats/odbc/odbc_config_dir.h"
 #include "tests/engine/formats/odbc/db_server.h"
 #include "tests/gui/support/gui_test.h"
-#include "tests/gui/support/window_road.h"
+#include "tests/gui/support/odbc_window.h"
 
 namespace {
 
 const char *kPostgresDriver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
 const char *kPassword = "own;Pw{3}";
 
-class OdbcTableOwnerTest : public WindowRoadTest {
+class OdbcTableOwnerTest : public OdbcWindowTest {
 protected:
     void SetUp() override
     {
-        WindowRoadTest::SetUp();
+        OdbcWindowTest::SetUp();
         if (!odbc_test::PostgresServer::available())
             GTEST_SKIP() << odbc_test::PostgresServer::kMissing;
         if (access(kPostgresDriver, R_OK) != 0)
@@ -48,26 +47,20 @@ protected:
                                           "INSERT INTO sales.orders VALUES (1, 9.5), (2, -3.25);"}),
                   0)
             << server->log();
-        write_text_file(odbc_test::odbc_config_dir() + "/odbcinst.ini", std::string("[PostgreSQL Unicode]\nDriver = ") + kPostgresDriver + "\n");
-        write_text_file(odbc_test::odbc_config_dir() + "/odbc.ini", "[qxpg]\nDriver = PostgreSQL Unicode\nServername = 127.0.0.1\nPort = " +
-                                                   port + "\nDatabase = postgres\n");
-        sysini = std::make_unique<ScopedEnv>("ODBCSYSINI", odbc_test::odbc_config_dir().c_str());
-        odbcini = std::make_unique<ScopedEnv>("ODBCINI", (odbc_test::odbc_config_dir() + "/odbc.ini").c_str());
-        ASSERT_TRUE(start(true));
-        PumpUntil([&] { return frame->IsShownOnScreen(); });
+        ASSERT_NO_FATAL_FAILURE(open_window(std::string("[PostgreSQL Unicode]\nDriver = ") + kPostgresDriver + "\n",
+                                            "[qxpg]\nDriver = PostgreSQL Unicode\nServername = 127.0.0.1\nPort = " + port +
+                                                "\nDatabase = postgres\n"));
     }
     void TearDown() override
     {
-        WindowRoadTest::TearDown();
-        odbcini.reset();
-        sysini.reset();
+        OdbcWindowTest::TearDown();
         password.reset();
         server.reset();
     }
 
     TempFolder work;
     std::unique_ptr<odbc_test::PostgresServer> server;
-    std::unique_ptr<ScopedEnv> sysini, odbcini, password;
+    std::unique_ptr<ScopedEnv> password;
 };
 
 /* Each table shows its own schema as its owner while the ODBC/Access page asks for owners, and

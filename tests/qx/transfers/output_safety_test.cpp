@@ -189,6 +189,31 @@ TEST_F(OutputSafetyTest, BreakKeepsTheRecordsWrittenAndSaysSo)
     EXPECT_EQ(Listing(), (std::vector<std::string>{"big.csv", "in.csv", "job.qxcmd", "old.csv"}));
 }
 
+// A file-size limit met only as the output is completed (a small output is written whole when it
+// is closed, by the writer or from its spool): the failure is said as an error writing, like one
+// met in the record loop, and counted once (the exit status is minus the errors); the old output
+// stays. With one worker and with several, whose writers hold their batches until the close.
+TEST_F(OutputSafetyTest, FullAtCloseIsAnErrorWritingCountedOnce)
+{
+    for (const char *out : {"old.csv", "old.sav"}) {
+        for (const char *workers : {"1", "4"}) {
+            SCOPED_TRACE(std::string(out) + ", " + workers + " workers");
+            Put(out, "old\n");
+            env_["QX_WORKERS"] = workers;
+            Child limited;
+            ASSERT_TRUE(limited.start("/usr/bin/prlimit", {"--fsize=16", kQx, "in.csv", out, "-y"}, dir_.path, env_));
+            ASSERT_TRUE(limited.finish());
+            const std::string said = limited.out_text + limited.err_text;
+            EXPECT_EQ(limited.status, 255) << said;
+            EXPECT_EQ(qx_test::count_of(said, "Error Writing: Cannot write "), 1) << said;
+            EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+            EXPECT_EQ(Get(out), "old\n");
+            unlink((dir_ / out).c_str());
+        }
+    }
+    EXPECT_EQ(Listing(), std::vector<std::string>{"in.csv"});
+}
+
 // An output format as qx writes it: its engine code, the tag that names it before the output
 // (none: the extension does), the output and its companion, the input, and how a finished output
 // is told whole: read back by qx (from the output, or from the words in `read_back`), or, for an

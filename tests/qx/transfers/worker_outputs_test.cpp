@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/qx/qx_process_support.h"
@@ -56,14 +57,17 @@ struct Outcome {
     std::map<std::string, std::string> files;  // by name; "<missing>" when not written
 };
 
-// Runs a command file in a folder of its own that holds big.csv.
-Outcome run_with(const char *workers, const std::string &statements, const std::vector<std::string> &outputs)
+// Runs a command file in a folder of its own that holds big.csv; `chunk`, when given, the bytes of
+// the stretches the delimited reader's workers take.
+Outcome run_with(const char *workers, const std::string &statements, const std::vector<std::string> &outputs,
+                 const char *chunk = "")
 {
     TempDir dir;
     qx_test::write_file(dir / "big.csv", big_csv());
     qx_test::write_file(dir / "job.qxcmd", statements + "quit\n");
     std::map<std::string, std::string> env = {{"QX_WORKERS", workers},
                                               {"QX_MACHINE_SETTINGS", dir / "machine-settings.ini"}};
+    if (*chunk != '\0') env["QX_DELIMITED_CHUNK"] = chunk;
     Outcome o{qx_test::run_program(kQx, {"job.qxcmd"}, dir.path, env), {}};
     for (const std::string &name : outputs) o.files[name] = without_timestamp(name, qx_test::read_file(dir / name));
     return o;
@@ -100,18 +104,23 @@ TEST(WorkerOutputs, OneWorkerAndFourWriteTheSame)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Outcome one = run_with("1", c.statements, c.outputs);
-        Outcome four = run_with("4", c.statements, c.outputs);
         EXPECT_EQ(one.run.status != 0, c.fails) << one.run.out << one.run.err;
-        EXPECT_EQ(one.run.status, four.run.status);
-        EXPECT_EQ(one.run.out, four.run.out);
-        EXPECT_EQ(one.run.err, four.run.err);
-        if (c.time_warnings >= 0) {
-            EXPECT_EQ(qx_test::count_of(four.run.out + four.run.err, "fractions of a second"), c.time_warnings)
-                << four.run.out << four.run.err;
-        }
-        for (const std::string &name : c.outputs) {
-            EXPECT_EQ(one.files[name] == "<missing>", c.fails) << name;
-            EXPECT_TRUE(one.files[name] == four.files[name]) << name << " differs";
+        for (const auto &[workers, chunk] : {std::pair<const char *, const char *>{"4", ""}, {"2", "4093"}}) {
+            // Two workers on stretches of 4 KB: the reader's and the writer's jobs (three batches
+            // of output) are in flight at once, each pool with fewer slots than there are jobs.
+            SCOPED_TRACE(std::string(workers) + " workers" + (*chunk != '\0' ? ", small stretches" : ""));
+            Outcome many = run_with(workers, c.statements, c.outputs, chunk);
+            EXPECT_EQ(one.run.status, many.run.status);
+            EXPECT_EQ(one.run.out, many.run.out);
+            EXPECT_EQ(one.run.err, many.run.err);
+            if (c.time_warnings >= 0) {
+                EXPECT_EQ(qx_test::count_of(many.run.out + many.run.err, "fractions of a second"), c.time_warnings)
+                    << many.run.out << many.run.err;
+            }
+            for (const std::string &name : c.outputs) {
+                EXPECT_EQ(one.files[name] == "<missing>", c.fails) << name;
+                EXPECT_TRUE(one.files[name] == many.files[name]) << name << " differs";
+            }
         }
     }
 }
