@@ -26,7 +26,7 @@ constexpr size_t kBatchArenaLimit = 8u << 20;
 
 // The batches being encoded or waiting to be written hold about this much memory at most, however
 // many workers there are and however wide the records: two in flight at least, two a worker at most.
-constexpr size_t kOutputJobsBudget = 24u << 20;
+constexpr size_t kOutputJobsBudget = 16u << 20;
 
 size_t output_jobs_in_flight(int workers, const RecordBatch &batch) {
     // A batch's cells, and about as much again for its texts and the bytes they encode to.

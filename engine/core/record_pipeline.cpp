@@ -1,9 +1,26 @@
 #include "engine/core/record_pipeline.h"
 
+#include <malloc.h>
+
 #include <exception>
+#include <mutex>
 #include <system_error>
 
 namespace qxe {
+
+namespace {
+
+// The C library gives each new thread a memory arena of its own, up to eight a processor, and an
+// arena keeps the blocks freed in it: with a worker's buffers made in one thread and freed in
+// another, every worker would hold some megabytes of its own. Two arenas serve all the threads.
+void share_memory_arenas() {
+#ifdef M_ARENA_MAX
+    static std::once_flag once;
+    std::call_once(once, [] { (void)mallopt(M_ARENA_MAX, 2); });
+#endif
+}
+
+}  // namespace
 
 RecordPipeline::RecordPipeline(int workers, size_t limit)
     : workers_(workers < 1 ? 1 : workers), limit_(limit < 1 ? 1 : limit) {}
@@ -12,6 +29,7 @@ RecordPipeline::~RecordPipeline() { stop(); }
 
 void RecordPipeline::start() {
     stopping_ = false;
+    share_memory_arenas();
     try {
         for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
     } catch (const std::system_error &) {

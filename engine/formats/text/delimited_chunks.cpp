@@ -21,7 +21,16 @@ namespace qxe::delimited {
 
 namespace {
 
-constexpr uint64_t kRowChunkBytes = uint64_t{1} << 20;  // the data pass: rows in flight stay small
+// The data pass: the stretches in flight (read, parsed into cells, waiting to be taken) hold some
+// eight times their text; their number grows with the workers, so their length shrinks to keep
+// the whole about 12 MB.
+constexpr uint64_t kRowChunkBudget = uint64_t{12} << 20;
+constexpr uint64_t kRowChunkExpansion = 8;
+
+uint64_t row_chunk_bytes(size_t in_flight) {
+    return std::clamp<uint64_t>(kRowChunkBudget / (kRowChunkExpansion * std::max<size_t>(in_flight, 1)),
+                                uint64_t{64} << 10, uint64_t{1} << 20);
+}
 constexpr size_t kPieceCells = size_t{1} << 16;          // cells of one staged batch (1.5 MB)
 
 // Bytes per stretch: `fallback`, or QX_DELIMITED_CHUNK (bytes, for tests that want many cuts in a
@@ -124,12 +133,13 @@ void DelimitedReader::start_row_chunks() {
     rows_->expected = source_.offset();
     rows_->line = source_.line();
     rows_->shown = rows_->expected;
-    const ChunkPlan plan = plan_chunks(rows_->expected, kRowChunkBytes);
+    const int threads = worker_count();
+    const size_t in_flight = static_cast<size_t>(threads) + 2;
+    const ChunkPlan plan = plan_chunks(rows_->expected, row_chunk_bytes(in_flight));
     const size_t ncols = kinds_.size();
     const size_t piece_rows = std::clamp<size_t>(kPieceCells / std::max<size_t>(ncols, 1), 1, 1024);
-    const int threads = worker_count();
     rows_->pipe = std::make_unique<ChunkPipeline<RowChunk>>(
-        threads, static_cast<size_t>(threads) + 2, plan.count, [this, plan, ncols, piece_rows](int64_t k) {
+        threads, in_flight, plan.count, [this, plan, ncols, piece_rows](int64_t k) {
             RowChunk c;
             std::string_view bad;
             walk_chunk(plan, k, c, [&](const RecordSource &src, const std::vector<FieldRef> &fields) {
