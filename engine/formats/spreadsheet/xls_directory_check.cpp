@@ -1,6 +1,6 @@
 // The walk mirrors freexl's own: the header's sector size and first directory sector, then the
 // entries of that sector (4 of 128 bytes in a 512-byte sector, 32 in a 4,096-byte one) until an
-// entry named "Workbook" or "Book"; then the record headers of that stream, read as freexl reads
+// entry named "Workbook" or "Book"; then the records of that stream, read as freexl reads
 // them: from the start of the mini stream when the workbook is no longer than the header's
 // cut-off, else through its own chain of sectors.
 #include "engine/formats/spreadsheet/xls_directory_check.h"
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/formats/spreadsheet/le_bytes.h"
+#include "engine/formats/spreadsheet/xls_record_check.h"
 
 namespace qxe::sheet {
 
@@ -110,25 +111,19 @@ private:
     uint64_t cached_ = UINT64_MAX;
 };
 
-// freexl sizes a sheet's cells by its DIMENSION record and takes a second one as new dimensions
-// without new room for the cells: it then reads and writes past them. A sheet (from one BOF
-// record to the next) gives its dimensions once.
-Status check_sheet_records(Container &c, uint32_t size, const std::string &path) {
-    int dimensions = 0;
-    for (uint64_t at = 0; at + 4 <= size;) {
-        unsigned char h[4];
-        for (int i = 0; i < 4; ++i)
-            if (!c.byte_at(at + static_cast<uint64_t>(i), h[i])) return Status::ok();
-        const uint32_t type = get16(h), length = get16(h + 2);
-        if (type == 0 && length == 0) break;
-        if (type == 0x0809) dimensions = 0;
-        if (type == 0x0200 && ++dimensions > 1)
-            return read_failure(Error::kBadInput, path, "a sheet of it gives its dimensions twice (its workbook "
-                                                        "stream is damaged at byte " + std::to_string(at) + ")");
-        at += 4 + length;
+// The workbook's bytes for the walk over its records.
+class ContainerBytes final : public WorkbookBytes {
+public:
+    explicit ContainerBytes(Container &c) : c_(c) {}
+    bool read(uint64_t at, unsigned char *out, size_t n) override {
+        for (size_t i = 0; i < n; ++i)
+            if (!c_.byte_at(at + i, out[i])) return false;
+        return true;
     }
-    return Status::ok();
-}
+
+private:
+    Container &c_;
+};
 
 }  // namespace
 
@@ -178,7 +173,15 @@ Status check_xls_directory(const std::string &path) {
     if (!c.chain(get32(holder + 116), get32(holder + 120), c.stream))
         return read_failure(Error::kBadInput, path,
                             "its container is damaged (the chain of sectors that holds its workbook is broken)");
-    return check_sheet_records(c, size, path);
+    // In the mini stream freexl reads the workbook's size of bytes from a block of the mini
+    // stream's size; in sectors of its own it follows the chain to its end, and loses its place
+    // in its buffer past a second sector beyond the stream.
+    if (mini ? size > get32(root + 120) : c.stream.size() > (uint64_t{size} + sector - 1) / sector)
+        return read_failure(Error::kBadInput, path,
+                            mini ? "its container is damaged (its workbook is larger than the mini stream that holds it)"
+                                 : "its container is damaged (the chain of sectors that holds its workbook is longer than the workbook)");
+    ContainerBytes bytes(c);
+    return check_workbook_records(bytes, size, mini, path);
 }
 
 }  // namespace qxe::sheet

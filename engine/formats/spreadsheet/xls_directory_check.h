@@ -4,8 +4,8 @@
 // sector and converts each entry's name from UTF-16 by the length the entry gives, without
 // holding that length to the 64 bytes of the name's field: a damaged length makes it read far
 // beyond the entry, and beyond its stack buffer of the sector. A length of zero makes it write a
-// byte past an empty allocation. In the workbook stream, a second DIMENSION record in a sheet
-// makes it take dimensions larger than the room it made for the cells, and read past that room.
+// byte past an empty allocation. The workbook stream's records are then checked as freexl will
+// read them (xls_record_check.h).
 #pragma once
 
 #include <string>
@@ -16,8 +16,8 @@ namespace qxe::sheet {
 
 // Ok when the file is not a compound container (freexl then tries the older worksheet
 // streams), or when every entry freexl reads, up to the workbook stream, names itself within its
-// field and no sheet of the stream gives its dimensions twice; a failure says what is damaged. A
-// container whose sectors cannot be followed is left to freexl to refuse.
+// field, the workbook's chain of sectors holds it (no more, no less) and its records pass
+// check_workbook_records; a failure says what is damaged.
 Status check_xls_directory(const std::string &path);
 
 }  // namespace qxe::sheet

@@ -19,6 +19,7 @@
 
 #include "common/text_nocase.h"
 #include "engine/formats/spreadsheet/spool_copy.h"
+#include "engine/formats/spreadsheet/xlsx_package_check.h"
 #include "engine/formats/spreadsheet/spreadsheet_internal.h"
 #include "engine/options/option_ids.h"
 
@@ -159,9 +160,21 @@ public:
         if (!st) return st;
         lxw_workbook *book = book_;
         book_ = nullptr;
+        errno = 0;
         const lxw_error e = workbook_close(book);
+        const int close_errno = errno;
         if (e != LXW_NO_ERROR) return library_failure(e);
         std::string error;
+        // The library does not look at its writes to the temporary files of the parts it makes
+        // while closing: what it zipped is read back.
+        uint64_t cut_size = 0;
+        if (!xlsx_parts_whole("/proc/self/fd/" + std::to_string(fileno(spool_)), error, cut_size)) {
+            const int reason = cut_reason(close_errno, cut_size);
+            return write_failure(Error::kWrite, path_,
+                                 "the workbook could not be completed: " + error +
+                                     (reason != 0 ? std::string(": ") + std::strerror(reason)
+                                                  : std::string(" (a full disk or a file-size limit)")));
+        }
         if (!copy_spool_file(spool_, out_, error)) return write_failure(Error::kWrite, path_, error);
         if (ctx.warn && extended_missing_ > 0)
             ctx.warn(std::to_string(extended_missing_) + " extended missing values (.A to .Z, ._) were written as empty "
@@ -207,6 +220,22 @@ private:
         if (::fstat(fd, &st) != 0) return errno;
         errno = 0;
         if (::pwrite(fd, "", 1, st.st_size) == 1) {
+            (void)!::ftruncate(fd, st.st_size);
+            return 0;
+        }
+        return errno;
+    }
+
+    // Why a part was cut short at `size` bytes: the error a failed write of the library left, else
+    // a byte written there in the spool (on the same file system, under the same limits), taken
+    // back; 0 when neither tells.
+    int cut_reason(int close_errno, uint64_t size) const {
+        if (close_errno == ENOSPC || close_errno == EFBIG || close_errno == EDQUOT || close_errno == EIO) return close_errno;
+        const int fd = fileno(spool_);
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || size < static_cast<uint64_t>(st.st_size)) return 0;
+        errno = 0;
+        if (::pwrite(fd, "", 1, static_cast<off_t>(size)) == 1) {
             (void)!::ftruncate(fd, st.st_size);
             return 0;
         }

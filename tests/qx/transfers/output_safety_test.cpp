@@ -352,4 +352,26 @@ TEST_F(OutputSafetyTest, KilledOrFullTransfersLeaveTheOldOutput)
     }
 }
 
+// An .xlsx whose rows fit under a file-size limit but whose parts, made when the workbook is
+// closed, do not (its theme part alone has 6,995 bytes; the zipped package about 5,000): the
+// transfer fails and says why, and the old output stays.
+TEST_F(OutputSafetyTest, XlsxPartCutShortWhileClosingFailsTheOutput)
+{
+    Put("out.xlsx", "old\n");
+    Child limited;
+    ASSERT_TRUE(limited.start("/usr/bin/prlimit", {"--fsize=6000", kQx, "in.csv", "out.xlsx", "-y"}, dir_.path, env_));
+    ASSERT_TRUE(limited.finish(60000));
+    EXPECT_NE(limited.status, 0);
+    EXPECT_NE(limited.err_text.find("the workbook could not be completed: its part xl/theme/theme1.xml was cut short: "
+                                    "File too large"),
+              std::string::npos)
+        << limited.err_text;
+    EXPECT_EQ(Get("out.xlsx"), "old\n");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"in.csv", "out.xlsx"}));
+    // Without the limit the same transfer writes it.
+    RunResult r = Qx({"in.csv", "out.xlsx", "-y"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(Get("out.xlsx").size(), 4000u);
+}
+
 } // namespace
