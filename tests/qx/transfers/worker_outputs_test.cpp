@@ -151,11 +151,12 @@ TEST(WorkerOutputs, OneWorkerAndFourWriteTheSame)
          "copy stat.dta b.csv -y -v -m\ncopy " + kCorpus + "sas/productsales.sas7bdat c.csv -y -v -m\ncopy " +
              kCorpus + "spss/electric.sav d.csv -y -v -m\n",
          {"a.csv", "b.csv", "c.csv", "d.csv"}, false, -1},
-        // Stata files of release 118 are read in blocks on the workers: records across blocks,
-        // every edge value, and the texts of the files in the corpus, to text and to the
-        // statistical formats (release 118 again, so the copy is read back the same way).
+        // Stata files of release 118 are read in blocks on the workers: records across blocks
+        // (with strL cells, texts longer than 4 bytes), every edge value, and the texts of the
+        // files in the corpus, to text and to the statistical formats (release 118 again, so
+        // the copy is read back the same way).
         {"Stata files of release 117 on",
-         "set out-version 14\ncopy big.csv s.dta -y -m\ncopy s.dta a.csv -y -v -m\ncopy s.dta a.sav -y -m\n"
+         "set out-version 14\nset stata-strl-limit 4\ncopy big.csv s.dta -y -m\ncopy s.dta a.csv -y -v -m\ncopy s.dta a.sav -y -m\n"
          "copy " + in.edge + " b.csv -y -v -m\ncopy " + in.edge + " b.sav -y -m\ncopy " + in.edge + " b.dta -y -m\n"
          "copy b.dta c.csv -y -v -m\ncopy " + kCorpus + "stata/stata8_117.dta d.dta -y -m\ncopy " + kCorpus +
              "stata/stata16_118.dta e.csv -y -v -m\ncopy " + kCorpus + "stata/stata6_117.dta f.sav -y -m\n",
