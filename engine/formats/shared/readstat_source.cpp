@@ -12,7 +12,9 @@
 #include <map>
 
 #include "engine/core/day_values.h"
+#include "engine/core/record_pipeline.h"
 #include "engine/core/transcoder.h"
+#include "engine/core/worker_count.h"
 
 namespace qxe::rstat {
 
@@ -432,11 +434,7 @@ struct ReadstatSource::Producer {
 
     // Hands the batch being filled to the consumer; false when asked to stop.
     bool hand_over() {
-        std::unique_lock<std::mutex> lock(self->mu_);
-        self->cv_.wait(lock, [&] { return self->stop_ || self->queue_.size() < kQueueBatches; });
-        if (self->stop_) return false;
-        if (batch && batch->rows() > 0) self->queue_.push_back(std::move(batch));
-        self->cv_.notify_all();
+        if (!self->hand_over(batch)) return false;
         batch = std::make_unique<RecordBatch>(self->kinds_.size(), self->batch_rows());
         return true;
     }
@@ -660,6 +658,8 @@ Status ReadstatSource::start(const std::vector<ColumnKind> &kinds) {
     result_ = Status::ok();
     progress_ = 0.0;
     queue_.clear();
+    queue_plain_.clear();
+    spare_.clear();
     current_.reset();
     current_row_ = 0;
     delivered_ = 0;
@@ -682,15 +682,143 @@ void ReadstatSource::stop() {
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
     queue_.clear();
+    queue_plain_.clear();
     current_.reset();
 }
 
-void ReadstatSource::run() {
-    Producer p;
-    p.self = this;
-    p.batch = std::make_unique<RecordBatch>(kinds_.size(), batch_rows());
+// Queues a finished batch for the consumer (waiting for room); false when asked to stop.
+bool ReadstatSource::hand_over(std::unique_ptr<RecordBatch> &batch, bool plain) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return stop_ || queue_.size() < kQueueBatches; });
+    if (stop_) return false;
+    if (batch && batch->rows() > 0) {
+        queue_.push_back(std::move(batch));
+        queue_plain_.push_back(plain);
+    }
+    cv_.notify_all();
+    return true;
+}
+
+// The data section read in blocks of records, each block read and decoded by a worker; the
+// batches are taken back in order and queued as readstat's data pass would queue them.
+void ReadstatSource::run_fixed() {
+    struct Block {
+        std::unique_ptr<RecordBatch> batch;
+        bool short_read = false;
+        bool plain = false;  // no text holds a byte beyond ASCII
+        int64_t first = 0;   // the record of the block's first row
+    };
+    // The cells whose text comes from cell_text_ are filled here, in order, as the blocks come back.
+    Producer texts;
+    texts.self = this;
     std::string charset_error;
-    if (!raw_charset_.empty()) p.raw.open(raw_charset_, "", charset_error);  // known to open (set_raw_text)
+    if (!raw_charset_.empty()) texts.raw.open(raw_charset_, "", charset_error);  // known to open (set_raw_text)
+    std::vector<size_t> text_columns;
+    for (size_t c = 0; c < cell_text_columns_.size() && c < kinds_.size(); ++c)
+        if (cell_text_columns_[c] && kinds_[c] == ColumnKind::String) text_columns.push_back(c);
+    Status failure = Status::ok();
+    bool stopped = false;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) failure = read_failure(Error::kNoAccess, path_);
+    const size_t rows_per_block = batch_rows();
+    const size_t length = fixed_.length;
+    const int64_t count = fixed_.count;
+    // Decoding costs little beside what the consumer does with the records: a few workers keep
+    // ahead of it, and few blocks in flight keep the memory small.
+    const int workers = std::min(worker_count(), kFixedWorkers);
+    {
+        RecordPipeline pipeline(workers, static_cast<size_t>(workers) + 1);
+        std::deque<std::shared_ptr<Block>> blocks;  // in flight, oldest first
+        int64_t next = 0;
+        while (fd >= 0 && failure && !stopped && (next < count || !blocks.empty())) {
+            if (next < count && !pipeline.full()) {
+                {
+                    std::lock_guard<std::mutex> lock(mu_);
+                    stopped = stop_;
+                }
+                if (stopped) break;
+                auto block = std::make_shared<Block>();
+                {
+                    // A batch the consumer has done with, when there is one.
+                    std::lock_guard<std::mutex> lock(mu_);
+                    if (!spare_.empty()) {
+                        block->batch = std::move(spare_.back());
+                        spare_.pop_back();
+                    }
+                }
+                const size_t n = static_cast<size_t>(std::min<int64_t>(count - next, static_cast<int64_t>(rows_per_block)));
+                const off_t at = static_cast<off_t>(fixed_.offset + next * static_cast<int64_t>(length));
+                block->first = next;
+                next += static_cast<int64_t>(n);
+                blocks.push_back(block);
+                pipeline.submit([this, block, n, at, fd, length, rows_per_block] {
+                    if (block->batch) block->batch->clear();
+                    else block->batch = std::make_unique<RecordBatch>(kinds_.size(), rows_per_block);
+                    // Each worker reads into a buffer of its own, kept from block to block.
+                    thread_local std::vector<unsigned char> bytes;
+                    bytes.resize(n * length);
+                    size_t got = 0;
+                    while (got < bytes.size()) {
+                        const ssize_t r = ::pread(fd, bytes.data() + got, bytes.size() - got, at + static_cast<off_t>(got));
+                        if (r < 0 && errno == EINTR) continue;
+                        if (r <= 0) break;
+                        got += static_cast<size_t>(r);
+                    }
+                    block->short_read = got < bytes.size();
+                    fixed_.decode(bytes.data(), got / length, *block->batch);
+                    const RecordBatch &b = *block->batch;
+                    bool plain = true;
+                    for (size_t c = 0; c < kinds_.size() && plain; ++c) {
+                        if (kinds_[c] != ColumnKind::String) continue;
+                        for (size_t r = 0; r < b.rows() && plain; ++r) plain = !has_high_byte(b.string(r, c));
+                    }
+                    block->plain = plain;
+                });
+                continue;
+            }
+            std::string error;
+            const bool ok = pipeline.take_oldest(error);
+            std::shared_ptr<Block> block = std::move(blocks.front());
+            blocks.pop_front();
+            if (!ok) {
+                failure = Status::error(Error::kInternal, error);
+                break;
+            }
+            RecordBatch &filled = *block->batch;
+            for (size_t r = 0; r < filled.rows() && !text_columns.empty() && failure; ++r) {
+                for (size_t c : text_columns) {
+                    if (!cell_text_(c, block->first + static_cast<int64_t>(r), texts.cell, texts.cell_error)) {
+                        failure = Status::error(Error::kBadInput, texts.cell_error);
+                        break;
+                    }
+                    filled.set_string(r, c, texts.text_of(c, texts.cell));
+                }
+            }
+            if (!failure) break;
+            // A file cut short since its layout was read: the whole records before the cut go on.
+            if (block->short_read) failure = readstat_status(READSTAT_ERROR_READ, path_, "(errno = 0)");
+            // The texts taken from cell_text_ were not seen by the worker.
+            std::unique_ptr<RecordBatch> batch = std::move(block->batch);
+            if (!hand_over(batch, block->plain && text_columns.empty())) {
+                stopped = true;
+                break;
+            }
+            std::lock_guard<std::mutex> lock(mu_);
+            progress_ = count > 0 ? static_cast<double>(next - static_cast<int64_t>(blocks.size() * rows_per_block)) /
+                                        static_cast<double>(count)
+                                  : 1.0;
+        }
+        pipeline.stop();
+    }
+    if (fd >= 0) ::close(fd);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!stopped && !stop_ && !failure) result_ = failure;
+    done_ = true;
+    progress_ = 1.0;
+    cv_.notify_all();
+}
+
+void ReadstatSource::run() {
     if (data_check_ && !data_checked_) {
         Status checked = data_check_();
         if (!checked) {
@@ -703,6 +831,15 @@ void ReadstatSource::run() {
         }
         data_checked_ = true;
     }
+    if (fixed_.decode) {
+        run_fixed();
+        return;
+    }
+    Producer p;
+    p.self = this;
+    p.batch = std::make_unique<RecordBatch>(kinds_.size(), batch_rows());
+    std::string charset_error;
+    if (!raw_charset_.empty()) p.raw.open(raw_charset_, "", charset_error);  // known to open (set_raw_text)
     readstat_parser_t *parser = readstat_parser_init();
     readstat_error_t rc = READSTAT_ERROR_MALLOC;
     SegmentReader io;
@@ -752,14 +889,21 @@ int64_t ReadstatSource::read(RecordBatch &batch, Status &error) {
             }
             current_ = std::move(queue_.front());
             queue_.pop_front();
+            current_plain_ = queue_plain_.front();
+            queue_plain_.pop_front();
             current_row_ = 0;
             cv_.notify_all();
         }
         if (batch.rows() == 0 && current_row_ == 0 && current_->rows() > 0 && current_->width() == batch.width() &&
-            current_->capacity() == batch.capacity() && texts_valid(*current_)) {
+            current_->capacity() == batch.capacity() && (current_plain_ || texts_valid(*current_))) {
             // A whole queued batch the caller can take as it is changes hands without a copy.
             const size_t n = current_->rows();
             std::swap(batch, *current_);
+            if (fixed_.decode) {
+                // The consumer's batch is of the same shape: the blocks to come reuse it.
+                std::lock_guard<std::mutex> lock(mu_);
+                if (spare_.size() < kSpareBatches) spare_.push_back(std::move(current_));
+            }
             current_.reset();
             delivered_ += static_cast<int64_t>(n);
             added += static_cast<int64_t>(n);

@@ -62,6 +62,17 @@ struct Patch {
     unsigned char bytes[12] = {};
 };
 
+// A data section of records of one fixed length that the source reads itself, in place of
+// readstat's data pass: blocks of records are read and decoded on the engine's workers and handed
+// over in order. `decode` turns `n` whole records into rows appended to `batch` as readstat's
+// values would have filled them; it runs on any worker and must not touch shared state.
+struct FixedRecords {
+    int64_t offset = 0;  // of the first record in the file
+    size_t length = 0;   // of a record
+    int64_t count = 0;   // records
+    std::function<void(const unsigned char *records, size_t n, RecordBatch &batch)> decode;
+};
+
 // One readstat parse function (readstat_parse_dta and its siblings).
 using ParseFunction = readstat_error_t (*)(readstat_parser_t *parser, const char *path, void *user_ctx);
 
@@ -140,6 +151,11 @@ public:
         data_checked_ = false;
     }
 
+    // Reads the data section itself (see FixedRecords) rather than through readstat; the
+    // metadata pass still runs through readstat and must have succeeded. An empty `decode` turns
+    // this off.
+    void set_fixed_records(FixedRecords records) { fixed_ = std::move(records); }
+
     // Whether the metadata pass reads the value labels (on by default); off, the file's label
     // section is not parsed at all.
     void set_value_labels(bool on) { value_labels_ = on; }
@@ -164,6 +180,8 @@ public:
 
 private:
     void run();
+    void run_fixed();
+    bool hand_over(std::unique_ptr<RecordBatch> &batch, bool plain = false);
     size_t batch_rows() const;
     bool valid_text(std::string_view s, std::string &out, size_t column, Status &error);
     bool legacy_text(std::string_view s, std::string &out, size_t column, Status &error);
@@ -186,6 +204,7 @@ private:
     std::vector<bool> cell_text_columns_;
     CellText cell_text_;
     DataCheck data_check_;
+    FixedRecords fixed_;
     bool data_checked_ = false;  // the check passed (set on the producer thread)
     std::vector<ColumnKind> kinds_;
     std::string legacy_charset_;  // set_legacy_text: the file's set; "" when off
@@ -200,6 +219,10 @@ private:
     mutable std::mutex mu_;
     std::condition_variable cv_;
     std::deque<std::unique_ptr<RecordBatch>> queue_;
+    std::vector<std::unique_ptr<RecordBatch>> spare_;  // batches the consumer gave back (fixed records)
+    static constexpr size_t kSpareBatches = 2;
+    static constexpr int kFixedWorkers = 3;  // the most workers that read fixed records
+    std::deque<bool> queue_plain_;  // by queued batch: no text beyond ASCII (nothing to check)
     bool stop_ = false;
     bool done_ = false;
     bool started_ = false;
@@ -208,6 +231,7 @@ private:
     std::thread thread_;
 
     std::unique_ptr<RecordBatch> current_;  // batch being handed out to the consumer
+    bool current_plain_ = false;
     size_t current_row_ = 0;
 };
 

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/worker_count.h"
 #include "engine/formats/shared/readstat_reader.h"
 #include "engine/formats/shared/readstat_source.h"
 #include "engine/options/option_ids.h"
+#include "engine/formats/stata/dta_records.h"
 #include "engine/formats/stata/stata_internal.h"
 #include "engine/formats/stata/stata_strls.h"
 
@@ -105,6 +107,7 @@ public:
         // The long strings (strL) of release 117 are texts of the file like the others: the source
         // converts them with the rest.
         note_utf8(ctx);
+        read_records_in_blocks(layout, legacy && skip_encoding(ctx));
         return begin_records(layout, dict);
     }
 
@@ -116,6 +119,37 @@ public:
     }
 
 private:
+    // With workers to spare, the data section of a file of release 117 on is read in blocks and
+    // decoded on the workers rather than value by value through readstat, the texts as readstat
+    // would hand them over (the strL texts still come from strls_, in order): that is, files
+    // whose texts readstat passes on as bytes (a release 117 file read in a character set
+    // readstat converts from keeps to readstat, and so do texts wider than its buffer holds once
+    // widened to UTF-8).
+    void read_records_in_blocks(const rstat::SourceLayout &layout, bool converted_by_readstat) {
+        source_.set_fixed_records({});
+        if (worker_count() < 2 || !strls_.active() || converted_by_readstat) return;
+        const std::vector<uint16_t> &codes = strls_.type_codes();
+        const std::vector<uint64_t> &offsets = strls_.cell_offsets();
+        if (layout.dict.case_count < 0 || codes.size() != layout.kinds.size() || strls_.record_length() == 0) return;
+        std::vector<DtaColumn> columns;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (!DtaRecordDecoder::decodable(codes[i])) return;
+            if (strls_.release() < 118 && codes[i] <= 2045 && codes[i] > kWidestLegacyText) return;
+            const bool text = codes[i] <= 2045 || codes[i] == DtaRecordDecoder::kStrL;
+            if (text != (layout.kinds[i] == rstat::ColumnKind::String)) return;
+            columns.push_back({offsets[i], codes[i], layout.kinds[i]});
+        }
+        rstat::FixedRecords records;
+        records.offset = static_cast<int64_t>(strls_.data_offset());
+        records.length = static_cast<size_t>(strls_.record_length());
+        records.count = layout.dict.case_count;
+        records.decode = DtaRecordDecoder(std::move(columns), strls_.record_length(), strls_.most_significant_first());
+        source_.set_fixed_records(std::move(records));
+    }
+    // readstat widens the texts of a legacy file into a buffer of its own; texts up to this width
+    // fit it whatever their bytes.
+    static constexpr uint16_t kWidestLegacyText = 1023;
+
     static bool skip_encoding(const DriverContext &ctx) {
         return ctx.options != nullptr && ctx.options->value(kOptSkipEncoding) != 0;
     }

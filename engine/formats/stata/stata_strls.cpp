@@ -154,6 +154,7 @@ Status StrlReader::open(const std::string &path) {
     if (k > 0 && ::pread(fd_, types.data(), types.size(), static_cast<off_t>(types_at)) != static_cast<ssize_t>(types.size()))
         return inactive();
     cell_offset_.assign(k, 0);
+    type_codes_.assign(k, 0);
     record_length_ = 0;
     strl_columns_.clear();
     for (uint64_t i = 0; i < k; ++i) {
@@ -162,6 +163,7 @@ Status StrlReader::open(const std::string &path) {
         if (width == 0) return inactive();
         if (code == 32768) strl_columns_.push_back(static_cast<size_t>(i));
         cell_offset_[i] = record_length_;
+        type_codes_[i] = static_cast<uint16_t>(code);
         record_length_ += width;
     }
     data_at_ = map[9] + 6;  // after "<data>"

@@ -30,6 +30,15 @@ public:
     // The strL columns, by index among the variables.
     const std::vector<size_t> &columns() const { return strl_columns_; }
 
+    // The data section as the header and map give it (an active reader only): the first record,
+    // the length of a record, and each variable's type code and place in a record.
+    uint64_t data_offset() const { return data_at_; }
+    uint64_t record_length() const { return record_length_; }
+    const std::vector<uint16_t> &type_codes() const { return type_codes_; }
+    const std::vector<uint64_t> &cell_offsets() const { return cell_offset_; }
+    bool most_significant_first() const { return msf_; }
+    int release() const { return release_; }
+
     // The text of the strL cell of variable `column` in record `row` (both from 0): "" for a cell
     // without a block. False with `error` for a cell whose block is not in the file.
     bool text(size_t column, int64_t row, std::string &out, std::string &error);
@@ -73,6 +82,7 @@ private:
     uint64_t strls_end_ = 0;  // the value labels' section after it
     std::vector<size_t> strl_columns_;
     std::vector<uint64_t> cell_offset_;  // by column: the cell's offset in its record
+    std::vector<uint16_t> type_codes_;   // by column
     bool sorted_ = true;        // blocks in the order of their keys (observation, then variable)
     std::vector<Entry> index_;  // sorted: every 64th block; otherwise every block, ordered by key
     Block last_;                // the block found last
