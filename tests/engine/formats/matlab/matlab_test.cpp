@@ -158,7 +158,7 @@ TEST(Matlab, TruncatedAndCorruptFilesFailCleanly) {
         }
     }
     EXPECT_GE(errors, 3);
-    // A damaged size field: refused before matio reads the array.
+    // A damaged size field: refused before the array is read.
     std::string big = good;
     const size_t dims_at = 128 + 8 + 16 + 8;  // first array: tag, flags, dims tag, then its rows
     big[dims_at + 3] = 0x7F;
@@ -170,12 +170,12 @@ TEST(Matlab, TruncatedAndCorruptFilesFailCleanly) {
     EXPECT_NE(text.status.message.find("text.mat"), std::string::npos);
 }
 
-// Files scipy writes, damaged where matio trusts the counts it reads: the dimensions of a cell,
-// a structure and a character array made larger than their data, inside plain and compressed
-// elements, and a compressed element with a byte changed or its stream cut. Each is refused
-// with a message before matio reads it (matio allocated gigabytes for the cells, or the reader ran
-// past a short character array).
-TEST(Matlab, DamagedArraysAreRefusedBeforeMatioReadsThem) {
+// Files scipy writes, damaged where a reader that trusts the counts it reads goes wrong: the
+// dimensions of a cell, a structure and a character array made larger than their data, inside
+// plain and compressed elements, and a compressed element with a byte changed or its stream cut.
+// Each is refused with a message before any array is read (such counts meant gigabytes allocated
+// for the cells, or reading past a short character array).
+TEST(Matlab, DamagedArraysAreRefusedBeforeTheyAreRead) {
     if (!have_scipy()) GTEST_SKIP() << "scipy is not installed";
     TempDir dir;
     const std::string made = run_python(
@@ -456,7 +456,7 @@ TEST(Matlab, EveryKindOfLevel5ArrayAsScipyReadsIt) {
         EXPECT_EQ(names, (std::vector<std::string>{"f", "row", "u", "b", "m_1", "m_2", "m_3", "c", "t"}));
         EXPECT_EQ(rows_as_text(r), theirs);
         EXPECT_EQ(r.dict.vars[3].target_type, kTByte);
-        EXPECT_EQ(r.dict.vars[8].width, 36 + 4 + 3);  // the longest text, in UTF-8 bytes
+        EXPECT_EQ(r.dict.vars[8].width, 36 + 2 + 3 + 3);  // the longest text, in UTF-8 bytes
         Status st;
         auto reader = matlab::open_mat_reader(path, f.ctx, st);
         ASSERT_TRUE(reader) << st.message;
@@ -498,7 +498,7 @@ TEST(Matlab, OtherByteOrderAsScipyReadsIt) {
                 "out += top(array(1, [4, 1], 't', chars([1, 2], 'ab'), chars([0, 0], ''), chars([1, 3], '\\u00e9 z'),\n"
                 "                 chars([1, 1], 'q')))\n"
                 "open(sys.argv[1], 'wb').write(out)\n"
-                "m = sio.loadmat(sys.argv[1])\n"
+                "m = sio.loadmat(sys.argv[1], uint16_codec='utf-16-be')\n"
                 "show([[num(v) for v in m['x'][:, 0]], [num(v) for v in m['n'][0]], [num(v) for v in m['s'][:, 0]],\n"
                 "      [num(v) for v in m['u'][:, 0]], [s.rstrip(' ') for s in m['c']],\n"
                 "      [c[0] if c.size else '' for c in m['t'][:, 0]]])\n",
@@ -510,10 +510,10 @@ TEST(Matlab, OtherByteOrderAsScipyReadsIt) {
     }
 }
 
-// A 7.3 file laid out as Matlab lays it out, made by h5py: vectors and a matrix of numbers, a
-// character matrix, a cell column of texts (references to character arrays in "#refs#", empty
-// texts marked empty), a structure and a cell holding a number (both left out). Read by us a few
-// rows at a time, every row as h5py reads the same file.
+// A 7.3 file laid out as Matlab lays it out, made by h5py: vectors and a matrix of numbers (one
+// counting the rows), a character matrix, a cell column of texts (references to character arrays
+// in "#refs#", empty texts marked empty, blanks kept), a structure and a cell holding a number
+// (both left out). Read by us a few rows at a time, every row as h5py reads the same file.
 TEST(Matlab, Version73CellsAndNumbersAsH5pyReadsThem) {
     if (!have_h5py()) GTEST_SKIP() << "h5py is not installed";
     const SmallSlices small(7);
@@ -530,6 +530,7 @@ TEST(Matlab, Version73CellsAndNumbersAsH5pyReadsThem) {
             "    ds = where.create_dataset(name, data=data)\n"
             "    ds.attrs['MATLAB_class'] = np.bytes_(cls)\n"
             "    return ds\n"
+            "put('a', r.astype(np.uint16).reshape(1, -1), 'uint16')\n"
             "put('f', np.where(r % 7 == 3, np.nan, r * 0.25).reshape(1, -1), 'double')\n"  // n x 1
             "put('row', (r * 3 - 400).astype(np.int32).reshape(-1, 1), 'int32')\n"          // 1 x n
             "put('b', (r % 3 == 0).astype(np.uint8).reshape(1, -1), 'logical')\n"
@@ -558,7 +559,7 @@ TEST(Matlab, Version73CellsAndNumbersAsH5pyReadsThem) {
             "g = h5py.File(sys.argv[1], 'r')\n"
             "def text(ds):\n"
             "    return '' if 'MATLAB_empty' in ds.attrs else ds[()].astype('<u2').tobytes().decode('utf-16-le')\n"
-            "show([[num(v) for v in g['b'][0]], [g['c'][:, i].astype('<u2').tobytes().decode('utf-16-le').rstrip(' ') for i in range(n)],\n"
+            "show([[num(v) for v in g['a'][0]], [num(v) for v in g['b'][0]], [g['c'][:, i].astype('<u2').tobytes().decode('utf-16-le').rstrip(' ') for i in range(n)],\n"
             "      [num(v) for v in g['f'][0]]] + [[num(v) for v in g['m'][j]] for j in range(3)] +\n"
             "     [[num(v) for v in g['row'][:, 0]], [text(g[ref]) for ref in g['t'][0]]])\n",
         dir, path);
@@ -568,9 +569,9 @@ TEST(Matlab, Version73CellsAndNumbersAsH5pyReadsThem) {
     ASSERT_TRUE(r.status) << r.status.message;
     std::vector<std::string> names;
     for (const Variable &v : r.dict.vars) names.push_back(v.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"b", "c", "f", "m_1", "m_2", "m_3", "row", "t"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "f", "m_1", "m_2", "m_3", "row", "t"}));
     EXPECT_EQ(rows_as_text(r), theirs);
-    EXPECT_EQ(r.dict.vars[0].target_type, kTByte);
+    EXPECT_EQ(r.dict.vars[1].target_type, kTByte);
     EXPECT_TRUE(f.warned("2 Matlab variable(s) left out")) << (f.warnings.empty() ? "" : f.warnings[0]);
     Status st;
     auto reader = matlab::open_mat_reader(path, f.ctx, st);
