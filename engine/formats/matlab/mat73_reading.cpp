@@ -278,7 +278,11 @@ private:
 std::unique_ptr<MatArrays> open_mat73_arrays(const std::string &path, Status &st) {
     st = Status::ok();
     quiet_hdf5();
-    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    // A cell array opens an object per text: each leaves the metadata cache when it is closed,
+    // so that the cache does not grow with the rows.
+    H5Id access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+    if (access.ok()) H5Pset_evict_on_close(access.get(), 1);
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, access.ok() ? access.get() : H5P_DEFAULT);
     if (file < 0) {
         st = read_failure(Error::kBadInput, path, "the HDF5 library could not open the MAT-file");
         return nullptr;
