@@ -183,7 +183,7 @@ bool Checker::matrix(Source &src, uint64_t bytes, int depth) {
         }
         return src.skip(left) || fail("an array is cut short");
     }
-    // Function handles and other classes matio does not read as data: their bytes, whole.
+    // Function handles and other classes that hold no data to read: their bytes, whole.
     return src.skip(left) || fail("an array is cut short");
 }
 

@@ -1,7 +1,8 @@
 // The arrays the writer puts in a 7.3 MAT-file (an HDF5 file) through HDF5 directly, a slice of
-// rows at a time: column vectors and character matrices (matio writes an array only whole). A Matlab array of m rows and n columns is an HDF5
-// dataset of n x m (the same bytes, column after column), with its class in the attribute
-// "MATLAB_class"; characters are UTF-16 units ("MATLAB_int_decode" 2).
+// rows at a time: column vectors and character matrices (matio writes an array only whole). A
+// Matlab array of m rows and n columns is an HDF5 dataset of n x m (the same bytes, column after
+// column), with its class in the attribute "MATLAB_class"; characters are UTF-16 units
+// ("MATLAB_int_decode" 2).
 #include <hdf5.h>
 
 #include <algorithm>
