@@ -2,7 +2,11 @@
 # MAT-files and R workspaces through the engine beside scipy and R, on the same input in the same
 # run: writing (delimited text to .mat / .RData) and reading (.mat / .RData to delimited text).
 # Every figure is the median of 3 runs of wall time, processor time and peak memory
-# (/usr/bin/time -v). The peers hold the whole table in memory, as they must.
+# (/usr/bin/time -v). The peers hold the whole table in memory, as they must. Two more files are
+# read that our writer does not make: a compressed level 5 file written by scipy (its texts
+# character matrices) and a 7.3 file laid out by h5py as Matlab lays it out (one text column a cell
+# array, the others character matrices). Run it pinned to cores, as in
+# `taskset -c 2-7 bash bench/matlab_r.sh`; the load average is printed before and after.
 #
 #   bench/matlab_r.sh                  1,000,000 rows x 20 columns
 #   bench/matlab_r.sh --rows 100000    a quick run
@@ -28,11 +32,11 @@ trap 'rm -rf "$work"' EXIT
 for tool in /usr/bin/time Rscript; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (see scripts/packages.txt)" >&2; exit 1; }
 done
-/usr/bin/python3 -c 'import scipy.io, pandas' 2>/dev/null || { echo "bench: python3-scipy or pandas is missing" >&2; exit 1; }
+/usr/bin/python3 -c 'import scipy.io, pandas, h5py' 2>/dev/null || { echo "bench: python3-scipy, pandas or h5py is missing" >&2; exit 1; }
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j 3 --target engine_convert >/dev/null
-convert=build-bench/bench/engine_convert
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF >/dev/null
+cmake --build build-release -j 3 --target engine_convert >/dev/null
+convert=build-release/bench/engine_convert
 csv=$out/statfiles/stat_${rows}.csv
 if [ ! -s "$csv" ]; then
   /usr/bin/python3 bench/make_delimited.py --stat "$rows" "$work/stat.csv"
@@ -68,8 +72,45 @@ import sys, pandas as pd, scipy.io as sio
 m = sio.loadmat(sys.argv[1], squeeze_me=True)
 pd.DataFrame({k: v for k, v in m.items() if not k.startswith('__')}).to_csv(sys.argv[2], index=False)
 PY
+cat >"$work/peer_files.py" <<'PY'
+import sys, numpy as np, pandas as pd, scipy.io as sio, h5py
+df = pd.read_csv(sys.argv[1], low_memory=False)
+n = len(df)
+texts = [c for c in df.columns if df[c].dtype == object]
+def chars(c):
+    return df[c].fillna('').to_numpy(dtype=str)
+sio.savemat(sys.argv[2], {c: chars(c) if c in texts else df[c].to_numpy(dtype=float).reshape(-1, 1) for c in df.columns},
+            do_compression=True)
+f = h5py.File(sys.argv[3], 'w', userblock_size=512)
+def put(name, data, cls, where=f):
+    ds = where.create_dataset(name, data=data)
+    ds.attrs['MATLAB_class'] = np.bytes_(cls)
+    if cls == 'char':
+        ds.attrs['MATLAB_int_decode'] = np.int32(2)
+    return ds
+refs = f.create_group('#refs#')
+for c in df.columns:
+    if c == texts[0]:
+        cells = []
+        for i, t in enumerate(chars(c)):
+            ds = put('c%d' % i, np.frombuffer(t.encode('utf-16-le'), dtype='<u2').reshape(-1, 1), 'char', refs)
+            cells.append(ds.ref)
+        put(c, np.array([cells], dtype=h5py.ref_dtype), 'cell')
+    elif c in texts:
+        a = chars(c)
+        w = max(1, a.dtype.itemsize // 4)
+        u = a.view(np.uint32).reshape(n, w).astype(np.uint16)
+        u[u == 0] = 32
+        put(c, u.T.copy(), 'char')
+    else:
+        put(c, df[c].to_numpy(dtype=float).reshape(1, -1), 'double')
+f.close()
+with open(sys.argv[3], 'r+b') as out:
+    out.write(b'MATLAB 7.3 MAT-file'.ljust(124) + b'\x00\x02IM')
+PY
 
 echo "Rows: $rows. Wall time, processor time and peak memory, medians of 3 runs."
+echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 measure "$convert" 18 "$csv" 29 "$work/ours.mat"; row "qx: csv -> .mat (level 5)"
 if [ "$scipy_write" = 1 ]; then
   measure /usr/bin/python3 "$work/scipy_write.py" "$csv" "$work/peer.mat"; row "scipy: csv -> .mat"
@@ -82,3 +123,8 @@ measure "$convert" 18 "$csv" 51 "$work/ours.RData"; row "qx: csv -> .RData"
 measure Rscript --vanilla -e "df <- read.csv('$csv'); save(df, file = '$work/peer.RData')"; row "R: csv -> .RData"
 measure "$convert" 51 "$work/peer.RData" 18 "$work/ours_r.csv"; row "qx: .RData -> csv"
 measure Rscript --vanilla -e "load('$work/peer.RData'); write.csv(df, '$work/peer_r.csv', row.names = FALSE)"; row "R: .RData -> csv"
+/usr/bin/python3 "$work/peer_files.py" "$csv" "$work/zipped.mat" "$work/cells73.mat"
+measure "$convert" 29 "$work/zipped.mat" 18 "$work/ours_zipped.csv"; row "qx: scipy's compressed .mat -> csv"
+measure /usr/bin/python3 "$work/scipy_read.py" "$work/zipped.mat" "$work/peer_zipped.csv"; row "scipy: compressed .mat -> csv"
+measure "$convert" 56 "$work/cells73.mat" 18 "$work/ours_cells73.csv"; row "qx: .mat (7.3, cells) -> csv"
+echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

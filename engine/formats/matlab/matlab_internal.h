@@ -1,5 +1,6 @@
 // The Matlab family's private declarations: the reader of MAT-files (level 5 and the HDF5-based
-// 7.3) and their writer, both through the matio library. matlab_driver.cpp hands them to the table
+// 7.3; our own code over zlib and HDF5) and their writer (matio makes a 7.3 file, our own code
+// lays out the arrays). matlab_driver.cpp hands them to the table
 // of formats; what the two share (names, day numbers, the header) is in matlab_common.cpp.
 #pragma once
 
@@ -31,7 +32,7 @@ std::string matio_last_message();
 bool looks_like_mat(const unsigned char *head, size_t n);
 
 // A level 5 file's elements each whole and within the element that holds them, compressed ones
-// inflated on the way (mat5_layout.cpp): matio trusts the counts it reads. Ok for any other file.
+// inflated on the way (mat5_layout.cpp): the readers go by the counts they read. Ok for any other file.
 Status check_mat5_layout(const std::string &path);
 
 // Matlab's serial day numbers count from the year 0: day 1 is 1 January of year 0, so the
@@ -69,14 +70,42 @@ public:
     virtual Status next(size_t n, std::vector<std::string> &out, int &bad) = 0;
 };
 
-// A level 5 file's array `name` (a cell vector of character rows, or a character matrix whose
-// rows are read without the blanks that pad them) read element by element from the file.
-// nullptr with `st` ok when the array is kept in a way read only whole (a compressed character
-// matrix).
-std::unique_ptr<TextColumn> open_mat5_texts(const std::string &path, const std::string &name, Status &st);
-// A 7.3 file's character matrix `name`, read through HDF5 a slice of rows at a time; nullptr
-// with `st` ok for an array kept otherwise (a cell array, an empty array).
-std::unique_ptr<TextColumn> open_mat73_texts(const std::string &path, const std::string &name, Status &st);
+// ---- The arrays of a file, as the reader lists and reads them ----
+
+// One array of a MAT-file.
+struct MatArray {
+    enum class Kind { kNumbers, kLogical, kChars, kCells, kOther };
+    std::string name;
+    Kind kind = Kind::kOther;  // kOther: complex, sparse, a structure, an object ...
+    uint64_t rank = 2;
+    uint64_t rows = 0, cols = 0;  // the first dimension and the product of the others
+    size_t index = 0;             // its place in the listing
+};
+
+// The numbers of an array as doubles, in Matlab's order (column after column).
+class NumberSource {
+public:
+    virtual ~NumberSource() = default;
+    // Elements first .. first + n - 1, all within one column of the array.
+    virtual Status read(uint64_t first, size_t n, double *out) = 0;
+};
+
+// A file's arrays, listed by our own code (a level 5 file in the order written, a 7.3 file by
+// name): the listing holds no element of an array, whatever it holds.
+class MatArrays {
+public:
+    virtual ~MatArrays() = default;
+    virtual Status list(std::vector<MatArray> &arrays) = 0;
+    // An array of kind kNumbers or kLogical.
+    virtual std::unique_ptr<NumberSource> open_numbers(const MatArray &array, Status &st) = 0;
+    // An array of kind kChars (one text a row, the blanks that pad the rows dropped) or kCells (a
+    // vector of character rows); next() says kUnsuitable for a cell of another kind.
+    virtual std::unique_ptr<TextColumn> open_texts(const MatArray &array, Status &st) = 0;
+};
+
+// Level 5 files (mat5_arrays.cpp) and 7.3 files (mat73_reading.cpp).
+std::unique_ptr<MatArrays> open_mat5_arrays(const std::string &path, Status &st);
+std::unique_ptr<MatArrays> open_mat73_arrays(const std::string &path, Status &st);
 
 // Writes the arrays of a 7.3 file a slice of rows at a time into the file `path` (made by matio,
 // still empty of them): numbers as a column vector of doubles, texts as a character matrix of

@@ -158,7 +158,7 @@ TEST(Matlab, TruncatedAndCorruptFilesFailCleanly) {
         }
     }
     EXPECT_GE(errors, 3);
-    // A damaged size field: refused before matio reads the array.
+    // A damaged size field: refused before the array is read.
     std::string big = good;
     const size_t dims_at = 128 + 8 + 16 + 8;  // first array: tag, flags, dims tag, then its rows
     big[dims_at + 3] = 0x7F;
@@ -170,12 +170,12 @@ TEST(Matlab, TruncatedAndCorruptFilesFailCleanly) {
     EXPECT_NE(text.status.message.find("text.mat"), std::string::npos);
 }
 
-// Files scipy writes, damaged where matio trusts the counts it reads: the dimensions of a cell,
-// a structure and a character array made larger than their data, inside plain and compressed
-// elements, and a compressed element with a byte changed or its stream cut. Each is refused
-// with a message before matio reads it (matio allocated gigabytes for the cells, or the reader ran
-// past a short character array).
-TEST(Matlab, DamagedArraysAreRefusedBeforeMatioReadsThem) {
+// Files scipy writes, damaged where a reader that trusts the counts it reads goes wrong: the
+// dimensions of a cell, a structure and a character array made larger than their data, inside
+// plain and compressed elements, and a compressed element with a byte changed or its stream cut.
+// Each is refused with a message before any array is read (such counts meant gigabytes allocated
+// for the cells, or reading past a short character array).
+TEST(Matlab, DamagedArraysAreRefusedBeforeTheyAreRead) {
     if (!have_scipy()) GTEST_SKIP() << "scipy is not installed";
     TempDir dir;
     const std::string made = run_python(
@@ -383,6 +383,201 @@ TEST(Matlab, WeReadScipyFiles) {
         EXPECT_TRUE(f.warned("1 Matlab variable(s) left out")) << all;
         EXPECT_TRUE(f.warned("1 Matlab column(s) shorter"));
     }
+}
+
+// Every row of what our reader read, a line each: numbers as %.17g ("nan" when missing), texts as
+// they are, the columns in the dictionary's order and parted by '|'.
+std::string rows_as_text(const ReadResult &r) {
+    std::string out;
+    for (int64_t row = 0; row < r.rows; ++row) {
+        for (size_t c = 0; c < r.dict.vars.size(); ++c) {
+            if (c > 0) out += '|';
+            if (r.dict.vars[c].source_type == kVString) {
+                out += r.text(row, c);
+                continue;
+            }
+            const Cell &cell = r.cell(row, c);
+            char num[32];
+            std::snprintf(num, sizeof num, "%.17g", cell.number);
+            out += cell.missing == kPresent ? num : "nan";
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// The same in Python, for the independent reader's side of a comparison.
+const char *const kPythonRows =
+    "def num(v):\n"
+    "    v = float(v)\n"
+    "    return 'nan' if v != v else '%.17g' % v\n"
+    "def show(cols):\n"
+    "    for row in zip(*cols):\n"
+    "        print('|'.join(row))\n";
+
+// A file scipy writes of every kind of array the reader takes, 300 rows, plain and compressed:
+// a column vector of doubles, a row vector of int32, a 1-D uint8 array (a row), logicals, a
+// single-precision matrix, a character matrix of texts of many widths, a cell column of the same
+// texts. Read by us a few rows at a time (a compressed vector inflated on the way, a compressed
+// matrix and character matrix from a scratch file), every row as scipy reads it, and again after
+// a rewind.
+TEST(Matlab, EveryKindOfLevel5ArrayAsScipyReadsIt) {
+    if (!have_scipy()) GTEST_SKIP() << "scipy is not installed";
+    const SmallSlices small(7);
+    TempDir dir;
+    for (const char *zipped : {"0", "1"}) {
+        SCOPED_TRACE(zipped);
+        const std::string path = dir.path(std::string("kinds") + zipped + ".mat");
+        const std::string theirs = run_python(
+            std::string(kPythonRows) +
+                "import scipy.io as sio, numpy as np, sys\n"
+                "n = 300\n"
+                "r = np.arange(n)\n"
+                "texts = ['' if i % 11 == 0 else 'x' * (i % 37) + '\\u00e9\\u20ac' + str(i) for i in range(n)]\n"
+                "d = {'f': np.where(r % 7 == 3, np.nan, r * 0.25).reshape(-1, 1),\n"
+                "     'row': (r * 3 - 400).astype(np.int32).reshape(1, -1),\n"
+                "     'u': (r % 256).astype(np.uint8),\n"
+                "     'b': r % 3 == 0,\n"
+                "     'm': np.stack([r * 1.5, -r, r % 5], axis=1).astype(np.float32),\n"
+                "     'c': np.array(texts),\n"
+                "     't': np.array(texts, dtype=object).reshape(-1, 1)}\n"
+                "sio.savemat(sys.argv[1], d, do_compression=sys.argv[2] == '1')\n"
+                "m = sio.loadmat(sys.argv[1], uint16_codec='utf-16-le')\n"
+                "show([[num(v) for v in m['f'][:, 0]], [num(v) for v in m['row'][0]], [num(v) for v in m['u'][0]],\n"
+                "      [num(v) for v in m['b'][0]]] + [[num(v) for v in m['m'][:, j]] for j in range(3)] +\n"
+                "     [[s.rstrip(' ') for s in m['c']], [c[0] if c.size else '' for c in m['t'][:, 0]]])\n",
+            dir, path + " " + zipped);
+        ASSERT_NE(theirs.find("nan"), std::string::npos) << theirs;
+        Fixture f;
+        const ReadResult r = read_all(path, &f);
+        ASSERT_TRUE(r.status) << r.status.message;
+        std::vector<std::string> names;
+        for (const Variable &v : r.dict.vars) names.push_back(v.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"f", "row", "u", "b", "m_1", "m_2", "m_3", "c", "t"}));
+        EXPECT_EQ(rows_as_text(r), theirs);
+        EXPECT_EQ(r.dict.vars[3].target_type, kTByte);
+        EXPECT_EQ(r.dict.vars[8].width, 36 + 2 + 3 + 3);  // the longest text, in UTF-8 bytes
+        Status st;
+        auto reader = matlab::open_mat_reader(path, f.ctx, st);
+        ASSERT_TRUE(reader) << st.message;
+        RecordBatch b;
+        expect_rewind_reads_all_again(*reader, f.ctx, 300, b);
+    }
+}
+
+// A level 5 file in the other byte order ("MI"), laid out here byte by byte, plain and with every
+// array compressed: doubles, int16, singles, a uint8 vector kept in its tag, a character matrix,
+// a cell column with an empty text. Every row as scipy reads the same file.
+TEST(Matlab, OtherByteOrderAsScipyReadsIt) {
+    if (!have_scipy()) GTEST_SKIP() << "scipy is not installed";
+    TempDir dir;
+    for (const char *zipped : {"0", "1"}) {
+        SCOPED_TRACE(zipped);
+        const std::string path = dir.path(std::string("big") + zipped + ".mat");
+        const std::string theirs = run_python(
+            std::string(kPythonRows) +
+                "import struct, sys, zlib, scipy.io as sio\n"
+                "def tag(t, n): return struct.pack('>II', t, n)\n"
+                "def elem(t, data): return tag(t, len(data)) + data + b'\\0' * (-len(data) % 8)\n"
+                "def array(cls, dims, name, *parts):\n"
+                "    body = elem(6, struct.pack('>II', cls, 0)) + elem(5, struct.pack('>%di' % len(dims), *dims)) + \\\n"
+                "        elem(1, name.encode()) + b''.join(parts)\n"
+                "    return tag(14, len(body)) + body\n"
+                "def top(raw):\n"
+                "    if sys.argv[2] == '0': return raw\n"
+                "    z = zlib.compress(raw)\n"
+                "    return tag(15, len(z)) + z\n"
+                "def chars(dims, text):\n"
+                "    return array(4, dims, '', elem(4, struct.pack('>%dH' % len(text), *map(ord, text))))\n"
+                "out = b'MATLAB 5.0 MAT-file, other byte order'.ljust(116) + b'\\0' * 8 + b'\\x01\\x00MI'\n"
+                "out += top(array(6, [4, 1], 'x', elem(9, struct.pack('>4d', 1.5, float('nan'), -2.0, 1e300))))\n"
+                "out += top(array(10, [1, 4], 'n', elem(3, struct.pack('>4h', 1, -2, 300, -32768))))\n"
+                "out += top(array(7, [4, 1], 's', elem(7, struct.pack('>4f', 0.1, 2.5, -3.0, 1e30))))\n"
+                "out += top(array(9, [4, 1], 'u', struct.pack('>I', 4 << 16 | 2) + bytes([200, 0, 255, 7])))\n"
+                "out += top(array(4, [4, 2], 'c', elem(4, struct.pack('>8H', *map(ord, 'acdfb eg')))))\n"
+                "out += top(array(1, [4, 1], 't', chars([1, 2], 'ab'), chars([0, 0], ''), chars([1, 3], '\\u00e9 z'),\n"
+                "                 chars([1, 1], 'q')))\n"
+                "open(sys.argv[1], 'wb').write(out)\n"
+                "m = sio.loadmat(sys.argv[1], uint16_codec='utf-16-be')\n"
+                "show([[num(v) for v in m['x'][:, 0]], [num(v) for v in m['n'][0]], [num(v) for v in m['s'][:, 0]],\n"
+                "      [num(v) for v in m['u'][:, 0]], [s.rstrip(' ') for s in m['c']],\n"
+                "      [c[0] if c.size else '' for c in m['t'][:, 0]]])\n",
+            dir, path + " " + zipped);
+        ASSERT_NE(theirs.find("nan"), std::string::npos) << theirs;
+        const ReadResult r = read_all(path);
+        ASSERT_TRUE(r.status) << r.status.message;
+        EXPECT_EQ(rows_as_text(r), theirs);
+    }
+}
+
+// A 7.3 file laid out as Matlab lays it out, made by h5py: vectors and a matrix of numbers (one
+// counting the rows), a character matrix, a cell column of texts (references to character arrays
+// in "#refs#", empty texts marked empty, blanks kept), a structure and a cell holding a number
+// (both left out). Read by us a few rows at a time, every row as h5py reads the same file.
+TEST(Matlab, Version73CellsAndNumbersAsH5pyReadsThem) {
+    if (!have_h5py()) GTEST_SKIP() << "h5py is not installed";
+    const SmallSlices small(7);
+    TempDir dir;
+    const std::string path = dir.path("cells73.mat");
+    const std::string theirs = run_python(
+        std::string(kPythonRows) +
+            "import h5py, numpy as np, sys\n"
+            "n = 300\n"
+            "r = np.arange(n)\n"
+            "texts = ['' if i % 11 == 0 else 'y' * (i % 23) + ' \\u00e9\\u20ac ' + str(i) + ' ' * (i % 3) for i in range(n)]\n"
+            "f = h5py.File(sys.argv[1], 'w', userblock_size=512)\n"
+            "def put(name, data, cls, where=f):\n"
+            "    ds = where.create_dataset(name, data=data)\n"
+            "    ds.attrs['MATLAB_class'] = np.bytes_(cls)\n"
+            "    return ds\n"
+            "put('a', r.astype(np.uint16).reshape(1, -1), 'uint16')\n"
+            "put('f', np.where(r % 7 == 3, np.nan, r * 0.25).reshape(1, -1), 'double')\n"  // n x 1
+            "put('row', (r * 3 - 400).astype(np.int32).reshape(-1, 1), 'int32')\n"          // 1 x n
+            "put('b', (r % 3 == 0).astype(np.uint8).reshape(1, -1), 'logical')\n"
+            "put('m', np.stack([r * 1.5, -r, r % 5]), 'double')\n"                          // n x 3
+            "w = max(len(t) for t in texts)\n"
+            "chars = np.array([[ord(ch) for ch in t.ljust(w)] for t in texts], dtype=np.uint16)\n"
+            "put('c', chars.T.copy(), 'char').attrs['MATLAB_int_decode'] = np.int32(2)\n"
+            "refs = f.create_group('#refs#')\n"
+            "cells = []\n"
+            "for i, t in enumerate(texts):\n"
+            "    if t:\n"
+            "        ds = put('t%d' % i, np.array([[ord(ch)] for ch in t], dtype=np.uint16), 'char', refs)\n"
+            "        ds.attrs['MATLAB_int_decode'] = np.int32(2)\n"
+            "    else:\n"
+            "        ds = put('t%d' % i, np.array([1, 0], dtype=np.uint64), 'char', refs)\n"
+            "        ds.attrs['MATLAB_empty'] = np.uint8(1)\n"
+            "    cells.append(ds.ref)\n"
+            "put('t', np.array([cells], dtype=h5py.ref_dtype), 'cell')\n"
+            "put('mixed', np.array([[put('num', np.array([[1.0]]), 'double', refs).ref]], dtype=h5py.ref_dtype), 'cell')\n"
+            "s = f.create_group('st')\n"
+            "s.attrs['MATLAB_class'] = np.bytes_('struct')\n"
+            "put('x', np.array([[1.0]]), 'double', s)\n"
+            "f.close()\n"
+            "with open(sys.argv[1], 'r+b') as out:\n"
+            "    out.write(b'MATLAB 7.3 MAT-file'.ljust(124) + b'\\x00\\x02IM')\n"
+            "g = h5py.File(sys.argv[1], 'r')\n"
+            "def text(ds):\n"
+            "    return '' if 'MATLAB_empty' in ds.attrs else ds[()].astype('<u2').tobytes().decode('utf-16-le')\n"
+            "show([[num(v) for v in g['a'][0]], [num(v) for v in g['b'][0]], [g['c'][:, i].astype('<u2').tobytes().decode('utf-16-le').rstrip(' ') for i in range(n)],\n"
+            "      [num(v) for v in g['f'][0]]] + [[num(v) for v in g['m'][j]] for j in range(3)] +\n"
+            "     [[num(v) for v in g['row'][:, 0]], [text(g[ref]) for ref in g['t'][0]]])\n",
+        dir, path);
+    ASSERT_NE(theirs.find("nan"), std::string::npos) << theirs;
+    Fixture f;
+    const ReadResult r = read_all(path, &f);
+    ASSERT_TRUE(r.status) << r.status.message;
+    std::vector<std::string> names;
+    for (const Variable &v : r.dict.vars) names.push_back(v.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "f", "m_1", "m_2", "m_3", "row", "t"}));
+    EXPECT_EQ(rows_as_text(r), theirs);
+    EXPECT_EQ(r.dict.vars[1].target_type, kTByte);
+    EXPECT_TRUE(f.warned("2 Matlab variable(s) left out")) << (f.warnings.empty() ? "" : f.warnings[0]);
+    Status st;
+    auto reader = matlab::open_mat_reader(path, f.ctx, st);
+    ASSERT_TRUE(reader) << st.message;
+    RecordBatch b;
+    expect_rewind_reads_all_again(*reader, f.ctx, 300, b);
 }
 
 }  // namespace
