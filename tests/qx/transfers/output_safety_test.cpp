@@ -236,7 +236,7 @@ std::vector<KillCase> kill_cases()
         {QXF_SCHEMA_FIXED, "", {"out.qxs", "out.dat"}, "big.csv"},
         {QXF_SCHEMA_DELIMITED, "", {"out.qxsd", "out.csv"}, "big.csv"},
         {QXF_SCHEMA_DATA, "qxs-dat", {"out.dat", "out.qxs"}, "big.csv", {"out.qxs"}},
-        {QXF_FIXED, "fixed", {"out.fix"}, "big.csv", {}, "\n"},
+        {QXF_FIXED, "fixed", {"out.fix", "out.qxs"}, "big.csv", {}, "\n"},  // with its schema
         {QXF_HTML, "", {"out.html"}, "big.csv", {}, "</html>\n"},
         {QXF_SPSS, "", {"out.sav"}, "big.csv"},
         {QXF_SPSS_PORTABLE, "", {"out.por"}, "big.csv"},
