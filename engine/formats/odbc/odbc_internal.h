@@ -83,10 +83,8 @@ public:
     SQLHDBC handle() const { return dbc_; }
     Dbms dbms() const { return dbms_; }
     const std::string &source() const { return source_; }  // the data source as messages name it
-    // The connection string connected with (it may hold the password: never shown) and the
-    // password of the database parameters.
+    // The connection string connected with (it may hold the password: never shown).
     const std::string &connect_string() const { return connect_string_; }
-    const std::string &password() const { return password_; }
 
     // The identifier in the database's quotes, inner quotes doubled.
     std::string quote(std::string_view name) const;

@@ -98,7 +98,10 @@ protected:
             connect(env.h, QXS_INPUT);
         }
         if (!exec_sql.empty()) QX_DBSetParm(env.h, QXS_INPUT, QXP_EXEC_SQL, exec_sql.c_str());
-        if (char_mode != nullptr) QX_DBSetParm(env.h, QXS_INPUT, QXP_CHAR_MODE, char_mode);
+        if (char_mode != nullptr) {
+            QX_DBSetParm(env.h, QXS_INPUT, QXP_CHAR_MODE, char_mode);
+            QX_DBSetParm(env.h, QXS_INPUT, QXP_ENCODING, "UTF-8");
+        }
         QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
         Rows rows;
         EXPECT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
