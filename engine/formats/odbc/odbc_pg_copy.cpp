@@ -4,6 +4,7 @@
 //
 // The ODBC connection still describes the tables and answers every question about them; only the
 // records travel here. The values never become SQL: a row of COPY data is data to the server.
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <odbcinst.h>
 
@@ -46,10 +47,20 @@ std::string attribute_value(std::string_view text) {
     return std::string(v);
 }
 
-// An entry of an ODBC data source (the user's odbc.ini, then the system's).
+// An entry of an ODBC data source (the user's odbc.ini, then the system's), read through
+// unixODBC's installer library. That library is taken where the driver has loaded it already,
+// else loaded here, never linked: a second copy of its configuration cache in every process
+// that uses the engine would answer later look-ups of data sources from its own stale copy.
 std::string source_entry(const std::string &dsn, const char *key) {
+    using ProfileString = int (*)(LPCSTR, LPCSTR, LPCSTR, LPSTR, int, LPCSTR);
+    static const ProfileString get = [] {
+        void *lib = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (lib == nullptr) lib = dlopen("libodbcinst.so.2", RTLD_NOW);
+        return lib != nullptr ? reinterpret_cast<ProfileString>(dlsym(lib, "SQLGetPrivateProfileString")) : nullptr;
+    }();
+    if (get == nullptr) return {};
     char buf[1024] = {0};
-    const int n = SQLGetPrivateProfileString(dsn.c_str(), key, "", buf, sizeof buf, "odbc.ini");
+    const int n = get(dsn.c_str(), key, "", buf, sizeof buf, "odbc.ini");
     return n > 0 ? std::string(buf, strnlen(buf, sizeof buf)) : std::string();
 }
 
