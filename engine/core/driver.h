@@ -88,6 +88,7 @@ struct DriverContext {
     int old_version = 0;          // QX_SetOldVersion: not 0 asks for the older layout (dBASE III)
     std::function<void(const std::string &)> warn;  // a warning for the user
     std::function<void(const std::string &)> info;  // an information message
+    std::function<void(const std::string &)> verbose;  // a message of the verbose level
     // The transfer's input and output as the user named them ("" when not open), for the
     // %ipath%, %iname%, %opath% and %oname% macros of file names in the settings.
     std::string input_path, output_path;

@@ -116,6 +116,8 @@ DriverContext Environment::make_context() {
     ctx.old_version = old_version;
     ctx.warn = [this](const std::string &t) { warn(t); };
     ctx.info = [this](const std::string &t) { info(t); };
+    // The verbose class: the bit of the information classes above the information itself.
+    ctx.verbose = [this](const std::string &t) { post(t.c_str(), QXN_CLASS_INFO & ~QXN_INFO); };
     ctx.input_path = in_path_;
     ctx.output_path = out_path_;
     const std::optional<std::string> &member = db_params[QXS_OUTPUT - 1][QXP_TABLE];

@@ -45,6 +45,7 @@ void Connection::close() {
         dbc_ = SQL_NULL_HDBC;
     }
     connected_ = false;
+    connect_string_.clear();
     if (env_ != SQL_NULL_HENV) {
         SQLFreeHandle(SQL_HANDLE_ENV, env_);
         env_ = SQL_NULL_HENV;
@@ -172,6 +173,7 @@ Status Connection::open(DatabaseParams &p, bool for_reading) {
         st = connect_with(conn);
     }
     if (!st) return st;
+    connect_string_ = conn;
     if (const std::string *sql = param(p, QXP_EXEC_SQL)) {
         st = execute(*sql, "The SQL statement to execute first failed");
         if (!st) return st;

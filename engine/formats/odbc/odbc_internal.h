@@ -12,9 +12,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/driver.h"
 #include "engine/core/transcoder.h"
+
+struct pg_conn;  // libpq's connection
 
 namespace qxe::formats::odbc {
 
@@ -27,6 +30,8 @@ std::string utf16_to_utf8(const SQLWCHAR *text, size_t units);
 double day_value_of(int year, int month, int day);
 // Splits a day value into a date and a time rounded to the microsecond. False when out of range.
 bool civil_of(double day_value, SQL_TIMESTAMP_STRUCT &out);
+// The same split for any year (1 BC is year 0), the time as microseconds of the day.
+bool civil_parts(double day_value, int64_t &year, unsigned &month, unsigned &day, int64_t &micros);
 // "HH:MM:SS[.ffffff]" as a fraction of a day; false when the text is no time.
 bool time_fraction_of(std::string_view text, double &fraction);
 // "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.ffffff]" (years of more digits, and " BC" after the
@@ -78,6 +83,8 @@ public:
     SQLHDBC handle() const { return dbc_; }
     Dbms dbms() const { return dbms_; }
     const std::string &source() const { return source_; }  // the data source as messages name it
+    // The connection string connected with (it may hold the password: never shown).
+    const std::string &connect_string() const { return connect_string_; }
 
     // The identifier in the database's quotes, inner quotes doubled.
     std::string quote(std::string_view name) const;
@@ -108,6 +115,7 @@ private:
     char quote_ = '"';
     std::string password_;
     std::string source_;
+    std::string connect_string_;
 };
 
 // A statement handle that frees itself.
@@ -134,6 +142,82 @@ struct Member {
 Status list_members(Connection &conn, std::vector<Member> &out);
 // Whether a table of that name (and owner) exists; its owner is filled in when one was found.
 Status table_exists(Connection &conn, const std::string &owner, const std::string &name, bool &exists);
+
+// ---- PostgreSQL's COPY through a libpq connection of our own -------------------------------------
+// The records of a PostgreSQL table go through COPY in its text format where the ODBC driver would
+// take them value by value. The libpq connection is made with the parameters of the ODBC one; where
+// it cannot be made, the ODBC road is taken. QX_ODBC_NO_COPY=1 in the environment always takes it.
+bool copy_road_disabled();
+
+// The column types of a COPY road's rows (PostgreSQL's type numbers).
+enum PgType : unsigned {
+    kPgInt8 = 20, kPgInt2 = 21, kPgInt4 = 23, kPgText = 25, kPgFloat4 = 700, kPgFloat8 = 701,
+    kPgBpchar = 1042, kPgVarchar = 1043, kPgDate = 1082, kPgTime = 1083, kPgTimestamp = 1114, kPgNumeric = 1700
+};
+
+class PgCopy {
+public:
+    PgCopy() = default;
+    ~PgCopy() { close(); }
+    PgCopy(const PgCopy &) = delete;
+    PgCopy &operator=(const PgCopy &) = delete;
+
+    // Connects with the server, port, database, user, password and SSL mode of the ODBC
+    // connection (its connection string, and the entries of its data source), and takes over the
+    // ODBC session's schema search path. False, with the reason in `why` (no secret), when libpq
+    // cannot connect that way.
+    bool open(Connection &odbc, std::string &why);
+    void close();
+    bool active() const { return pg_ != nullptr; }
+
+    // A statement without result rows; transactions.
+    Status execute(const std::string &sql, const std::string &what);
+    Status begin() { return execute("BEGIN", "The transaction could not be started"); }
+    Status commit() { return execute("COMMIT", "The transaction could not be committed"); }
+
+    // COPY ... FROM STDIN: started, fed (the buffer is sent and emptied), ended.
+    Status copy_in(const std::string &sql, const std::string &what);
+    Status put(std::string &buffer, const std::string &what);
+    Status copy_in_end(const std::string &what);
+
+    // The type of each column of a query's result (run with no rows).
+    Status result_types(const std::string &sql, std::vector<unsigned> &types, const std::string &what);
+    // COPY ... TO STDOUT: started, then a row at a time (without its newline): 1 a row, 0 the
+    // end, -1 a failure in `st`. The row stays valid until the next call.
+    Status copy_out(const std::string &sql, const std::string &what);
+    int next_row(std::string_view &row, Status &st, const std::string &what);
+    // Ends a COPY TO before its last row.
+    void abandon_copy_out();
+
+    // Removes the password from a text bound for the user.
+    std::string scrub(std::string text) const;
+
+private:
+    Status failure(Error code, const std::string &what) const;
+    void free_row();
+    bool connect(std::string &why);
+
+    pg_conn *pg_ = nullptr;
+    char *row_ = nullptr;
+    bool copying_out_ = false;
+    std::string password_;
+    // libpq's keywords and values (the password among them), and the schema search path.
+    std::vector<std::string> keys_, values_;
+    std::string search_path_;
+};
+
+// Connects `pg` beside `odbc` where the COPY road can be taken (PostgreSQL, texts in the wide mode,
+// not switched off); says at the verbose level why not where it cannot.
+bool open_copy_road(PgCopy &pg, Connection &odbc, bool wide, DriverContext &ctx);
+
+// One field of a COPY text row: `raw` unescaped into `value` (pointing into `raw` or `scratch`);
+// `null` for \N. False when an escape is cut short.
+bool copy_field(std::string_view raw, std::string &scratch, std::string_view &value, bool &null);
+// Appends a text escaped for a COPY text row.
+void append_copy_text(std::string &out, std::string_view text);
+// A day value (with its time of day) as the ISO text PostgreSQL reads, years before year 1 with
+// " BC"; false for a value outside the years 4713 BC to 9999.
+bool append_copy_date(std::string &out, double day_value, bool with_time);
 
 // ---- factories ------------------------------------------------------------------------------------
 std::unique_ptr<Reader> open_reader(DriverContext &ctx, Status &st);

@@ -40,9 +40,9 @@ class OdbcReader final : public Reader {
 public:
     ~OdbcReader() override { settle(); }
 
-    Status open(DatabaseParams &params, const OptionSource *options) {
+    Status open(DatabaseParams &params, DriverContext &ctx) {
         params_ = &params;
-        Status st = text_.open(params, options, true);
+        Status st = text_.open(params, ctx.options, true);
         if (!st) return st;
         st = conn_.open(params, true);
         if (!st) return st;
@@ -82,6 +82,11 @@ private:
     Status describe(Dictionary &dict);
     Status exact_sqlite_numbers(const Member &m, const Dictionary &dict);
     Status server_texts(const Member &m, const Dictionary &dict);
+    // Whether the table's rows can come through COPY: every column of a type whose text the
+    // parsers here read as the ODBC road reads its values.
+    void plan_copy(const Member &m, const Dictionary &dict, DriverContext &ctx);
+    int64_t read_copy(RecordBatch &batch, Status &error);
+    bool store_copy(size_t i, std::string_view value, RecordBatch &batch, size_t out);
     // Runs the table's select again with the column list `list` (same columns, same order).
     Status select_columns(const Member &m, const std::string &list);
     Status fetch();
@@ -123,6 +128,14 @@ private:
     bool ended_ = false;
     int64_t record_ = 0;           // records delivered, for messages
     std::vector<SQLUSMALLINT> row_status_[2];
+    // The COPY road: a libpq connection beside the ODBC one, the COPY statement of the table,
+    // whether it runs.
+    PgCopy pg_;
+    bool copy_ = false;
+    bool copy_started_ = false;
+    bool copy_tried_ = false;
+    std::string copy_sql_;
+    std::string copy_scratch_;
 };
 
 // The column's variable and the way its values are bound.
@@ -299,8 +312,9 @@ Status OdbcReader::describe(Dictionary &dict) {
 }
 
 Status OdbcReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
-    (void)ctx;
     dict.clear();
+    pg_.abandon_copy_out();
+    copy_ = copy_started_ = false;
     settle();
     ahead_ = {};
     stmt_.reset();
@@ -323,6 +337,12 @@ Status OdbcReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
         what_ = (m->view ? "view " : "table ") + m->name;
         dict.name = m->name;
     }
+    // A table or view: its records through COPY where they can come that way (the libpq
+    // connection is made at the first such read).
+    if (m != nullptr && !copy_tried_) {
+        copy_tried_ = true;
+        open_copy_road(pg_, conn_, text_.wide(), ctx);
+    }
     Status st = stmt_.open(conn_);
     if (!st) return st;
     const std::u16string w = utf8_to_utf16(sql);
@@ -332,11 +352,15 @@ Status OdbcReader::read_dictionary(Dictionary &dict, DriverContext &ctx) {
     if (!SQL_SUCCEEDED(SQLExecute(stmt_.handle()))) return failed("Cannot read " + what_);
     st = describe(dict);
     if (!st) return st;
-    if (m != nullptr && conn_.dbms() == Dbms::kSqlite) {
+    if (m != nullptr && pg_.active()) plan_copy(*m, dict, ctx);
+    if (copy_) {
+        // The ODBC statement described the columns; the rows come through COPY.
+        SQLCloseCursor(stmt_.handle());
+    } else if (m != nullptr && conn_.dbms() == Dbms::kSqlite) {
         st = exact_sqlite_numbers(*m, dict);
         if (!st) return st;
     }
-    if (m != nullptr && conn_.dbms() == Dbms::kPostgres) {
+    if (!copy_ && m != nullptr && conn_.dbms() == Dbms::kPostgres) {
         st = server_texts(*m, dict);
         if (!st) return st;
     }
@@ -395,6 +419,14 @@ Status OdbcReader::server_texts(const Member &m, const Dictionary &dict) {
 Status OdbcReader::rewind(DriverContext &ctx) {
     (void)ctx;
     if (stmt_.handle() == SQL_NULL_HSTMT) return Status::error(Error::kNotReady, "No dictionary has been read");
+    if (copy_) {
+        // The COPY starts again at the next read.
+        pg_.abandon_copy_out();
+        copy_started_ = false;
+        ended_ = false;
+        record_ = 0;
+        return Status::ok();
+    }
     if (record_ == 0 && next_ == 0 && fetched_ == 0 && !ended_ && !ahead_.valid()) return Status::ok();
     settle();
     ahead_ = {};
@@ -624,12 +656,132 @@ Status OdbcReader::convert_whole(RecordBatch &batch, size_t out) {
     return Status::ok();
 }
 
+namespace {
+
+// Whether PostgreSQL's text of a column type is read by the parsers here as the ODBC road reads
+// that column: the numbers and texts the driver hands out as the server's text, the dates and
+// timestamps the road selects as their text, times as text.
+bool copy_fits(const Column &c, unsigned type) {
+    switch (c.kind) {
+    case Kind::kInteger: return type == kPgInt2 || type == kPgInt4;
+    case Kind::kNumber: return type == kPgInt8 || type == kPgFloat4 || type == kPgFloat8 || type == kPgNumeric;
+    case Kind::kDate: return c.as_text && type == kPgDate;
+    case Kind::kTimestamp: return c.as_text && type == kPgTimestamp;
+    case Kind::kTime: return type == kPgTime;
+    case Kind::kString: return type == kPgText || type == kPgVarchar || type == kPgBpchar;
+    }
+    return false;
+}
+
+}  // namespace
+
+void OdbcReader::plan_copy(const Member &m, const Dictionary &dict, DriverContext &ctx) {
+    std::string list;
+    for (size_t i = 0; i < cols_.size(); ++i) list += (i > 0 ? ", " : "") + conn_.quote(dict.vars[i].input_name);
+    const std::string from = " FROM " + conn_.table_ref(m.owner, m.name);
+    std::vector<unsigned> types;
+    Status st = pg_.result_types("SELECT " + list + from + " LIMIT 0", types, "the columns could not be described");
+    std::string why;
+    if (!st) why = st.message;
+    else if (types.size() != cols_.size()) why = "its columns differ from those the ODBC driver describes";
+    for (size_t i = 0; why.empty() && i < cols_.size(); ++i)
+        if (!copy_fits(cols_[i], types[i])) why = "the type of column " + dict.vars[i].name + " is read through the driver";
+    if (!why.empty()) {
+        if (ctx.verbose)
+            ctx.verbose("PostgreSQL's COPY is not used for " + what_ + " (" + why + "): the records go through the ODBC driver");
+        return;
+    }
+    copy_sql_ = "COPY (SELECT " + list + from + ") TO STDOUT";
+    copy_ = true;
+    if (ctx.verbose) ctx.verbose("The records of " + what_ + " come through PostgreSQL's COPY");
+}
+
+bool OdbcReader::store_copy(size_t i, std::string_view value, RecordBatch &batch, size_t out) {
+    const Column &c = cols_[i];
+    double v = 0;
+    switch (c.kind) {
+    case Kind::kInteger: {
+        long long n = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (ec != std::errc() || end != value.data() + value.size()) return false;
+        v = static_cast<double>(n);
+        break;
+    }
+    case Kind::kNumber:
+        if (!parse_number(value, v)) return false;
+        break;
+    case Kind::kDate:
+        if (!date_text_value(value, v)) return false;
+        break;
+    case Kind::kTimestamp:
+        if (!timestamp_text_value(value, v)) return false;
+        break;
+    case Kind::kTime:
+        if (!time_fraction_of(value, v)) return false;
+        break;
+    case Kind::kString:
+        batch.set_string(out, i, trimmed(std::string(value), c.trim));
+        return true;
+    }
+    batch.set_number(out, i, v);
+    return true;
+}
+
+int64_t OdbcReader::read_copy(RecordBatch &batch, Status &error) {
+    if (!copy_started_) {
+        Status st = pg_.copy_out(copy_sql_, "Cannot read " + what_);
+        if (!st) {
+            error = st;
+            return kReadFailed;
+        }
+        copy_started_ = true;
+        ended_ = false;
+        record_ = 0;
+    }
+    int64_t added = 0;
+    const std::string failure = "Reading " + what_ + " failed";
+    while (!ended_ && !batch.full() && batch.arena_bytes() < kArenaLimit) {
+        std::string_view row;
+        Status st;
+        const int got = pg_.next_row(row, st, failure);
+        if (got < 0) {
+            error = Status::error(st.code, st.message + " (after record " + std::to_string(record_) + ")");
+            return kReadFailed;
+        }
+        if (got == 0) {
+            ended_ = true;
+            break;
+        }
+        const size_t out = batch.add_row();
+        size_t at = 0;
+        for (size_t i = 0; i < cols_.size(); ++i) {
+            const size_t tab = row.find('\t', at);
+            if ((tab == std::string_view::npos) != (i + 1 == cols_.size())) {
+                error = Status::error(Error::kRead, "Record " + std::to_string(record_ + 1) + " of " + what_ + " cannot be read");
+                return kReadFailed;
+            }
+            const std::string_view raw = row.substr(at, tab == std::string_view::npos ? row.size() - at : tab - at);
+            at = tab + 1;
+            std::string_view value;
+            bool null = false;
+            if (!copy_field(raw, copy_scratch_, value, null) || (!null && !store_copy(i, value, batch, out))) {
+                error = unreadable(i);
+                return kReadFailed;
+            }
+        }
+        ++record_;
+        ++added;
+    }
+    return added;
+}
+
 int64_t OdbcReader::read(RecordBatch &batch, DriverContext &ctx, Status &error) {
     (void)ctx;
     if (stmt_.handle() == SQL_NULL_HSTMT) {
         error = Status::error(Error::kNotReady, "No dictionary has been read");
         return kReadFailed;
     }
+    if (copy_) return read_copy(batch, error);
     int64_t added = 0;
     while (!batch.full() && batch.arena_bytes() < kArenaLimit) {
         if (next_ >= fetched_) {
@@ -679,7 +831,7 @@ std::unique_ptr<Reader> open_reader(DriverContext &ctx, Status &st) {
         return nullptr;
     }
     auto r = std::make_unique<OdbcReader>();
-    st = r->open(*ctx.db_read, ctx.options);
+    st = r->open(*ctx.db_read, ctx);
     if (!st) return nullptr;
     return r;
 }

@@ -133,6 +133,20 @@ bool civil_of(double value, SQL_TIMESTAMP_STRUCT &out) {
     return true;
 }
 
+bool civil_parts(double value, int64_t &year, unsigned &month, unsigned &day, int64_t &micros) {
+    // Some 2.7 million years either way: far beyond any calendar a database holds.
+    if (!std::isfinite(value) || std::fabs(value) > 1e9) return false;
+    const int64_t all = std::llround(value * static_cast<double>(kMicrosPerDay));
+    int64_t days = all / kMicrosPerDay;
+    micros = all % kMicrosPerDay;
+    if (micros < 0) {
+        micros += kMicrosPerDay;
+        --days;
+    }
+    civil_from_days(days + kEpoch, year, month, day);
+    return true;
+}
+
 bool time_fraction_of(std::string_view t, double &fraction) {
     unsigned h = 0, m = 0, s = 0;
     size_t i = 0;

@@ -24,6 +24,7 @@ namespace {
 
 constexpr size_t kParamRows = 1000;  // records sent with one execution
 constexpr size_t kArrayRows = 10000; // records of one execution with array parameters
+constexpr size_t kCopyBytes = 1u << 20; // COPY data sent at a time
 
 // The column type of an output variable in the database's own words.
 std::string column_type(Dbms dbms, const Variable &v, bool prefer_varchar) {
@@ -96,6 +97,11 @@ private:
         return Status::error(Error::kWrite, conn_.diagnostics(SQL_HANDLE_STMT, stmt_.handle(), what));
     }
     Status prepare_table(const Dictionary &dict, DriverContext &ctx);
+    // DDL in the write's transaction, on the connection the records go through.
+    Status run(const std::string &sql, const std::string &what) {
+        return copy_ ? pg_.execute(sql, what) : conn_.execute(sql, what);
+    }
+    Status send_copy(const RecordBatch &batch, const std::vector<int> &columns);
     Status send(const RecordBatch &batch, const std::vector<int> &columns, size_t first, size_t rows);
     Status send_rows(size_t rows);
     Status prepare_insert(Statement &stmt, size_t rows);
@@ -134,6 +140,11 @@ private:
     int slot_ = 0;
     std::future<Status> pending_;
     int64_t written_ = 0;
+    // PostgreSQL's COPY on a libpq connection of our own: the rows in COPY's text format.
+    PgCopy pg_;
+    bool copy_ = false;
+    bool copy_failed_ = false;  // a row was refused: nothing may be committed
+    std::string copy_data_;
 };
 
 // The most columns a table of the database holds (SQLite as built by default); 0 where not known.
@@ -168,7 +179,7 @@ Status OdbcWriter::prepare_table(const Dictionary &dict, DriverContext &ctx) {
         target_ = staging_;
         replace_ = exists;
     } else if (exists) {
-        st = conn_.execute("DROP TABLE " + conn_.quote(table_), "The table " + table_ + " could not be replaced");
+        st = run("DROP TABLE " + conn_.quote(table_), "The table " + table_ + " could not be replaced");
         if (!st) return st;
     }
     const bool prefer_varchar = ctx.options->value(kOptPreferVarchar) != 0;
@@ -178,7 +189,7 @@ Status OdbcWriter::prepare_table(const Dictionary &dict, DriverContext &ctx) {
         sql += conn_.quote(dict.vars[i].name) + " " + column_type(conn_.dbms(), dict.vars[i], prefer_varchar);
     }
     sql += ")";
-    return conn_.execute(sql, "The table " + table_ + " could not be created");
+    return run(sql, "The table " + table_ + " could not be created");
 }
 
 Status OdbcWriter::open(const std::string &path, const Dictionary &dict, DriverContext &ctx) {
@@ -193,13 +204,24 @@ Status OdbcWriter::open(const std::string &path, const Dictionary &dict, DriverC
     if (!st) return st;
     st = conn_.open(p, false);
     if (!st) return st;
-    st = conn_.begin();
+    copy_ = open_copy_road(pg_, conn_, text_.wide(), ctx);
+    st = copy_ ? pg_.begin() : conn_.begin();
     if (!st) return st;
     st = prepare_table(dict, ctx);
     if (!st) return st;
 
     vars_ = dict.vars;
     null_strings_ = ctx.options->value(kOptOdbcNullMissing) != 0;
+    if (copy_) {
+        std::string sql = "COPY " + conn_.quote(target_) + " (";
+        for (size_t i = 0; i < vars_.size(); ++i) sql += (i > 0 ? ", " : "") + conn_.quote(vars_[i].name);
+        sql += ") FROM STDIN";
+        st = pg_.copy_in(sql, "The records of table " + table_ + " cannot be inserted");
+        if (!st) return st;
+        if (ctx.verbose) ctx.verbose("The records of table " + table_ + " go through PostgreSQL's COPY");
+        copy_data_.reserve(kCopyBytes + (64u << 10));
+        return Status::ok();
+    }
     if (conn_.dbms() == Dbms::kPostgres) {
         arrays_ = true;
         return prepare_arrays();
@@ -616,8 +638,66 @@ Status OdbcWriter::send_arrays(const RecordBatch &batch, const std::vector<int> 
     return Status::ok();
 }
 
+// The records as rows of COPY's text format: fields between tabs, \N for NULL, texts escaped, and
+// numbers, dates and times in the same texts as the arrays above (dates before year 1 too, with
+// " BC"). The server parses each field once, as it reads it.
+Status OdbcWriter::send_copy(const RecordBatch &batch, const std::vector<int> &columns) {
+    const size_t rows = batch.rows();
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t i = 0; i < vars_.size(); ++i) {
+            if (i > 0) copy_data_ += '\t';
+            const Cell &c = batch.cell(r, static_cast<size_t>(columns[i]));
+            const int type = vars_[i].target_type;
+            if (c.missing != kPresent) {
+                if (type != kTString || null_strings_) copy_data_ += "\\N";
+                continue;
+            }
+            switch (type) {
+            case kTString: append_copy_text(copy_data_, batch.string(c)); break;
+            case kTByte:
+            case kTInt:
+            case kTLong: {
+                if (!std::isfinite(c.number) || std::fabs(c.number) > 9.2e18)
+                    return bad_value(i, r, "does not fit an integer column");
+                char buf[32];
+                auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::llround(c.number));
+                copy_data_.append(buf, end);
+                break;
+            }
+            case kTDate:
+            case kTDateTime:
+                if (!append_copy_date(copy_data_, c.number, type == kTDateTime))
+                    return Status::error(Error::kBadValue, "The date of " + vars_[i].name + " in record " +
+                                                               std::to_string(written_ + static_cast<int64_t>(r) + 1) +
+                                                               " is outside the years 4713 BC to 9999");
+                break;
+            default: {
+                const std::string text = type == kTTime ? time_text_of(c.number) : number_text(c.number);
+                if (text.empty() || !std::isfinite(c.number)) return bad_value(i, r, "cannot be stored in the database");
+                copy_data_ += text;
+                break;
+            }
+            }
+        }
+        copy_data_ += '\n';
+        if (copy_data_.size() >= kCopyBytes) {
+            Status st = pg_.put(copy_data_, "Inserting records up to " + std::to_string(written_ + static_cast<int64_t>(r) + 1) +
+                                                " into table " + table_ + " failed");
+            if (!st) return st;
+        }
+    }
+    written_ += static_cast<int64_t>(rows);
+    return Status::ok();
+}
+
 Status OdbcWriter::write(const RecordBatch &batch, const std::vector<int> &columns, DriverContext &ctx) {
     (void)ctx;
+    if (copy_) {
+        if (copy_failed_) return Status::error(Error::kWrite, "The records of table " + table_ + " were refused before");
+        Status st = send_copy(batch, columns);
+        if (!st) copy_failed_ = true;
+        return st;
+    }
     const size_t chunk = arrays_ ? kArrayRows : rows_per_insert_ > 0 ? rows_per_insert_ : kParamRows;
     for (size_t first = 0; first < batch.rows(); first += chunk) {
         const size_t rows = std::min(chunk, batch.rows() - first);
@@ -629,6 +709,18 @@ Status OdbcWriter::write(const RecordBatch &batch, const std::vector<int> &colum
 
 Status OdbcWriter::finish(DriverContext &ctx) {
     (void)ctx;
+    if (copy_) {
+        // Anything refused or failed leaves the transaction open: closing the connection rolls
+        // it back, and the table is as it was.
+        const std::string what = "Inserting the records into table " + table_ + " failed";
+        Status st = copy_failed_ ? Status::error(Error::kWrite, "The table " + table_ + " was not written: its records were refused")
+                                 : pg_.put(copy_data_, what);
+        if (st) st = pg_.copy_in_end(what);
+        if (st) st = pg_.commit();
+        copy_failed_ = copy_failed_ || !st;
+        pg_.close();
+        return st;
+    }
     Status st = settle();
     if (!st) return st;
     stmt_.reset();

@@ -1,6 +1,9 @@
 // The ODBC driver against a real PostgreSQL server (Debian's odbc-postgresql), one private cluster
 // started for this program on a free local port and shared by its tests: round trips, hostile
 // names, a wrong password and a server that goes away in the middle of a write.
+#include <stdlib.h>
+
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -20,6 +23,39 @@ int say_yes(int, const char *, int, void *) { return 1; }
 
 // A table and columns named with quotes and SQL.
 const std::string kHostile = "Mixed \"Case\"; DROP TABLE mixed; --";
+
+// Every message of an environment, the verbose ones too.
+int collect(int, const char *text, int, void *messages) {
+    static_cast<std::vector<std::string> *>(messages)->push_back(text != nullptr ? text : "");
+    return 0;
+}
+void listen(int env, std::vector<std::string> &messages) {
+    static info_filter filter{{0, 0, QXN_FILTER_VERBOSE}};
+    QX_SetInfoCallback(env, QXN_USER, &filter, 0, &messages, collect);
+}
+bool said(const std::vector<std::string> &messages, const std::string &part) {
+    for (const std::string &m : messages)
+        if (m.find(part) != std::string::npos) return true;
+    return false;
+}
+const char *const kCopyUsed = "through PostgreSQL's COPY";
+
+// The records through the ODBC driver instead of COPY while it lives.
+struct DriverRoad {
+    DriverRoad() { setenv("QX_ODBC_NO_COPY", "1", 1); }
+    ~DriverRoad() { unsetenv("QX_ODBC_NO_COPY"); }
+};
+
+std::string quoted(const std::string &name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+using Rows = std::vector<std::vector<std::string>>;
 
 class OdbcPostgres : public ServerTest<PostgresServer> {
 protected:
@@ -48,6 +84,49 @@ protected:
         connect(env.h, QXS_INPUT);
         QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
         expect_mixed(env.h, rows, false);
+    }
+    // Every value of a table as text: texts as they are, numbers to 17 digits, "." for missing.
+    // `dsn`: through that data source (with the password parameter) instead of a connection string.
+    Rows dump(const std::string &table, std::vector<std::string> &messages, const std::string &exec_sql = "",
+              const char *char_mode = nullptr, const char *dsn = nullptr) const {
+        Env env;
+        listen(env.h, messages);
+        if (dsn != nullptr) {
+            QX_DBSetParm(env.h, QXS_INPUT, QXP_DATASOURCE, dsn);
+            QX_DBSetParm(env.h, QXS_INPUT, QXP_PASSWORD, kPassword.c_str());
+        } else {
+            connect(env.h, QXS_INPUT);
+        }
+        if (!exec_sql.empty()) QX_DBSetParm(env.h, QXS_INPUT, QXP_EXEC_SQL, exec_sql.c_str());
+        if (char_mode != nullptr) {
+            QX_DBSetParm(env.h, QXS_INPUT, QXP_CHAR_MODE, char_mode);
+            QX_DBSetParm(env.h, QXS_INPUT, QXP_ENCODING, "UTF-8");
+        }
+        QX_DBSetParm(env.h, QXS_INPUT, QXP_TABLE, table.c_str());
+        Rows rows;
+        EXPECT_EQ(QX_OpenInputFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+        const int n = QX_ReadDict(env.h);
+        EXPECT_GT(n, 0) << QX_GetErrorMsg(env.h);
+        if (n <= 0 || QX_InitReadOnly(env.h) != 0) return rows;
+        int r = 0;
+        while ((r = QX_ReadRecord(env.h)) == 0) {
+            rows.emplace_back();
+            for (int j = 0; j < n; ++j) {
+                const void *value = nullptr;
+                int type = 0;
+                if (QX_GetVarData(env.h, j, &value, &type) != 0) {
+                    rows.back().push_back(".");
+                } else if ((QX_GetVarType(env.h, j) & 31) == QXV_STRING) {
+                    rows.back().push_back(static_cast<const char *>(value));
+                } else {
+                    char buf[40];
+                    std::snprintf(buf, sizeof buf, "%.17g", *static_cast<const double *>(value));
+                    rows.back().push_back(buf);
+                }
+            }
+        }
+        EXPECT_EQ(r, QXR_END) << QX_GetErrorMsg(env.h);
+        return rows;
     }
     TempDir dir_;
 };
@@ -192,6 +271,8 @@ TEST_F(OdbcPostgres, LostServerLeavesTheOldTable) {
     write_table(table, 10);
     {
         Env env;
+        std::vector<std::string> messages;
+        listen(env.h, messages);
         QX_SetCallbackFunc(env.h, QXQ_OUTPUT_EXISTS, nullptr, say_yes);
         connect(env.h, QXS_OUTPUT);
         QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
@@ -212,7 +293,128 @@ TEST_F(OdbcPostgres, LostServerLeavesTheOldTable) {
         const std::string message = QX_GetErrorMsg(env.h);
         EXPECT_NE(message, "");
         EXPECT_EQ(message.find(kPassword), std::string::npos) << message;
+        EXPECT_TRUE(said(messages, kCopyUsed)) << "the records went through COPY";
     }
     ASSERT_TRUE(server_->resume()) << server_->log();
     expect_table(table, 10);
+}
+
+// A table the server fills with texts COPY escapes (tab, newline, carriage return, backslash, the
+// text \N), quotes, Unicode, dates and timestamps before year 1 and a row of NULLs, in a table
+// whose name holds quotes and blanks: read through COPY, through the driver, and through the
+// driver in the multibyte mode (where COPY is not used), the same values; through a data source,
+// whose entries give libpq its server, port, database and user.
+TEST_F(OdbcPostgres, CopyAndDriverRoadsReadTheSame) {
+    const std::string table = "Copy \"road\"; table";
+    const std::string t = quoted(table);
+    const std::string make =
+        "DROP TABLE IF EXISTS " + t + "; CREATE TABLE " + t +
+        " (i int4, s int2, b int8, f float4, d float8, x numeric, t text, v varchar(30), c char(6), dt date, tm time,"
+        " ts timestamp); INSERT INTO " + t + " VALUES"
+        " (1, -2, 9007199254740993, 0.1, -1.7976931348623157e308, -12345678901234567890.125, E'tab\\there',"
+        "  E'new\\nline', 'ab', '0044-03-15 BC', '23:59:59.999999', '0001-12-31 06:00:00 BC'),"
+        " (2, 3, -4, 1e-30, 5e-324, 0.5, E'back\\\\slash', '\\N', E'cr\\r', '9999-12-31', '00:00:00',"
+        "  '2000-02-29 23:59:59.999999'),"
+        " (3, 0, 0, '-0', 0.1, 1, 'quote \" and '' both', 'Zoë 日本語 😀', '', '0001-01-01', '12:00:00.5',"
+        "  '1899-12-30 12:00:00'),"
+        " (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)";
+    std::vector<std::string> copy_said, driver_said, multibyte_said;
+    const Rows copy = dump(table, copy_said, make);
+    Rows driver, multibyte;
+    {
+        DriverRoad road;
+        driver = dump(table, driver_said);
+    }
+    multibyte = dump(table, multibyte_said, "", "multibyte");
+    use_odbc_files(std::string("[PostgreSQL Unicode]\nDriver = ") + kOdbcLibDir + "psqlodbcw.so\n",
+                   "[qx pg]\nDriver = PostgreSQL Unicode\nServername = 127.0.0.1\nPort = " +
+                       std::to_string(server_->port()) + "\nDatabase = postgres\nUsername = qx\n");
+    std::vector<std::string> source_said;
+    const Rows source = dump(table, source_said, "", nullptr, "qx pg");
+    EXPECT_TRUE(said(source_said, kCopyUsed));
+    EXPECT_EQ(source, copy);
+    EXPECT_TRUE(said(copy_said, kCopyUsed));
+    EXPECT_FALSE(said(driver_said, kCopyUsed));
+    EXPECT_TRUE(said(multibyte_said, "COPY is not used")) << "the multibyte mode reads through the driver";
+    ASSERT_EQ(copy.size(), 4u);
+    EXPECT_EQ(copy, driver);
+    EXPECT_EQ(copy, multibyte);
+    const std::vector<std::string> texts = {copy[0][6], copy[0][7], copy[1][6], copy[1][7], copy[1][8], copy[2][6], copy[2][7]};
+    EXPECT_EQ(texts, (std::vector<std::string>{"tab\there", "new\nline", "back\\slash", "\\N", "cr\r",
+                                               "quote \" and ' both", "Zoë 日本語 😀"}));
+    EXPECT_EQ(copy[0][2], "9007199254740992");
+    EXPECT_EQ(copy[0][3], "0.10000000000000001");
+    EXPECT_EQ(copy[3], std::vector<std::string>(12, "."));
+    for (const auto *messages : {&copy_said, &driver_said, &multibyte_said, &source_said})
+        for (const std::string &m : *messages) EXPECT_EQ(m.find(kPassword), std::string::npos) << m;
+}
+
+// Records written through COPY, read back through the driver: texts COPY escapes, numbers at the
+// edges of a double, dates and timestamps before year 1, missing values of every type. A
+// replacement refused half-way (a date no table holds) leaves the table as it was.
+TEST_F(OdbcPostgres, CopyRoadWritesWhatTheDriverReads) {
+    const std::string table = "written \"through\" COPY";
+    const std::vector<std::string> texts = {"tab\there", "new\nline", "cr\rlf", "back\\slash", "\\N", "quote \" and ' both",
+                                            "Zoë 日本語 😀", ""};
+    const std::vector<double> numbers = {0.1, -1.7976931348623157e308, 5e-324, -0.0, 1e300, 123456789012345678.0, 2.5, 42};
+    const std::vector<double> dates = {-693593 - 366, -693594, -693593, 2958465, 0, -709360, 36585, 1};
+    const std::vector<double> times = {0, 0.5, 86399999999.0 / 86400e6, 0.25, 1.0 / 86400e6, 0.75, 0.1, 0.9};
+    const int types[] = {QXV_STRING, QXV_NUMBER, QXV_DATE, QXV_TIME, QXV_DATETIME};
+    const char *names[] = {"text", "number", "date", "time", "stamp"};
+    // Writes the records, the last one missing everywhere; with `bad_at`, a date no table holds there.
+    auto write = [&](std::vector<std::string> &messages, int bad_at) {
+        Env env;
+        listen(env.h, messages);
+        QX_SetCallbackFunc(env.h, QXQ_OUTPUT_EXISTS, nullptr, say_yes);
+        connect(env.h, QXS_OUTPUT);
+        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
+        static transfer_settings ts{};
+        QX_SetTransferSettings(env.h, 0, &ts, QXPH_NONE);
+        EXPECT_EQ(QX_InitUserDict(env.h, 5), 0);
+        for (int j = 0; j < 5; ++j) EXPECT_EQ(QX_AddUserVar(env.h, j, names[j], types[j], j == 0 ? 30 : 8, 0), 0);
+        EXPECT_EQ(QX_OpenOutFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
+        bool failed = false;
+        for (size_t i = 0; i <= texts.size() && !failed; ++i) {
+            for (int j = 0; j < 5; ++j) {
+                const double date = static_cast<int>(i) == bad_at ? 2958466.0 + 366 * 1000 : dates[i % dates.size()] + times[i % times.size()];
+                const double v = j == 1 ? numbers[i % numbers.size()] : j == 2 ? dates[i % dates.size()] : j == 3 ? times[i % times.size()] : date;
+                if (i == texts.size()) QX_SetVarMissing(env.h, j);
+                else if (j == 0) QX_SetVarData(env.h, j, texts[i].c_str());
+                else QX_SetVarData(env.h, j, &v);
+            }
+            failed = QX_WriteRecord(env.h) != 0;
+            if (failed) messages.push_back(QX_GetErrorMsg(env.h));
+        }
+        failed = QX_CloseFiles(env.h) != 0 || failed;
+        messages.push_back(QX_GetErrorMsg(env.h));
+        return !failed;
+    };
+    std::vector<std::string> wrote;
+    ASSERT_TRUE(write(wrote, -1)) << wrote.back();
+    EXPECT_TRUE(said(wrote, kCopyUsed));
+
+    Rows want;
+    auto number = [](double v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        return std::string(buf);
+    };
+    for (size_t i = 0; i < texts.size(); ++i)
+        want.push_back({texts[i], number(numbers[i]), number(dates[i]), number(times[i]), number(dates[i] + times[i])});
+    want.push_back({"", ".", ".", ".", "."});
+    std::vector<std::string> read;
+    {
+        DriverRoad road;
+        EXPECT_EQ(dump(table, read), want);
+    }
+
+    std::vector<std::string> refused;
+    EXPECT_FALSE(write(refused, 3));
+    EXPECT_TRUE(said(refused, "outside the years")) << refused.back();
+    {
+        DriverRoad road;
+        EXPECT_EQ(dump(table, read), want) << "the table as it was";
+    }
+    for (const auto *messages : {&wrote, &read, &refused})
+        for (const std::string &m : *messages) EXPECT_EQ(m.find(kPassword), std::string::npos) << m;
 }
