@@ -6,6 +6,7 @@
 // it is comes from the user's own database parameters (the query and the statement run first).
 #pragma once
 
+#include <cstdint>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -214,6 +215,10 @@ bool open_copy_road(PgCopy &pg, Connection &odbc, bool wide, DriverContext &ctx)
 // `null` for \N. False when an escape is cut short.
 bool copy_field(std::string_view raw, std::string &scratch, std::string_view &value, bool &null);
 // Appends a text escaped for a COPY text row.
+// `value` in decimal digits, at least `width` of them (leading zeros).
+void append_digits(std::string &out, uint64_t value, int width);
+// A whole number's digits; false when `number` is not finite or outside a 64-bit integer.
+bool append_integer_text(std::string &out, double number);
 void append_copy_text(std::string &out, std::string_view text);
 // A day value (with its time of day) as the ISO text PostgreSQL reads, years before year 1 with
 // " BC"; false for a value outside the years 4713 BC to 9999.

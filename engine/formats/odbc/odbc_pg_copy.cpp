@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -392,9 +393,7 @@ void append_copy_text(std::string &out, std::string_view text) {
     out.append(text.data() + from, text.size() - from);
 }
 
-namespace {
-
-void append_number(std::string &out, int64_t value, int width) {
+void append_digits(std::string &out, uint64_t value, int width) {
     char buf[24];
     int n = 0;
     do {
@@ -404,7 +403,13 @@ void append_number(std::string &out, int64_t value, int width) {
     while (n > 0) out += buf[--n];
 }
 
-}  // namespace
+bool append_integer_text(std::string &out, double number) {
+    if (!std::isfinite(number) || std::fabs(number) > 9.2e18) return false;
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::llround(number));
+    out.append(buf, end);
+    return true;
+}
 
 bool append_copy_date(std::string &out, double day_value, bool with_time) {
     int64_t year = 0, micros = 0;
@@ -412,21 +417,21 @@ bool append_copy_date(std::string &out, double day_value, bool with_time) {
     if (!civil_parts(with_time ? day_value : std::floor(day_value), year, month, day, micros)) return false;
     // PostgreSQL's calendar starts in 4713 BC (year -4712 here, where 1 BC is year 0).
     if (year < -4712 || year > 9999) return false;
-    append_number(out, year > 0 ? year : 1 - year, 4);
+    append_digits(out, year > 0 ? year : 1 - year, 4);
     out += '-';
-    append_number(out, month, 2);
+    append_digits(out, month, 2);
     out += '-';
-    append_number(out, day, 2);
+    append_digits(out, day, 2);
     if (with_time) {
         const int64_t secs = micros / 1000000;
         out += ' ';
-        append_number(out, secs / 3600, 2);
+        append_digits(out, secs / 3600, 2);
         out += ':';
-        append_number(out, secs / 60 % 60, 2);
+        append_digits(out, secs / 60 % 60, 2);
         out += ':';
-        append_number(out, secs % 60, 2);
+        append_digits(out, secs % 60, 2);
         out += '.';
-        append_number(out, micros % 1000000, 6);
+        append_digits(out, micros % 1000000, 6);
     }
     if (year <= 0) out += " BC";
     return true;

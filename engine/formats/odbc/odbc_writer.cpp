@@ -490,16 +490,6 @@ const char *array_type(const Variable &v) {
     }
 }
 
-void append_digits(std::string &out, unsigned value, int width) {
-    char buf[16];
-    int n = 0;
-    do {
-        buf[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 || n < width);
-    while (n > 0) out += buf[--n];
-}
-
 }  // namespace
 
 // PostgreSQL parses one array of many values far faster than as many bound markers: the records go
@@ -558,11 +548,7 @@ Status OdbcWriter::send_arrays(const RecordBatch &batch, const std::vector<int> 
             case kTByte:
             case kTInt:
             case kTLong: {
-                if (!std::isfinite(c.number) || std::fabs(c.number) > 9.2e18)
-                    return bad_value(i, r, "does not fit an integer column");
-                char buf[32];
-                auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::llround(c.number));
-                lit.append(buf, end);
+                if (!append_integer_text(lit, c.number)) return bad_value(i, r, "does not fit an integer column");
                 break;
             }
             case kTDate:
@@ -657,11 +643,7 @@ Status OdbcWriter::send_copy(const RecordBatch &batch, const std::vector<int> &c
             case kTByte:
             case kTInt:
             case kTLong: {
-                if (!std::isfinite(c.number) || std::fabs(c.number) > 9.2e18)
-                    return bad_value(i, r, "does not fit an integer column");
-                char buf[32];
-                auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::llround(c.number));
-                copy_data_.append(buf, end);
+                if (!append_integer_text(copy_data_, c.number)) return bad_value(i, r, "does not fit an integer column");
                 break;
             }
             case kTDate:
