@@ -169,10 +169,13 @@ TEST_F(OutputSafetyTest, BreakKeepsTheRecordsWrittenAndSaysSo)
     PutRows("big.csv", 600000);
     Put("old.csv", "old\n");
     Put("job.qxcmd", "copy big.csv old.csv -y\nquit\n");
+    // One worker: with a worker a processor the transfer can end before the break comes.
+    std::map<std::string, std::string> env = env_;
+    env["QX_WORKERS"] = "1";
     Child child;
-    ASSERT_TRUE(child.start(kQx, {"job.qxcmd"}, dir_.path, env_));
+    ASSERT_TRUE(child.start(kQx, {"job.qxcmd"}, dir_.path, env));
     ASSERT_TRUE(child.wait_for_error_text("Transferring to"));
-    child.pump(150);
+    child.pump(20);
     // The break key until the program ends: the first that meets the record loop stops it.
     for (int i = 0; i < 400 && child.err >= 0; i++) {
         kill(child.pid, SIGINT);
@@ -314,7 +317,15 @@ TEST_F(OutputSafetyTest, KilledOrFullTransfersLeaveTheOldOutput)
             while (qx_test::now_ms() < until) child.pump(5);
             kill(child.pid, signal_number);
             ASSERT_TRUE(child.finish());
-            EXPECT_EQ(Listing(), expected);
+            // A scratch file that a library opens by name (the 7.3 MAT-file's) outlives SIGKILL,
+            // which no handler sees; the next write of the output removes it (checked after the
+            // file-size-limited run below).
+            std::vector<std::string> listing = Listing();
+            if (signal_number == SIGKILL)
+                listing.erase(std::remove_if(listing.begin(), listing.end(),
+                                             [](const std::string &n) { return n.rfind(".~", 0) == 0; }),
+                              listing.end());
+            EXPECT_EQ(listing, expected);
             EXPECT_TRUE(scratch_is_empty());
             bool old = true;
             for (const std::string &file : f.files) old = old && Get(file) == "old " + file + "\n";
