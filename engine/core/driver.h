@@ -186,18 +186,15 @@ public:
     // emit() then writes encoded batches in the order of the records, one at a time, and
     // accounts for them as write() would have, with the same messages.
     virtual bool can_encode() const { return false; }
-    virtual std::unique_ptr<EncodedBatch> encode(const RecordBatch &batch, const std::vector<int> &columns) const {
-        (void)batch;
-        (void)columns;
-        return nullptr;
-    }
-    // The same with an encoded batch already written (or none) whose memory the writer may use
-    // again: the buffers then stay where they were made instead of piling up in the memory of
-    // each worker thread that encoded a batch once.
+    // `spare` is an encoded batch already written (or none) whose memory the writer may use again:
+    // the buffers then stay where they were made instead of piling up in the memory of each worker
+    // thread that encoded a batch once.
     virtual std::unique_ptr<EncodedBatch> encode(const RecordBatch &batch, const std::vector<int> &columns,
                                                  std::unique_ptr<EncodedBatch> spare) const {
+        (void)batch;
+        (void)columns;
         (void)spare;
-        return encode(batch, columns);
+        return nullptr;
     }
     virtual Status emit(EncodedBatch &encoded, DriverContext &ctx) {
         (void)encoded;

@@ -46,6 +46,19 @@ uint8_t missing_of(int64_t steps_from_a, bool is_dot) {
     return kSysMissing;
 }
 
+// A Stata integer of type T at `p`: its value in `v`, or false with its missing code in `missing`
+// when it lies above the largest number `max` (`dot` being "." itself).
+template <class T>
+bool integer_value(const unsigned char *p, bool msf, T max, T dot, double &v, uint8_t &missing) {
+    const T x = load<T>(p, msf);
+    if (x > max) {
+        missing = missing_of(static_cast<int64_t>(x) - dot - 1, x == dot);
+        return false;
+    }
+    v = x;
+    return true;
+}
+
 }  // namespace
 
 void DtaRecordDecoder::operator()(const unsigned char *records, size_t n, RecordBatch &batch) const {
@@ -56,34 +69,26 @@ void DtaRecordDecoder::operator()(const unsigned char *records, size_t n, Record
             const DtaColumn &col = columns_[c];
             const unsigned char *p = record + col.offset;
             double v = 0.0;
+            uint8_t missing = kPresent;
             switch (col.code) {
-                case 65530: {  // byte
-                    const auto x = static_cast<int8_t>(p[0]);
-                    if (x > kMaxByte) {
-                        batch.set_missing(row, c, missing_of(x - kDotByte - 1, x == kDotByte));
+                case 65530:  // byte
+                    if (!integer_value<int8_t>(p, msf_, kMaxByte, kDotByte, v, missing)) {
+                        batch.set_missing(row, c, missing);
                         continue;
                     }
-                    v = x;
                     break;
-                }
-                case 65529: {  // int
-                    const auto x = load<int16_t>(p, msf_);
-                    if (x > kMaxInt) {
-                        batch.set_missing(row, c, missing_of(x - kDotInt - 1, x == kDotInt));
+                case 65529:  // int
+                    if (!integer_value<int16_t>(p, msf_, kMaxInt, kDotInt, v, missing)) {
+                        batch.set_missing(row, c, missing);
                         continue;
                     }
-                    v = x;
                     break;
-                }
-                case 65528: {  // long
-                    const auto x = load<int32_t>(p, msf_);
-                    if (x > kMaxLong) {
-                        batch.set_missing(row, c, missing_of(static_cast<int64_t>(x) - kDotLong - 1, x == kDotLong));
+                case 65528:  // long
+                    if (!integer_value<int32_t>(p, msf_, kMaxLong, kDotLong, v, missing)) {
+                        batch.set_missing(row, c, missing);
                         continue;
                     }
-                    v = x;
                     break;
-                }
                 case 65527: {  // float
                     const auto bits = load<int32_t>(p, msf_);
                     if (bits > kMaxFloatBits) {

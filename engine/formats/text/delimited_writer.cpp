@@ -71,9 +71,6 @@ public:
     // conversion (whose substitutions may stop the transfer): a failure then stops the transfer
     // at the record and call where writing record by record stops it.
     bool can_encode() const override { return quote_ != 0 && !convert_; }
-    std::unique_ptr<EncodedBatch> encode(const RecordBatch &batch, const std::vector<int> &columns) const override {
-        return encode(batch, columns, nullptr);
-    }
     std::unique_ptr<EncodedBatch> encode(const RecordBatch &batch, const std::vector<int> &columns,
                                          std::unique_ptr<EncodedBatch> spare) const override;
     Status emit(EncodedBatch &encoded, DriverContext &ctx) override;

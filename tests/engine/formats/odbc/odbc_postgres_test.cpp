@@ -72,6 +72,16 @@ protected:
         QX_DBSetParm(env, side, QXP_USER, "qx");
         QX_DBSetParm(env, side, QXP_PASSWORD, pw.c_str());
     }
+    // An output into `table`, replaced when it exists, its messages into `messages`: the test
+    // makes its dictionary and records.
+    void replacing_output(int env, std::vector<std::string> &messages, const std::string &table) const {
+        listen(env, messages);
+        QX_SetCallbackFunc(env, QXQ_OUTPUT_EXISTS, nullptr, say_yes);
+        connect(env, QXS_OUTPUT);
+        QX_DBSetParm(env, QXS_OUTPUT, QXP_TABLE, table.c_str());
+        static transfer_settings ts{};
+        QX_SetTransferSettings(env, 0, &ts, QXPH_NONE);
+    }
     // Writes the first `rows` records of the mixed data set into `table`.
     void write_table(const std::string &table, int rows) const {
         Env env;
@@ -272,12 +282,7 @@ TEST_F(OdbcPostgres, LostServerLeavesTheOldTable) {
     {
         Env env;
         std::vector<std::string> messages;
-        listen(env.h, messages);
-        QX_SetCallbackFunc(env.h, QXQ_OUTPUT_EXISTS, nullptr, say_yes);
-        connect(env.h, QXS_OUTPUT);
-        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
-        static transfer_settings ts{};
-        QX_SetTransferSettings(env.h, 0, &ts, QXPH_NONE);
+        replacing_output(env.h, messages, table);
         ASSERT_EQ(QX_InitUserDict(env.h, 1), 0);
         ASSERT_EQ(QX_AddUserVar(env.h, 0, "n", QXV_NUMBER, 8, 0), 0);
         ASSERT_EQ(QX_OpenOutFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
@@ -364,12 +369,7 @@ TEST_F(OdbcPostgres, CopyRoadWritesWhatTheDriverReads) {
     // Writes the records, the last one missing everywhere; with `bad_at`, a date no table holds there.
     auto write = [&](std::vector<std::string> &messages, int bad_at) {
         Env env;
-        listen(env.h, messages);
-        QX_SetCallbackFunc(env.h, QXQ_OUTPUT_EXISTS, nullptr, say_yes);
-        connect(env.h, QXS_OUTPUT);
-        QX_DBSetParm(env.h, QXS_OUTPUT, QXP_TABLE, table.c_str());
-        static transfer_settings ts{};
-        QX_SetTransferSettings(env.h, 0, &ts, QXPH_NONE);
+        replacing_output(env.h, messages, table);
         EXPECT_EQ(QX_InitUserDict(env.h, 5), 0);
         for (int j = 0; j < 5; ++j) EXPECT_EQ(QX_AddUserVar(env.h, j, names[j], types[j], j == 0 ? 30 : 8, 0), 0);
         EXPECT_EQ(QX_OpenOutFile(env.h, QXF_ODBC, ""), 0) << QX_GetErrorMsg(env.h);
