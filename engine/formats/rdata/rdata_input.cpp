@@ -1,11 +1,14 @@
-// What the R reader needs around librdata: compressed input through zlib, and the store of the
-// chosen object's columns.
+// The input of the R reader: the file recognised, its stream taken as it is or inflated through
+// zlib into an unlinked scratch file, and the buffered cursors that read it.
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/formats/rdata/rdata_internal.h"
+#include "engine/formats/rdata/rdata_stream.h"
 
 namespace qxe::rdata {
 
@@ -15,178 +18,154 @@ bool looks_like_rdata(const unsigned char *head, size_t n) {
     return n >= 2 && head[0] == 0x1F && head[1] == 0x8B;
 }
 
-// ---- Compressed input ----
+// ---- The stream file ----
 
-struct GzInput {
-    gzFile file = nullptr;
-    std::string path;
-    rdata_off_t size = 0;  // of the file on disk: librdata only reports progress with it
-};
-
-void close_gz_input(GzInput *input) {
-    if (input == nullptr) return;
-    if (input->file != nullptr) gzclose(input->file);
-    delete input;
+StreamFile::~StreamFile() {
+    if (file_ != nullptr) std::fclose(file_);
 }
 
 namespace {
 
-int gz_open(const char *path, void *io_ctx) {
-    auto *g = static_cast<GzInput *>(io_ctx);
-    if (g->file != nullptr) gzclose(g->file);
-    g->file = gzopen(path, "rb");
-    if (g->file == nullptr) return -1;
-    gzbuffer(g->file, 1 << 16);
-    return 0;
-}
+constexpr size_t kInflateChunk = 1 << 18;
 
-int gz_close(void *io_ctx) {
-    auto *g = static_cast<GzInput *>(io_ctx);
-    const int rc = g->file != nullptr ? gzclose(g->file) : 0;
-    g->file = nullptr;
-    return rc == Z_OK ? 0 : -1;
-}
-
-// librdata asks for the end of the file only to learn its size.
-rdata_off_t gz_seek(rdata_off_t offset, rdata_io_flags_t whence, void *io_ctx) {
-    auto *g = static_cast<GzInput *>(io_ctx);
-    if (g->file == nullptr) return -1;
-    if (whence == RDATA_SEEK_END) return g->size;
-    const int w = whence == RDATA_SEEK_SET ? SEEK_SET : SEEK_CUR;
-    return gzseek(g->file, offset, w);
-}
-
-ssize_t gz_read(void *buf, size_t nbyte, void *io_ctx) {
-    auto *g = static_cast<GzInput *>(io_ctx);
-    if (g->file == nullptr) return -1;
-    size_t done = 0;
-    while (done < nbyte) {
-        const unsigned chunk = static_cast<unsigned>(std::min<size_t>(nbyte - done, 1u << 30));
-        const int n = gzread(g->file, static_cast<char *>(buf) + done, chunk);
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
+// Inflates `path` into `out`; an error names the file.
+Status inflate_into(const std::string &path, std::FILE *out) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (in == nullptr) return read_failure(Error::kNoAccess, path, std::strerror(errno));
+    gzbuffer(in, 1 << 16);
+    std::vector<char> buf(kInflateChunk);
+    Status st = Status::ok();
+    for (;;) {
+        const int n = gzread(in, buf.data(), static_cast<unsigned>(buf.size()));
+        if (n < 0) {
+            int code = 0;
+            const char *what = gzerror(in, &code);
+            st = read_failure(Error::kBadInput, path, std::string("Unable to read from file (") +
+                                                          (what != nullptr ? what : "damaged compressed data") + ")");
+            break;
+        }
+        if (n == 0) {
+            // zlib ends quietly at a cut in the compressed data, and says so only here.
+            int code = Z_OK;
+            gzerror(in, &code);
+            if (code != Z_OK)
+                st = read_failure(Error::kBadInput, path, "Unable to read from file (the compressed data ends early)");
+            break;
+        }
+        if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+            st = Status::error(Error::kWrite, "Cannot write the temporary file for " + path);
+            break;
+        }
     }
-    return static_cast<ssize_t>(done);
-}
-
-rdata_error_t gz_update(long file_size, rdata_progress_handler progress_handler, void *user_ctx, void *io_ctx) {
-    (void)file_size, (void)progress_handler, (void)user_ctx, (void)io_ctx;
-    return RDATA_OK;
+    gzclose(in);
+    if (st && std::fflush(out) != 0) st = Status::error(Error::kWrite, "Cannot write the temporary file for " + path);
+    return st;
 }
 
 }  // namespace
 
-Status open_gz_input(const std::string &path, rdata_parser_t *parser, GzInputPtr &input) {
+Status StreamFile::open(const std::string &path) {
+    path_ = path;
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return read_failure(Error::kNoAccess, path, std::strerror(errno));
     unsigned char head[6] = {};
     const size_t n = std::fread(head, 1, sizeof head, f);
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fclose(f);
-    if (n >= 3 && std::memcmp(head, "BZh", 3) == 0)
+    if (n >= 3 && std::memcmp(head, "BZh", 3) == 0) {
+        std::fclose(f);
         return read_failure(Error::kNotSupported, path, "R files compressed with bzip2 are not supported (save with compress = TRUE, gzip)");
-    if (n >= 6 && std::memcmp(head, "\xFD" "7zXZ", 5) == 0)
+    }
+    if (n >= 6 && std::memcmp(head, "\xFD" "7zXZ", 5) == 0) {
+        std::fclose(f);
         return read_failure(Error::kNotSupported, path, "R files compressed with xz are not supported (save with compress = TRUE, gzip)");
-    input.reset(new GzInput);
-    input->path = path;
-    input->size = size;
-    rdata_set_open_handler(parser, gz_open);
-    rdata_set_close_handler(parser, gz_close);
-    rdata_set_seek_handler(parser, gz_seek);
-    rdata_set_read_handler(parser, gz_read);
-    rdata_set_update_handler(parser, gz_update);
-    rdata_set_io_ctx(parser, input.get());
+    }
+    if (n >= 2 && head[0] == 0x1F && head[1] == 0x8B) {
+        std::fclose(f);
+        file_ = std::tmpfile();
+        if (file_ == nullptr) return Status::error(Error::kWrite, "Cannot create a temporary file for " + path);
+        Status st = inflate_into(path, file_);
+        if (!st) return st;
+    } else {
+        file_ = f;
+    }
+    fd_ = fileno(file_);
+    const off_t end = lseek(fd_, 0, SEEK_END);
+    if (end < 0) return read_failure(Error::kRead, path, std::strerror(errno));
+    size_ = static_cast<int64_t>(end);
     return Status::ok();
 }
 
-// ---- The column store ----
-
-namespace {
-constexpr size_t kReadAhead = 16 * 1024;
-constexpr uint32_t kMissingText = 0xFFFFFFFFu;
-}  // namespace
-
-ColumnStore::~ColumnStore() {
-    if (file_ != nullptr) std::fclose(file_);
-}
-
-bool ColumnStore::open() {
-    file_ = std::tmpfile();
-    return file_ != nullptr;
-}
-
-void ColumnStore::begin_column(bool is_text) {
-    Col c;
-    c.is_text = is_text;
-    c.start = size_;
-    cols_.push_back(std::move(c));
-}
-
-bool ColumnStore::write(const void *p, size_t n) {
-    if (std::fwrite(p, 1, n, file_) != n) return false;
-    size_ += static_cast<int64_t>(n);
-    cols_.back().bytes += static_cast<int64_t>(n);
+bool StreamFile::read_at(int64_t at, void *p, size_t n) const {
+    auto *out = static_cast<char *>(p);
+    while (n > 0) {
+        const ssize_t got = pread(fd_, out, n, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        at += got;
+        n -= static_cast<size_t>(got);
+    }
     return true;
 }
 
-bool ColumnStore::put_number(double v, bool missing) {
-    const unsigned char m = missing ? 1 : 0;
-    ++cols_.back().count;
-    return write(&m, 1) && write(&v, sizeof v);
+// ---- Cursors ----
+
+Cursor::Cursor(const StreamFile &file, int64_t at, size_t buffer) : file_(&file), size_(buffer), pos_(at), buf_start_(at) {}
+
+void Cursor::seek(int64_t at) { pos_ = at; }
+
+bool Cursor::fill() {
+    const int64_t left = file_->size() - pos_;
+    if (left <= 0) return false;
+    if (buf_.empty()) buf_.resize(size_);  // on first use: cursors of computed values never need it
+    const size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(size_)));
+    if (!file_->read_at(pos_, buf_.data(), want)) return false;
+    buf_start_ = pos_;
+    buf_len_ = want;
+    return true;
 }
 
-bool ColumnStore::put_text(const char *s) {
-    ++cols_.back().count;
-    const uint32_t len = s == nullptr ? kMissingText : static_cast<uint32_t>(std::strlen(s));
-    return write(&len, sizeof len) && (s == nullptr || write(s, len));
-}
-
-void ColumnStore::rewind() {
-    if (file_ != nullptr) std::fflush(file_);
-    for (Col &c : cols_) {
-        c.pos = 0;
-        c.buf_pos = c.buf_len = 0;
-    }
-}
-
-bool ColumnStore::read(Col &c, void *p, size_t n) {
+bool Cursor::bytes(void *p, size_t n) {
     auto *out = static_cast<char *>(p);
     while (n > 0) {
-        if (c.buf_pos == c.buf_len) {
-            const int64_t left = c.bytes - c.pos;
-            if (left <= 0) return false;
-            c.buf.resize(kReadAhead);
-            const size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(kReadAhead)));
-            const ssize_t got = pread(fileno(file_), c.buf.data(), want, c.start + c.pos);
-            if (got <= 0) return false;
-            c.pos += got;
-            c.buf_pos = 0;
-            c.buf_len = static_cast<size_t>(got);
+        if (pos_ < buf_start_ || pos_ >= buf_start_ + static_cast<int64_t>(buf_len_)) {
+            // Large reads go straight to their place.
+            if (n >= size_) {
+                if (!has(static_cast<int64_t>(n)) || !file_->read_at(pos_, out, n)) return false;
+                pos_ += static_cast<int64_t>(n);
+                return true;
+            }
+            if (!fill()) return false;
         }
-        const size_t take = std::min(n, c.buf_len - c.buf_pos);
-        if (out != nullptr) std::memcpy(out, c.buf.data() + c.buf_pos, take);
-        if (out != nullptr) out += take;
-        c.buf_pos += take;
+        const size_t at = static_cast<size_t>(pos_ - buf_start_);
+        const size_t take = std::min(n, buf_len_ - at);
+        std::memcpy(out, buf_.data() + at, take);
+        out += take;
+        pos_ += static_cast<int64_t>(take);
         n -= take;
     }
     return true;
 }
 
-bool ColumnStore::next_number(size_t col, double &v, bool &missing) {
-    unsigned char m = 0;
-    if (!read(cols_[col], &m, 1) || !read(cols_[col], &v, sizeof v)) return false;
-    missing = m != 0;
+bool Cursor::skip(int64_t n) {
+    if (!has(n)) return false;
+    pos_ += n;
     return true;
 }
 
-bool ColumnStore::next_text(size_t col, std::string &s, bool &missing) {
-    uint32_t len = 0;
-    if (!read(cols_[col], &len, sizeof len)) return false;
-    missing = len == kMissingText;
-    s.resize(missing ? 0 : len);
-    return missing || read(cols_[col], s.data(), len);
+bool Cursor::int32(int32_t &v) {
+    unsigned char b[4];
+    if (!bytes(b, 4)) return false;
+    v = static_cast<int32_t>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]});
+    return true;
+}
+
+bool Cursor::real(double &v) {
+    unsigned char b[8];
+    if (!bytes(b, 8)) return false;
+    uint64_t bits = 0;
+    for (unsigned char c : b) bits = (bits << 8) | c;
+    std::memcpy(&v, &bits, sizeof v);
+    return true;
 }
 
 }  // namespace qxe::rdata

@@ -183,7 +183,10 @@ TEST(RData, RReadsOurWorkspace) {
 }
 
 // Files R writes: a gzip-compressed workspace of several objects of every kind, an uncompressed
-// one, a serialized data frame, and a bzip2-compressed file we refuse with a clear message.
+// one, one in the older version 2 form, a serialized data frame, and a bzip2-compressed file we
+// refuse with a clear message. Then what R writes in forms of its own (compact sequences,
+// numbers kept as texts until used), latin1 and UTF-8 texts, texts longer than a read buffer,
+// and objects that are not data among data; one R run makes them all.
 TEST(RData, WeReadRFiles) {
     if (!have_r()) GTEST_SKIP() << "R is not installed";
     TempDir dir;
@@ -197,11 +200,40 @@ TEST(RData, WeReadRFiles) {
                     "fa <- factor(c('a', 'b'))\n"
                     "save(df, v, m, fa, file = 'w.RData')\n"
                     "save(df, file = 'plain.RData', compress = FALSE)\n"
+                    "save(df, file = 'v2.RData', version = 2)\n"
                     "saveRDS(df, 'one.rds')\n"
-                    "save(df, file = 'bz.RData', compress = 'bzip2')\n",
+                    "save(df, file = 'bz.RData', compress = 'bzip2')\n"
+                    // Compact forms: 1:n, a sequence of doubles, numbers shown as texts, a sorted (wrapped) vector.
+                    "n <- 5000\n"
+                    "alt <- data.frame(i = 1:n, r = (3e9 + 1):(3e9 + n), s = as.character(1:n), w = sort(n:1 + 0.5),\n"
+                    "  stringsAsFactors = FALSE)\n"
+                    "nums <- c(0.1, 1e5, 123456, 1/3, NA, NaN, -Inf, 1e-20, 123456.7, -2.5e15, 100, 1e15, 0.0001)\n"
+                    "dn <- data.frame(d = as.character(nums), stringsAsFactors = FALSE)\n"
+                    "save(alt, dn, file = 'alt.RData', compress = FALSE)\n"
+                    "saveRDS(1:1000, 'seq.rds')\n"
+                    "writeLines(ifelse(is.na(as.character(nums)), '<NA>', as.character(nums)), 'dn.txt')\n"
+                    // Texts marked latin1 and UTF-8; texts over several read buffers.
+                    "enc <- data.frame(s = c(iconv('caf\\u00e9', 'UTF-8', 'latin1'), 'na\\u00efve', 'plain', NA),\n"
+                    "  f = factor(iconv(c('\\u00e9t\\u00e9', 'hiver', '\\u00e9t\\u00e9', NA), 'UTF-8', 'latin1')),\n"
+                    "  stringsAsFactors = FALSE)\n"
+                    "stopifnot(Encoding(enc$s[1]) == 'latin1')\n"
+                    "long <- data.frame(t = strrep('abcdefghij', (1:3000) %% 97), n = 1:3000, stringsAsFactors = FALSE)\n"
+                    "long$t[1500] <- strrep('y', 200000)\n"
+                    "save(enc, long, file = 'text.RData')\n"
+                    // Objects that are not data among data.
+                    "f <- function(x) x + 1\n"
+                    "g <- compiler::cmpfun(function(x) { y <- x * 2; if (y > 1) y else -y })\n"
+                    "e <- new.env(); assign('x', 1:3, envir = e); e2 <- e\n"
+                    "fm <- y ~ x + z\n"
+                    "invisible(setClass('P', representation(x = 'numeric'))); p <- new('P', x = 1)\n"
+                    "cx <- complex(real = 1, imaginary = 2)\n"
+                    "good <- data.frame(k = c(10L, 20L))\n"
+                    "lst <- list(a = 1:3, b = list(1, 2))\n"
+                    "ms <- matrix(c('a', 'bb', NA, 'dddd', 'e', 'f'), 3, 2)\n"
+                    "save(f, g, e, e2, fm, p, cx, good, lst, ms, file = 'mixed.RData')\n",
                     dir),
               "");
-    for (const char *name : {"w.RData", "plain.RData", "one.rds"}) {
+    for (const char *name : {"w.RData", "plain.RData", "v2.RData", "one.rds"}) {
         SCOPED_TRACE(name);
         ReadResult r = read_member(dir.path(name));
         ASSERT_TRUE(r.status) << r.status.message;
@@ -245,6 +277,92 @@ TEST(RData, WeReadRFiles) {
     ReadResult bz = read_member(dir.path("bz.RData"));
     EXPECT_FALSE(bz.status);
     EXPECT_NE(bz.status.message.find("bzip2 are not supported"), std::string::npos) << bz.status.message;
+
+    // Compact forms, which R writes as such (the file is not compressed: their classes show).
+    const std::string alt_bytes = text_test::slurp(dir.path("alt.RData"));
+    for (const char *cls : {"compact_intseq", "compact_realseq", "deferred_string", "wrap_real"})
+        EXPECT_NE(alt_bytes.find(cls), std::string::npos) << cls << " not in R's file";
+    ReadResult alt = read_member(dir.path("alt.RData"), "alt");
+    ASSERT_TRUE(alt.status) << alt.status.message;
+    ASSERT_EQ(alt.rows, 5000);
+    EXPECT_EQ(alt.dict.vars[0].target_type, kTLong);
+    EXPECT_EQ(alt.dict.vars[2].source_type, kVString);
+    EXPECT_EQ(alt.dict.vars[2].width, 4);
+    for (int64_t row : {0, 1, 998, 4999}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(alt.cell(row, 0).number, row + 1.0);
+        EXPECT_EQ(alt.cell(row, 1).number, 3e9 + 1 + row);
+        EXPECT_EQ(text_of(alt, row, 2), std::to_string(row + 1));
+        EXPECT_EQ(alt.cell(row, 3).number, row + 1.5);
+    }
+    // Doubles shown as texts as R's as.character shows them.
+    ReadResult dn = read_member(dir.path("alt.RData"), "dn");
+    ASSERT_TRUE(dn.status) << dn.status.message;
+    std::vector<std::string> ours, rs;
+    for (int64_t row = 0; row < dn.rows; ++row) ours.push_back(text_of(dn, row, 0));
+    std::string expected = text_test::slurp(dir.path("dn.txt"));
+    for (size_t at = 0; (at = expected.find('\n')) != std::string::npos; expected.erase(0, at + 1)) rs.push_back(expected.substr(0, at));
+    EXPECT_EQ(ours, rs);
+    ReadResult seq = read_member(dir.path("seq.rds"));
+    ASSERT_TRUE(seq.status) << seq.status.message;
+    EXPECT_EQ(seq.dict.vars[0].name, "seq");
+    ASSERT_EQ(seq.rows, 1000);
+    EXPECT_EQ(seq.cell(999, 0).number, 1000.0);
+
+    // latin1 and UTF-8 texts and factor levels arrive as UTF-8; texts longer than a buffer whole.
+    ReadResult enc = read_member(dir.path("text.RData"), "enc");
+    ASSERT_TRUE(enc.status) << enc.status.message;
+    EXPECT_EQ(text_of(enc, 0, 0), "caf\xC3\xA9");
+    EXPECT_EQ(text_of(enc, 1, 0), "na\xC3\xAFve");
+    EXPECT_EQ(text_of(enc, 3, 0), "<NA>");
+    EXPECT_EQ(text_of(enc, 2, 1), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(enc.dict.vars[0].width, 6);
+    ReadResult longer = read_member(dir.path("text.RData"), "long");
+    ASSERT_TRUE(longer.status) << longer.status.message;
+    ASSERT_EQ(longer.rows, 3000);
+    EXPECT_EQ(longer.dict.vars[0].width, 200000);
+    for (int64_t row : {0, 95, 96, 1498, 1499, 1500, 2999}) {
+        SCOPED_TRACE(row);
+        std::string want;
+        for (int64_t k = 0; k < (row + 1) % 97; ++k) want += "abcdefghij";
+        EXPECT_EQ(text_of(longer, row, 0), row == 1499 ? std::string(200000, 'y') : want);
+        EXPECT_EQ(longer.cell(row, 1).number, row + 1.0);
+    }
+
+    // Functions (one compiled), environments (one saved twice), a formula, an S4 object and a
+    // complex vector are left out by name; the data among them is read.
+    Fixture mf;
+    Status mst;
+    auto mixed = rdata::open_rdata_reader(dir.path("mixed.RData"), mf.ctx, mst);
+    ASSERT_TRUE(mixed) << mst.message;
+    std::vector<std::string> members;
+    for (int i = 0; i < mixed->member_count(); ++i) members.push_back(mixed->member_name(i));
+    EXPECT_EQ(members, (std::vector<std::string>{"good", "lst", "ms"}));
+    for (const char *left : {"object f ", "object g ", "object e ", "object e2 ", "object fm ", "object p ", "object cx "})
+        EXPECT_TRUE(mf.warned(left)) << left;
+    EXPECT_TRUE(mf.warned("an S4 object"));
+    ReadResult good = read_member(dir.path("mixed.RData"), "good");
+    ASSERT_TRUE(good.status) << good.status.message;
+    EXPECT_EQ(good.cell(1, 0).number, 20.0);
+    Fixture lf;
+    ReadResult lst = read_member(dir.path("mixed.RData"), "lst", &lf);
+    ASSERT_TRUE(lst.status) << lst.status.message;
+    ASSERT_EQ(lst.dict.vars.size(), 1u);
+    EXPECT_EQ(lst.cell(2, 0).number, 3.0);
+    EXPECT_TRUE(lf.warned("Column b of R object lst")) << (lf.warnings.empty() ? "" : lf.warnings[0]);
+    ReadResult ms = read_member(dir.path("mixed.RData"), "ms");
+    ASSERT_TRUE(ms.status) << ms.status.message;
+    EXPECT_EQ(text_of(ms, 2, 0), "<NA>");
+    EXPECT_EQ(text_of(ms, 0, 1), "dddd");
+    EXPECT_EQ(text_of(ms, 2, 1), "f");
+
+    // Cut inside the compact forms: a clear failure.
+    for (size_t cut : {alt_bytes.find("compact_realseq") + 20, alt_bytes.size() / 2, alt_bytes.size() - 3}) {
+        SCOPED_TRACE(cut);
+        ReadResult r = read_member(dir.file("cut.RData", alt_bytes.substr(0, cut)), "dn");
+        EXPECT_FALSE(r.status);
+        EXPECT_NE(r.status.message.find("cut.RData"), std::string::npos) << r.status.message;
+    }
 }
 
 }  // namespace
