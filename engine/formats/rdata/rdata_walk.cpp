@@ -236,6 +236,7 @@ private:
             }
             if (len < 0) return bad("a text of negative length");
             const int lev = levels_of(flags);
+            if (!in_.has(len)) return truncated();
             if (want.strings || decoder_.converts(lev)) {
                 raw_.resize(static_cast<size_t>(len));
                 if (!in_.bytes(raw_.data(), raw_.size())) return truncated();
@@ -371,6 +372,7 @@ private:
                     break;
                 }
                 if (n < 0) return bad("a text of negative length");
+                if (!in_.has(n)) return truncated();
                 if (want.strings) {
                     raw_.resize(static_cast<size_t>(n));
                     if (!in_.bytes(raw_.data(), raw_.size())) return truncated();
