@@ -66,6 +66,8 @@ TEST(XlsRecordCheck, DamagedRecordsAreRefusedWithWhatIsDamaged) {
              set32(b.bytes, b.find(0x00E0).at + 8, 0);
          },
          "a second table of shared texts"},
+        {"a workbook enciphered (its date system's record turned into FILEPASS)",
+         [](Book &b) { set16(b.bytes, b.find(0x0022).at, 0x002F); }, "it is protected by a password"},
         {"a shared text's count of characters past the table, into the next record",
          [](Book &b) {
              const Book::Record &sst = b.find(0x00FC);
