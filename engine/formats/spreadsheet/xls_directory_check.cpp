@@ -5,6 +5,7 @@
 // cut-off, else through its own chain of sectors.
 #include "engine/formats/spreadsheet/xls_directory_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "engine/formats/spreadsheet/le_bytes.h"
 #include "engine/formats/spreadsheet/xls_record_check.h"
+#include "engine/formats/spreadsheet/xls_table_copy.h"
 
 namespace qxe::sheet {
 
@@ -68,18 +70,22 @@ public:
         return file_sectors_;
     }
 
-    // The byte at `at` of the workbook stream; false past its sectors or on a read error.
-    bool byte_at(uint64_t at, unsigned char &b) {
-        if (at / sector_ >= stream.size()) return false;
-        const uint64_t place = (uint64_t{stream[at / sector_]} + 1) * sector_ + at % sector_;
-        if (place / sector_ != cached_) {
-            cache_.resize(sector_);
-            if (std::fseek(f_, static_cast<long>(place / sector_ * sector_), SEEK_SET) != 0 ||
-                std::fread(cache_.data(), 1, sector_, f_) != sector_)
-                return false;
-            cached_ = place / sector_;
+    // `n` bytes from `at` of the workbook stream; false past its sectors or on a read error.
+    bool read(uint64_t at, unsigned char *out, size_t n) {
+        while (n > 0) {
+            if (at / sector_ >= stream.size()) return false;
+            const uint64_t place = (uint64_t{stream[at / sector_]} + 1) * sector_;
+            if (place / sector_ != cached_) {
+                cache_.resize(sector_);
+                if (std::fseek(f_, static_cast<long>(place), SEEK_SET) != 0 ||
+                    std::fread(cache_.data(), 1, sector_, f_) != sector_)
+                    return false;
+                cached_ = place / sector_;
+            }
+            const size_t from = static_cast<size_t>(at % sector_), k = std::min(n, sector_ - from);
+            std::memcpy(out, cache_.data() + from, k);
+            out += k, at += k, n -= k;
         }
-        b = cache_[place % sector_];
         return true;
     }
 
@@ -115,11 +121,7 @@ private:
 class ContainerBytes final : public WorkbookBytes {
 public:
     explicit ContainerBytes(Container &c) : c_(c) {}
-    bool read(uint64_t at, unsigned char *out, size_t n) override {
-        for (size_t i = 0; i < n; ++i)
-            if (!c_.byte_at(at + i, out[i])) return false;
-        return true;
-    }
+    bool read(uint64_t at, unsigned char *out, size_t n) override { return c_.read(at, out, n); }
 
 private:
     Container &c_;
@@ -127,7 +129,7 @@ private:
 
 }  // namespace
 
-Status check_xls_directory(const std::string &path) {
+Status check_xls_directory(const std::string &path, XlsOwnTexts &own) {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> f(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!f) return Status::ok();  // freexl says why it cannot be opened
     unsigned char header[512];
@@ -181,7 +183,12 @@ Status check_xls_directory(const std::string &path) {
                             mini ? "its container is damaged (its workbook is larger than the mini stream that holds it)"
                                  : "its container is damaged (the chain of sectors that holds its workbook is longer than the workbook)");
     ContainerBytes bytes(c);
-    return check_workbook_records(bytes, size, mini, path);
+    WorkbookTexts texts;
+    const Status st = check_workbook_records(bytes, size, mini, path, texts);
+    if (!st || !texts.freexl_misreads) return st;
+    const Status copied = write_table_copy(bytes, size, texts, path, own.copy_path);
+    if (copied) own.texts = std::move(texts.texts);
+    return copied;
 }
 
 }  // namespace qxe::sheet

@@ -4,14 +4,20 @@
 // columns, so the size is bounded by the format) and hands out cells by row and column. A number
 // whose format is a date comes as ISO text ("2020-03-05", "2020-03-05 14:07:09", "14:07:09"),
 // which is read back into a day value here; freexl keeps whole seconds only.
+//
+// freexl follows a shared text into one CONTINUE record only. Where a workbook's table of shared
+// texts goes on further, freexl opens a copy whose table numbers the texts, and the cells take
+// the texts of the table as the check before freexl read it (xls_table_copy.h).
 #include <freexl.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/dictionary.h"
 #include "engine/core/value_convert.h"
 #include "engine/formats/spreadsheet/spreadsheet_internal.h"
 #include "engine/formats/spreadsheet/xls_directory_check.h"
+#include "engine/formats/spreadsheet/xls_table_copy.h"
 
 namespace qxe::sheet {
 
@@ -40,9 +46,12 @@ public:
 
     Status open(const std::string &path) {
         path_ = path;
-        const Status checked = check_xls_directory(path);
+        const Status checked = check_xls_directory(path, own_);
         if (!checked) return checked;
-        const int r = freexl_open(path.c_str(), &handle_);
+        own_table_ = !own_.copy_path.empty();
+        const int r = freexl_open(own_table_ ? own_.copy_path.c_str() : path.c_str(), &handle_);
+        // freexl has read the whole workbook once it is open.
+        if (own_table_) std::remove(own_.copy_path.c_str());
         if (r != FREEXL_OK) return read_failure(Error::kBadInput, path, freexl_problem(r));
         unsigned int info = 0;
         if (freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
@@ -85,6 +94,7 @@ public:
                     st = read_failure(Error::kBadInput, path_, FilePosition::record(next_ + 1), freexl_problem(r));
                     return kReadFailed;
                 }
+                if (v.type == FREEXL_CELL_SST_TEXT && own_table_ && !own_text(v, st)) return kReadFailed;
                 take(row, c, v);
             }
             if (!row.cells.empty()) {
@@ -98,6 +108,18 @@ public:
     double progress() const override { return rows_ > 0 ? static_cast<double>(next_) / rows_ : -1.0; }
 
 private:
+    // A cell of the copy's table: the text its number gives.
+    bool own_text(FreeXL_CellValue &v, Status &st) const {
+        const int64_t i = table_copy_index(v.value.text_value);
+        if (i < 0 || i >= own_.texts.size()) {
+            st = read_failure(Error::kBadInput, path_, FilePosition::record(next_ + 1),
+                              "a cell names a shared text the workbook does not hold");
+            return false;
+        }
+        v.value.text_value = own_.texts.c_str(static_cast<uint32_t>(i));
+        return true;
+    }
+
     static void take(SheetRow &row, unsigned short col, const FreeXL_CellValue &v) {
         switch (v.type) {
         case FREEXL_CELL_INT: row.add(col, CellKind::kNumber).number = v.value.int_value; break;
@@ -131,6 +153,8 @@ private:
 
     std::string path_;
     const void *handle_ = nullptr;
+    XlsOwnTexts own_;
+    bool own_table_ = false;
     std::vector<std::string> names_;
     unsigned int rows_ = 0, next_ = 0;
     unsigned short cols_ = 0;

@@ -3,7 +3,8 @@
 // offset it lies at the current one (or none), DIMENSION records size the current sheet's cells
 // and cells are placed; then, when a sheet gave no dimensions, a second pass that places that
 // sheet's cells alone. Where freexl would refuse the file by itself, losing nothing, the walk
-// stops and leaves the refusal to it.
+// stops and leaves the refusal to it. The table of shared texts is read whole beside freexl's
+// reading of it, which the walk follows as far as freexl reads it right.
 #include "engine/formats/spreadsheet/xls_record_check.h"
 
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr uint32_t kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kSst = 0x00FC, kSheet = 0x0085,
                    kDimension = 0x0200, kFormat = 0x041E, kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205,
-                   kRk = 0x027E, kMulRk = 0x00BD, kLabelSst = 0x00FD, kXf = 0x00E0;
+                   kRk = 0x027E, kMulRk = 0x00BD, kLabelSst = 0x00FD, kXf = 0x00E0, kFilePass = 0x002F;
 constexpr uint32_t kMaxRecord = 8224;
 // freexl gives up on a sheet whose cells (16 bytes each) would take more than 256 MB, and on a
 // table of more than 2^20 shared texts.
@@ -34,8 +35,8 @@ struct Sheet {
 
 class Walk {
 public:
-    Walk(WorkbookBytes &bytes, uint32_t size, bool mini, const std::string &path)
-        : bytes_(bytes), size_(size), mini_(mini), path_(path) {}
+    Walk(WorkbookBytes &bytes, uint32_t size, bool mini, const std::string &path, WorkbookTexts &out)
+        : bytes_(bytes), size_(size), mini_(mini), path_(path), out_(out) {}
 
     Status run() {
         Status st = pass(1);
@@ -65,7 +66,8 @@ private:
         started_ = in_sheet_ = false;
         current_ = -1;
         previous_ = 0;
-        for (uint64_t at = 0; at + 4 <= size_;) {
+        uint64_t at = 0;
+        while (at + 4 <= size_) {
             unsigned char h[4];
             if (!bytes_.read(at, h, 4)) return stop();
             const uint32_t type = get16(h), length = get16(h + 2);
@@ -84,11 +86,15 @@ private:
             const Status st = record(type);
             if (!st || stopped_) return st;
         }
-        return Status::ok();
+        return in_table_ ? end_table(at) : Status::ok();
     }
 
     Status record(uint32_t type) {
         if (type == kContinue) return previous_ == kSst && pass_ == 1 ? sst_continue() : Status::ok();
+        if (in_table_) {
+            const Status st = end_table(at_);
+            if (!st) return st;
+        }
         previous_ = type;
         if (!started_) {
             // The first record gives the version; freexl refuses anything but BIFF5 and BIFF8.
@@ -114,6 +120,9 @@ private:
         }
         switch (type) {
         case kEof: in_sheet_ = false; return Status::ok();
+        case kFilePass:
+            // What follows is enciphered: its texts and cells are not what they seem.
+            return read_failure(Error::kBadInput, path_, "it is protected by a password");
         case kSst: return pass_ == 1 ? sst_begin() : Status::ok();
         case kSheet: return sheet_record();
         case kDimension: return pass_ == 1 ? dimension() : Status::ok();
@@ -151,6 +160,7 @@ private:
         Sheet s;
         s.offset = get32(rec_);
         sheets_.push_back(std::move(s));
+        out_.sheet_records.push_back(at_);
         return Status::ok();
     }
 
@@ -232,8 +242,11 @@ private:
 
     // The shared texts: an SST record with the count of texts, then the texts, each a count of
     // characters, flags, counts of formatting runs and extra bytes, the characters and the runs
-    // and extra bytes. freexl follows a text's characters into one CONTINUE record (which begins
-    // with a flags byte of its own) and its runs and extra bytes into the next, no further.
+    // and extra bytes. They are read whole into `out_.texts`; beside that the walk follows
+    // freexl's reading, which takes a text's characters into one CONTINUE record (which begins
+    // with a flags byte of its own) and its runs and extra bytes into the next, no further, and
+    // refuses an empty text. Where freexl would go wrong, the workbook is read through a copy
+    // whose table freexl reads right (xls_table_copy.h).
     Status sst_begin() {
         if (sst_seen_)
             return damaged("a second table of shared texts begins at byte " + std::to_string(at_));
@@ -241,23 +254,25 @@ private:
         if (n_ < 8) return damaged("the table of shared texts at byte " + std::to_string(at_) + " is cut short");
         sst_count_ = get32(rec_ + 4);
         if (sst_count_ > kMaxSharedTexts) return stop();
+        in_table_ = true;
+        out_.begin = at_;
+        const std::string problem = out_.texts.begin(rec_, n_, at_);
+        if (!problem.empty()) return damaged(problem);
         return sst_texts(8);
     }
 
     Status sst_continue() {
-        if (!sst_seen_) return Status::ok();
+        if (!in_table_) return Status::ok();
+        const std::string problem = out_.texts.more(rec_, n_, at_);
+        if (!problem.empty()) return damaged(problem);
+        if (out_.freexl_misreads) return Status::ok();
         size_t p = 0;
         if (pending_chars_ > 0) {
             const unsigned width = n_ > 0 && (rec_[0] & 0x01) ? 2 : 1;
             const uint64_t end = 1 + uint64_t{pending_chars_} * width + pending_skip_;
-            if (n_ == 0 || 1 + uint64_t{pending_chars_} * width > n_)
-                return read_failure(Error::kNotSupported, path_,
-                                    "it holds a text longer than this reader can take (text " +
-                                        std::to_string(sst_index_ + 1) + " of its table of shared texts goes on past "
-                                        "the record at byte " + std::to_string(at_) + ")");
-            if (end > n_)
-                return damaged("the formatting of text " + std::to_string(sst_index_ + 1) +
-                               " of its table of shared texts goes on past the record at byte " + std::to_string(at_));
+            // freexl takes the rest of the characters from this record alone, and skips the runs
+            // and extra bytes only as far as the next.
+            if (n_ == 0 || end > n_) return misread();
             pending_chars_ = 0;
             ++sst_index_;
             next_skip_ = 0;
@@ -269,35 +284,44 @@ private:
     Status sst_texts(size_t p) {
         for (; sst_index_ < sst_count_; ++sst_index_) {
             if (p >= n_) return Status::ok();
-            const std::string which = "text " + std::to_string(sst_index_ + 1) + " of its table of shared texts";
             const uint64_t head = p + uint64_t{next_skip_};
-            if (head + 3 > n_) return damaged(which + " begins past the record at byte " + std::to_string(at_));
+            if (head + 3 > n_) return misread();
             p = static_cast<size_t>(head);
             const uint32_t chars = get16(rec_ + p);
             const unsigned flags = rec_[p + 2];
             const uint64_t runs_at = p + 3, ext_at = runs_at + ((flags & 0x08) ? 2 : 0);
             const uint64_t body = ext_at + ((flags & 0x04) ? 4 : 0);
-            if (body > n_) return damaged(which + " is cut short in the record at byte " + std::to_string(at_));
+            if (body > n_) return misread();
             const uint64_t skip = ((flags & 0x08) ? uint64_t{get16(rec_ + runs_at)} * 4 : 0) +
                                   ((flags & 0x04) ? uint64_t{get32(rec_ + ext_at)} : 0);
             const unsigned width = (flags & 0x01) ? 2 : 1;
             const uint64_t available = n_ - body, required = uint64_t{chars} * width;
             if (required > available) {
                 // The characters go on in the next record; freexl keeps whole characters only.
-                if (width == 2 && available % 2 != 0)
-                    return damaged(which + " is cut inside a character at the end of the record at byte " +
-                                   std::to_string(at_));
+                if (width == 2 && available % 2 != 0) return misread();
                 pending_chars_ = chars - static_cast<uint32_t>(available / width);
                 pending_skip_ = skip;
                 next_skip_ = 0;
                 return Status::ok();
             }
-            if (chars == 0) return stop();  // freexl refuses an empty shared text
+            if (chars == 0) return misread();
             const uint64_t end = body + required + skip;
             next_skip_ = end > n_ ? end - n_ : 0;
             p = static_cast<size_t>(end > n_ ? n_ : end);
         }
         return Status::ok();
+    }
+
+    Status misread() {
+        out_.freexl_misreads = true;
+        return Status::ok();
+    }
+
+    Status end_table(uint64_t at) {
+        in_table_ = false;
+        out_.end = at;
+        const std::string problem = out_.texts.end(at);
+        return problem.empty() ? Status::ok() : damaged(problem);
     }
 
     // A sheet's cells are placed while it is current, once: their marks go when it ends.
@@ -317,6 +341,7 @@ private:
     const uint32_t size_;
     const bool mini_;
     const std::string &path_;
+    WorkbookTexts &out_;
     unsigned char rec_[kMaxRecord];
     uint32_t n_ = 0;
     uint64_t at_ = 0;
@@ -324,15 +349,16 @@ private:
     bool started_ = false, in_sheet_ = false, biff8_ = false, stopped_ = false;
     uint32_t previous_ = 0, xf_count_ = 0;
     std::vector<Sheet> sheets_;
-    bool sst_seen_ = false;
+    bool sst_seen_ = false, in_table_ = false;
     uint32_t sst_count_ = 0, sst_index_ = 0, pending_chars_ = 0;
     uint64_t pending_skip_ = 0, next_skip_ = 0;
 };
 
 }  // namespace
 
-Status check_workbook_records(WorkbookBytes &bytes, uint32_t size, bool mini, const std::string &path) {
-    return Walk(bytes, size, mini, path).run();
+Status check_workbook_records(WorkbookBytes &bytes, uint32_t size, bool mini, const std::string &path,
+                              WorkbookTexts &texts) {
+    return Walk(bytes, size, mini, path, texts).run();
 }
 
 }  // namespace qxe::sheet

@@ -3,9 +3,11 @@
 // everything we write.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/engine/formats/spreadsheet/own_writers_support.h"
+#include "tests/engine/formats/spreadsheet/xls_book_support.h"
 
 namespace {
 
@@ -255,7 +257,9 @@ TEST(OldWorksheets, DamagedFilesFailWithAMessage) {
 
 // LibreOffice opens what we write in each format with the same values, dates and texts, and
 // the sheets of a long .xls with their names. (Of a 1-2-3 or Quattro Pro date-time it shows the
-// date, its format having no time; the value in the file keeps it, as our reader shows.)
+// date, its format having no time; the value in the file keeps it, as our reader shows.) Long
+// shared texts in an .xls, ours, laid out by hand or LibreOffice's own, read as LibreOffice reads
+// them.
 TEST(OwnSheetWritersCrossCheck, LibreOfficeAgrees) {
     if (std::system("soffice --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
     TempDir dir;
@@ -268,6 +272,15 @@ TEST(OwnSheetWritersCrossCheck, LibreOfficeAgrees) {
     }
     files += " " + corpus("lotus/release3_two_sheets.wk3") + " " + corpus("quattro/two_pages.wb1") + " " +
              corpus("quattro/dated_styles.wb2");
+    // LibreOffice's workbook was converted by it from a .csv of the same texts.
+    const std::vector<std::string> long_texts = long_sample_texts();
+    const struct {
+        std::string path;
+        std::vector<std::string> texts;
+    } long_books[] = {{write_text_book(dir, "long_texts.xls", long_texts), long_texts},
+                      {dir.path("laid_texts.xls"), write_laid_book(dir, "laid_texts.xls")},
+                      {corpus("xls/libreoffice_long_texts.xls"), long_texts}};
+    for (const auto &b : long_books) files += " " + b.path;
     const std::string profile = "-env:UserInstallation=file://" + dir.path("lo-profile");
     std::string out = run("soffice " + profile + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
                           "--outdir " + dir.path("csv") + files, dir);
@@ -295,6 +308,22 @@ TEST(OwnSheetWritersCrossCheck, LibreOfficeAgrees) {
     EXPECT_EQ(text_test::slurp(dir.path("csv/dated_styles.csv")),
               "born,seen,clock,amount,plain,alarm,own\n\"Jan 1, 80\",1/1/00,12:00:00,0.30,29221,6:00 PM,12.5\n"
               "\"Apr 12, 49\",1/1/00,01:30:00,-2.50,17,6:00 AM,40000\n");
+
+    for (const auto &b : long_books) {
+        SCOPED_TRACE(b.path);
+        const std::string name = std::filesystem::path(b.path).stem().string();
+        const std::string csv = text_test::slurp(dir.path("csv/" + name + ".csv"));
+        std::string written = "t\n";
+        for (const std::string &t : b.texts) written += t + "\n";
+        EXPECT_TRUE(csv == written) << "LibreOffice reads " << csv.size() << " bytes, not " << written.size();
+        SheetFixture g;
+        g.options.set(30, 2);  // blank rows retained: an empty text's row
+        ReadResult r = read_book(g, QXF_EXCEL97, b.path);
+        ASSERT_TRUE(r.status) << r.status.message;
+        std::string read = as_text(r);
+        for (size_t at; (at = read.find("\n.\n")) != std::string::npos;) read.replace(at, 3, "\n\n");
+        EXPECT_TRUE(read == csv) << "we read " << read.size() << " bytes, LibreOffice " << csv.size();
+    }
 
     // A long .xls keeps its second sheet, with its name, in the .ods LibreOffice makes of it.
     SheetFixture g;

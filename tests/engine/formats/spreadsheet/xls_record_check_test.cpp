@@ -1,59 +1,16 @@
 // Excel 97-2003 workbooks whose records are damaged where freexl trusts them: each is refused
 // before freexl reads it, with what is damaged, and the sound workbooks beside them still read.
-// The workbooks come from our writer, whose workbook stream lies in one run from byte 512 (in the
-// mini stream for a small workbook, in sectors of its own for a larger one).
+// The workbooks come from our writer (xls_book_support.h). Long shared texts, which freexl does
+// not follow, read whole.
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "tests/engine/formats/spreadsheet/spreadsheet_test_support.h"
+#include "tests/engine/formats/spreadsheet/xls_book_support.h"
 
 namespace {
 
 using namespace sheet_test;
-
-uint32_t le16(const std::string &b, size_t at) {
-    return static_cast<unsigned char>(b[at]) | static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
-}
-uint32_t le32(const std::string &b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
-void set16(std::string &b, size_t at, uint32_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8 & 0xFF);
-}
-void set32(std::string &b, size_t at, uint32_t v) {
-    set16(b, at, v & 0xFFFF);
-    set16(b, at + 2, v >> 16);
-}
-
-// The directory entry of the workbook stream, and the stream's records as places in the file.
-struct Book {
-    std::string bytes;
-    size_t entry = 0, root = 0;
-    struct Record {
-        size_t at;
-        uint32_t type, length;
-    };
-    std::vector<Record> records;
-
-    explicit Book(std::string b) : bytes(std::move(b)) {
-        const size_t dir = 512 + 512 * size_t{le32(bytes, 48)};
-        for (size_t e = dir; e < dir + 512; e += 128) {
-            if (bytes.compare(e, 16, std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16)) == 0) entry = e;
-            if (bytes.compare(e, 10, std::string("R\0o\0o\0t\0 \0", 10)) == 0) root = e;
-        }
-        const size_t end = 512 + size_t{le32(bytes, entry + 120)};
-        for (size_t at = 512; at + 4 <= end; at += 4 + le16(bytes, at + 2))
-            records.push_back({at, le16(bytes, at), le16(bytes, at + 2)});
-    }
-    bool mini() const { return le32(bytes, entry + 120) < 4096; }
-    // The `n`th record of `type` (from 0).
-    const Record &find(uint32_t type, int n = 0) const {
-        for (const Record &r : records)
-            if (r.type == type && n-- == 0) return r;
-        ADD_FAILURE() << "no record " << type;
-        return records.front();
-    }
-};
 
 // Numbers, texts and dates in `rows` rows (the texts repeat, so the table of shared texts is small).
 Dictionary sample() {
@@ -109,13 +66,15 @@ TEST(XlsRecordCheck, DamagedRecordsAreRefusedWithWhatIsDamaged) {
              set32(b.bytes, b.find(0x00E0).at + 8, 0);
          },
          "a second table of shared texts"},
+        {"a workbook enciphered (its date system's record turned into FILEPASS)",
+         [](Book &b) { set16(b.bytes, b.find(0x0022).at, 0x002F); }, "it is protected by a password"},
         {"a shared text's count of characters past the table, into the next record",
          [](Book &b) {
              const Book::Record &sst = b.find(0x00FC);
              set16(b.bytes, sst.at + 12, 0x2000);
              set16(b.bytes, sst.at + 4 + sst.length, 0x003C);  // the record after it continues the table
          },
-         "longer than this reader can take"},
+         "text 1 of its table of shared texts goes on past the table's last record"},
     };
     // A workbook in the mini stream and one in sectors of its own.
     for (const int rows : {4, 400}) {
@@ -175,32 +134,71 @@ TEST(XlsRecordCheck, AWorkbookLargerThanWhatHoldsItIsRefused) {
     }
 }
 
-// Long texts: freexl follows a shared text into one more record, no further. Texts that go on
-// into one record read back whole (one byte or two a character); a longer one is refused as
-// more than the reader can take, not read as something else.
-TEST(XlsRecordCheck, SharedTextsOverTwoRecordsReadAndLongerOnesAreRefused) {
+// Texts that go on over several CONTINUE records, each read whole: our writer's, of one byte a
+// character or two (switching between texts at the records' ends), and a table laid out by hand
+// with the width switching inside texts, texts cut at every part, formatting runs and phonetic
+// blocks over whole records, an empty text.
+TEST(XlsSharedTexts, LongTextsReadWhole) {
     TempDir dir;
-    static std::string text;
-    Dictionary d;
-    d.vars = {var("t", kTString, 32767)};
-    const RowFiller one_text = [](RecordBatch &b, size_t row, int64_t r) { b.set_string(row, 0, text + char('a' + r)); };
-    std::string wide;
+    std::vector<std::string> ours = long_sample_texts();
+    std::string wide, omega;
     for (int i = 0; i < 3000; ++i) wide += "\xC3\xA9";
-    for (const std::string &t : {std::string(6000, 'x'), wide}) {
-        text = t;
+    for (int i = 0; i < 32767; ++i) omega += "\xCE\xA9";
+    for (const std::string &t : {std::string(6000, 'x') + "a", wide, omega}) ours.push_back(t);
+    const struct {
+        std::string path;
+        std::vector<std::string> texts;
+    } cases[] = {{write_text_book(dir, "ours.xls", ours), ours},
+                 {dir.path("laid.xls"), write_laid_book(dir, "laid.xls")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
         SheetFixture f;
-        ASSERT_EQ(write_rows(*find_format(QXF_EXCEL97)->make_writer(), f, dir.path("split.xls"), d, 3, one_text), "");
-        ReadResult r = read_book(f, QXF_EXCEL97, dir.path("split.xls"));
+        f.options.set(30, 2);  // blank rows retained: the empty text's row
+        ReadResult r = read_book(f, QXF_EXCEL97, c.path);
         ASSERT_TRUE(r.status) << r.status.message;
-        EXPECT_EQ(as_text(r), "t\n" + t + "a\n" + t + "b\n" + t + "c\n");
+        ASSERT_EQ(r.rows, static_cast<int64_t>(c.texts.size()));
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+            size_t row = 0;
+            const Cell &cell = r.cell(static_cast<int64_t>(i), 0);
+            const std::string got =
+                cell.missing == kPresent ? std::string(r.batch_of(static_cast<int64_t>(i), row)->string(cell)) : "";
+            EXPECT_EQ(got, c.texts[i]) << "text " << i + 1;
+        }
     }
-    text = std::string(20000, 'x');
-    SheetFixture f;
-    ASSERT_EQ(write_rows(*find_format(QXF_EXCEL97)->make_writer(), f, dir.path("long.xls"), d, 1, one_text), "");
-    ReadResult r = read_book(f, QXF_EXCEL97, dir.path("long.xls"));
-    EXPECT_EQ(r.status.message, "Cannot read " + dir.path("long.xls") +
-                                    ": it holds a text longer than this reader can take (text 2 of its table of shared "
-                                    "texts goes on past the record at byte 9027)");
+}
+
+// A table whose texts lose a CONTINUE record, count more texts than it holds, or give a text
+// more characters than the table holds, is refused with what is damaged.
+TEST(XlsSharedTexts, DamagedTablesAreRefused) {
+    TempDir dir;
+    const Book sound(text_test::slurp(write_text_book(
+        dir, "long.xls", {std::string(20000, 'x'), std::string(9000, 'y'), std::string(3000, 'q')})));
+    const struct {
+        const char *what;
+        std::function<void(Book &)> damage;
+        const char *message_part;
+    } cases[] = {
+        {"a CONTINUE record turned into another record",
+         [](Book &b) { set16(b.bytes, b.find(0x003C, 1).at, 0x00EB); },
+         "text 2 of its table of shared texts goes on past the table's last record (the table ends at byte "},
+        {"one text more counted than held", [](Book &b) { set32(b.bytes, b.find(0x00FC).at + 8, 5); },
+         "its table of shared texts counts 5 texts but holds 4 (the table ends at byte "},
+        {"the last text's characters past the table",
+         [](Book &b) { set16(b.bytes, b.bytes.find(std::string("\xB8\x0B\x00q", 4)), 60000); },
+         "text 4 of its table of shared texts goes on past the table's last record"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Book b = sound;
+        c.damage(b);
+        const std::string path = dir.file("bad.xls", b.bytes);
+        SheetFixture f;
+        const ReadResult r = read_book(f, QXF_EXCEL97, path);
+        ASSERT_FALSE(r.status);
+        EXPECT_EQ(r.status.message.rfind("Cannot read " + path + ": its workbook stream is damaged: ", 0), 0u)
+            << r.status.message;
+        EXPECT_NE(r.status.message.find(c.message_part), std::string::npos) << r.status.message;
+    }
 }
 
 }  // namespace
