@@ -177,7 +177,9 @@ TEST(OldWorksheets, RecordsOfEachVersionRead) {
         ReadResult r = read_book(f, c.code, corpus(c.file));
         ASSERT_TRUE(r.status) << r.status.message;
         EXPECT_EQ(as_text(r), c.text);
-        if (c.text == kNotebookStylesAsTexts) EXPECT_EQ(r.dict.vars[3].width, 19);  // the exact text's width
+        if (c.text == kNotebookStylesAsTexts) {
+            EXPECT_EQ(r.dict.vars[3].width, 19);  // the exact text's width
+        }
     }
     {
         SheetFixture g;  // names from the first row, types from the styles
