@@ -20,14 +20,16 @@ namespace qxe::sheet {
 namespace {
 
 // The stretches in flight (the XML and the rows made of it, about as large again) stay within
-// some 16 MB whatever the number of workers.
-constexpr size_t kStretchBudget = size_t{16} << 20;
+// some 8 MB whatever the number of workers.
+constexpr size_t kStretchBudget = size_t{8} << 20;
 constexpr size_t kStretchExpansion = 2;
 // The first stretches are short, and grow: the first rows come soon (the names row is decided
 // from the first rows alone, and the rest of that reading is left).
 constexpr size_t kFirstStretch = size_t{32} << 10;
 // More bytes than this without a row's end: the rest of the part is read in order.
 constexpr size_t kMaxStretchWithoutRowEnd = size_t{8} << 20;
+// A worker gives its parser this much of a stretch at a time.
+constexpr size_t kFeedBytes = size_t{64} << 10;
 
 size_t stretch_setting() {
     const char *v = std::getenv("QX_XLSX_STRETCH");
@@ -236,8 +238,10 @@ bool SheetStream::next_stretch(std::string &xml) {
             if (cut == 0) cut = first_row_end(pending_, std::max(searched_, upto));
             searched_ = pending_.size();
             if (cut > 0) {
-                xml.assign(pending_, 0, cut);
-                pending_.erase(0, cut);
+                // The stretch keeps the bytes; the few after the cut go back.
+                std::swap(xml, pending_);
+                pending_.assign(xml, cut, std::string::npos);
+                xml.resize(cut);
                 searched_ = 0;
                 return true;
             }
@@ -273,15 +277,17 @@ void SheetStream::fill() {
 void SheetStream::read_stretch(Stretch &s) const {
     SheetRowsHandler handler;
     handler.reset(&ctx_, &s.rows, false);
-    XmlParser parser;
-    Status st = parser.begin(ctx_.path, part_, handler);
+    // Each thread keeps its parser from stretch to stretch, and the buffer that parser holds.
+    thread_local XmlParser parser;
+    Status st = parser.begin_again(ctx_.path, part_, handler);
     if (!st) return;
     parser.set_depth(depth_ - 1);
     parser.refuse_markup();
-    if (parser.feed(wrap_open_.data(), wrap_open_.size(), false, st) < 0 ||
-        parser.feed(s.xml.data(), s.xml.size(), false, st) < 0 ||
-        parser.feed(wrap_close_.data(), wrap_close_.size(), true, st) < 0)
-        return;
+    if (parser.feed(wrap_open_.data(), wrap_open_.size(), false, st) < 0) return;
+    // A block at a time: expat copies what it is given into a buffer of its own.
+    for (size_t at = 0; at < s.xml.size(); at += kFeedBytes)
+        if (parser.feed(s.xml.data() + at, std::min(kFeedBytes, s.xml.size() - at), false, st) < 0) return;
+    if (parser.feed(wrap_close_.data(), wrap_close_.size(), true, st) < 0) return;
     s.lines = count_line_breaks(s.xml.data(), s.xml.size());
     s.ok = true;
 }

@@ -115,11 +115,32 @@ Status XmlParser::begin(const std::string &path, const std::string &part, XmlHan
     handler.fault = Status::ok();
     parser_ = XML_ParserCreate("UTF-8");
     if (parser_ == nullptr) return Status::error(Error::kOutOfMemory);
+    set_handlers();
+    return Status::ok();
+}
+
+Status XmlParser::begin_again(const std::string &path, const std::string &part, XmlHandler &handler) {
+    if (parser_ == nullptr || XML_ParserReset(parser_, "UTF-8") != XML_TRUE) return begin(path, part, handler);
+    handler_ = &handler;
+    path_ = path;
+    part_ = part;
+    first_line_ = 1;
+    depth_ = 0;
+    mark_.clear();
+    names_.clear();
+    mark_rest_.clear();
+    mark_line_ = 0;
+    marked_ = false;
+    handler.fault = Status::ok();
+    set_handlers();
+    return Status::ok();
+}
+
+void XmlParser::set_handlers() {
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &XmlParser::on_start, &XmlParser::on_end);
     XML_SetCharacterDataHandler(parser_, &XmlParser::on_text);
     XML_SetStartDoctypeDeclHandler(parser_, &XmlParser::on_doctype);
-    return Status::ok();
 }
 
 void XmlParser::refuse_markup() {

@@ -67,6 +67,8 @@ public:
 
     // Starts a document; `path` and `part` name it in messages.
     Status begin(const std::string &path, const std::string &part, XmlHandler &handler);
+    // The same, keeping the parser made for the document before (and the memory it holds).
+    Status begin_again(const std::string &path, const std::string &part, XmlHandler &handler);
     // The document fed begins on this line of the part.
     void set_first_line(int64_t line) { first_line_ = line; }
     // Elements already open around the document fed (they count towards the depth limit).
@@ -115,6 +117,7 @@ private:
     static void on_markup(void *self);
     static void on_comment(void *self, const char *text);
     static void on_instruction(void *self, const char *target, const char *data);
+    void set_handlers();
     bool deeper();
     void reached_mark();
     Status failure(const std::string &what) const;
