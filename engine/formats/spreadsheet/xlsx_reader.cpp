@@ -266,6 +266,7 @@ bool XlsxSource::defined_name(const std::string &name, CellArea &area) const {
 Status XlsxSource::open_page(int index) {
     if (index < 0 || index >= page_count()) return Status::error(Error::kBadArgument, "Worksheet Page Number is out of range");
     const Page &p = pages_[static_cast<size_t>(index)];
+    sheet_.close();  // its threads leave the package first
     context_.strings = &strings_.texts;
     context_.styles = &styles_;
     context_.date1904 = date1904_;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "engine/core/worker_count.h"
 
@@ -82,10 +83,85 @@ size_t first_row_end(const std::string &s, size_t from) {
 
 }  // namespace
 
+// ---- Inflating ahead -----------------------------------------------------------------------------
+
+// Blocks inflated and not yet taken (1 MB).
+constexpr size_t kBlocksAhead = 4;
+
+void PartInflater::start(ZipPackage &zip) {
+    stop(nullptr, nullptr, nullptr);
+    zip_ = &zip;
+    stopping_ = ended_ = false;
+    error_ = Status::ok();
+    ready_.clear();
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+        ended_ = true;  // no thread: the part is inflated in order, after the stretches cut so far
+    }
+}
+
+void PartInflater::run() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_ || ready_.size() < kBlocksAhead; });
+            if (stopping_) return;
+        }
+        std::string block(kXmlBlock, '\0');
+        Status st;
+        const long n = zip_->read(block.data(), block.size(), st);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (n <= 0) {
+            ended_ = true;
+            if (n < 0) error_ = st;
+            changed_.notify_all();
+            return;
+        }
+        block.resize(static_cast<size_t>(n));
+        ready_.push_back(std::move(block));  // kept even when stopping: it is part of the part
+        changed_.notify_all();
+    }
+}
+
+bool PartInflater::next(std::string &block, Status &error) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !ready_.empty() || ended_ || !thread_.joinable(); });
+    if (ready_.empty()) {
+        error = error_;
+        return false;
+    }
+    block = std::move(ready_.front());
+    ready_.pop_front();
+    changed_.notify_all();
+    return true;
+}
+
+void PartInflater::stop(std::deque<std::string> *rest, Status *error, bool *ended) {
+    if (thread_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    if (rest != nullptr)
+        for (std::string &b : ready_) rest->push_back(std::move(b));
+    ready_.clear();
+    if (error != nullptr) *error = error_;
+    if (ended != nullptr) *ended = ended_;
+    error_ = Status::ok();
+    ended_ = false;
+}
+
+// ---- The stream ---------------------------------------------------------------------------------
+
 SheetStream::~SheetStream() { close(); }
 
 void SheetStream::close() {
     if (pipe_) pipe_->stop();
+    inflater_.stop(nullptr, nullptr, nullptr);
     parser_.end();
     if (zip_ != nullptr) zip_->close_part();
     zip_ = nullptr;
@@ -177,6 +253,15 @@ int SheetStream::step_in_order(Status &st) {
 int SheetStream::read_in_order_from_here(Status &st) {
     if (!pending_.empty()) queue_.push_back(std::move(pending_));
     pending_.clear();
+    if (inflater_.running()) {
+        const size_t before = queue_.size();
+        Status failed;
+        bool ended = false;
+        inflater_.stop(&queue_, &failed, &ended);
+        for (size_t i = before; i < queue_.size(); ++i) consumed_ += queue_[i].size();
+        if (!failed) zip_error_ = failed;
+        zip_done_ = zip_done_ || ended;
+    }
     cutting_ = false;
     mode_ = Mode::kInOrder;
     Status b = parser_.begin(ctx_.path, part_, handler_);
@@ -218,6 +303,7 @@ int SheetStream::begin_stretches(bool final, Status &st) {
     submitted_ = taken_ = 0;
     cutting_ = true;
     mode_ = Mode::kStretches;
+    if (!zip_done_) inflater_.start(*zip_);
     return 1;
 }
 
@@ -248,15 +334,16 @@ bool SheetStream::next_stretch(std::string &xml) {
             if (zip_done_ || pending_.size() > kMaxStretchWithoutRowEnd) return false;
         }
         Status st;
-        const long n = zip_->read(buffer_.data(), buffer_.size(), st);
-        if (n < 0) {
-            zip_error_ = st;  // reported when the reading in order gets there
+        if (!inflater_.next(block_, st)) {
             zip_done_ = true;
-            return false;
+            if (!st) {
+                zip_error_ = st;  // reported when the reading in order gets there
+                return false;
+            }
+            continue;
         }
-        consumed_ += static_cast<uint64_t>(n);
-        if (n == 0) zip_done_ = true;
-        pending_.append(buffer_.data(), static_cast<size_t>(n));
+        consumed_ += block_.size();
+        pending_.append(block_);
     }
 }
 

@@ -10,20 +10,52 @@
 // the lines they name, are those of a reading from the start. So is the rest of the part after a
 // stretch of more than 8 MB without a row's end, and the part's tail after the last row.
 //
-// With one worker (QX_WORKERS=1) the part is read from start to end here. QX_XLSX_STRETCH sets
+// The part is inflated ahead on a thread of its own meanwhile. With one worker (QX_WORKERS=1) the part is read from start to end here. QX_XLSX_STRETCH sets
 // the stretches' length in bytes, for tests that want many cuts in a small sheet.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/record_pipeline.h"
 #include "engine/formats/spreadsheet/xlsx_sheet_rows.h"
 
 namespace qxe::sheet {
+
+// A part inflated ahead on a thread of its own, a few blocks at a time, while the stretches
+// are cut and parsed; the zip is the thread's alone until stop().
+class PartInflater {
+public:
+    PartInflater() = default;
+    ~PartInflater() { stop(nullptr, nullptr, nullptr); }
+    PartInflater(const PartInflater &) = delete;
+    PartInflater &operator=(const PartInflater &) = delete;
+
+    void start(ZipPackage &zip);
+    bool running() const { return thread_.joinable(); }
+    // The next block, waiting for it: false at the end of the part, or on a failure (in `error`).
+    bool next(std::string &block, Status &error);
+    // Ends the thread. The blocks it inflated and were not taken go to `rest` in order; how it
+    // failed to `error`; whether it reached the end of the part to `ended`.
+    void stop(std::deque<std::string> *rest, Status *error, bool *ended);
+
+private:
+    void run();
+
+    ZipPackage *zip_ = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> ready_;
+    bool stopping_ = false, ended_ = false;
+    Status error_;
+};
 
 class SheetStream {
 public:
@@ -64,6 +96,7 @@ private:
     Mode mode_ = Mode::kDone;
     uint64_t consumed_ = 0;
     std::string buffer_;            // a block inflated
+    std::string block_;             // a block taken from the inflater
     bool zip_done_ = false;         // the part has been inflated to its end (or failed)
     Status zip_error_;              // how inflating it failed, reported in order
 
@@ -76,6 +109,7 @@ private:
 
     // The stretches.
     std::unique_ptr<RecordPipeline> pipe_;
+    PartInflater inflater_;
     std::vector<Stretch> slots_;    // one per stretch in flight, by its number
     int64_t submitted_ = 0, taken_ = 0;
     bool cutting_ = false;
