@@ -333,12 +333,20 @@ TEST(WorkerOutputs, WorkbookSheetsReadOnWorkersAsInOrder)
         {"a shared text the workbook does not have", "", false, 150, "<row><c t=\"s\"><v>999</v></c></row>",
          "a cell names shared text 999"},
         {"no number where one belongs", "", false, 150, "<row><c><v>12abc</v></c></row>", "where a number belongs"},
+        {"the sheet's deflated bytes damaged", "", false, 0, "", "xl/worksheets/sheet1.xml"},
     };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string book =
             write_xlsx(dir, "b" + std::to_string(n++) + ".xlsx", sheet_xml(c.prefix, c.at, c.extra), c.date1904);
+        if (c.message == "xl/worksheets/sheet1.xml") {
+            std::string bytes = qx_test::read_file(book);
+            const size_t at = bytes.find("xl/worksheets/sheet1.xml") + 2000;
+            ASSERT_LT(at + 64, bytes.size());
+            for (size_t i = at; i < at + 64; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+            qx_test::write_file(book, bytes);
+        }
         const std::string statements = "set wks-blank-rows retain\ncopy " + book + " out.qxsd -y -m\n";
         const std::vector<std::string> outputs = {"out.qxsd", "out.csv"};
         Outcome one = run_with("1", statements, outputs);
