@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "engine/core/worker_count.h"
@@ -108,9 +109,15 @@ void PartInflater::run() {
             changed_.wait(lock, [this] { return stopping_ || ready_.size() < kBlocksAhead; });
             if (stopping_) return;
         }
-        std::string block(kXmlBlock, '\0');
+        std::string block;
         Status st;
-        const long n = zip_->read(block.data(), block.size(), st);
+        long n = kReadFailed;
+        try {
+            block.resize(kXmlBlock);
+            n = zip_->read(block.data(), block.size(), st);
+        } catch (const std::bad_alloc &) {
+            st = Status::error(Error::kOutOfMemory);
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         if (n <= 0) {
             ended_ = true;

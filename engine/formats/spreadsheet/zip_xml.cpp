@@ -206,7 +206,9 @@ void XmlParser::reached_mark() {
     int offset = 0, size = 0;
     const char *context = XML_GetInputContext(parser_, &offset, &size);
     const int count = XML_GetCurrentByteCount(parser_);
-    if (context == nullptr || count <= 0 || offset + count > size) return;  // no mark: parsing goes on
+    // No mark, and parsing goes on, without the bytes or for an element without content
+    // ("<sheetData/>", which ends with its start tag).
+    if (context == nullptr || count < 2 || offset + count > size || context[offset + count - 2] == '/') return;
     mark_line_ = first_line_ - 1 + static_cast<int64_t>(XML_GetCurrentLineNumber(parser_)) +
                  count_line_breaks(context + offset, static_cast<size_t>(count));
     mark_rest_.assign(context + offset + count, static_cast<size_t>(size - offset - count));

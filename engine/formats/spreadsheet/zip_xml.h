@@ -77,8 +77,8 @@ public:
     // holds one is read in order instead).
     void refuse_markup();
     // Suspends parsing right after the start tag of the first element with this local name,
-    // which the handler has been given: feed() then returns kMarked. Until then the names of the
-    // open elements are kept.
+    // which the handler has been given: feed() then returns kMarked (not for an empty element
+    // tag). Until then the names of the open elements are kept.
     void stop_at(const char *local);
 
     static constexpr int kMarked = 2;

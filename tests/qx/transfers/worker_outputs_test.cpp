@@ -259,7 +259,7 @@ std::string write_xlsx(const TempDir &dir, const std::string &name, const std::s
 // with and without addresses, gaps, a row out of order, empty rows, shared and inline texts
 // (with a phonetic guide and escapes), dates by their styles, booleans, errors, a text where a
 // column has numbers; LF and CR LF between rows, line ends inside some rows, a part after the
-// rows. `p` prefixes every element name; `extra` is put before row `at`.
+// rows. `p` prefixes every element name; `extra` is put before row `at` (-1: a sheet without rows).
 std::string sheet_xml(const std::string &p, int at, const std::string &extra)
 {
     const std::string ns = p.empty() ? "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
@@ -334,12 +334,17 @@ TEST(WorkerOutputs, WorkbookSheetsReadOnWorkersAsInOrder)
          "a cell names shared text 999"},
         {"no number where one belongs", "", false, 150, "<row><c><v>12abc</v></c></row>", "where a number belongs"},
         {"the sheet's deflated bytes damaged", "", false, 0, "", "xl/worksheets/sheet1.xml"},
+        {"a sheet without rows (an empty sheetData element)", "", false, -1, "", "holds no data"},
     };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string book =
-            write_xlsx(dir, "b" + std::to_string(n++) + ".xlsx", sheet_xml(c.prefix, c.at, c.extra), c.date1904);
+            write_xlsx(dir, "b" + std::to_string(n++) + ".xlsx",
+                       c.at >= 0 ? sheet_xml(c.prefix, c.at, c.extra)
+                                 : "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                   "<sheetData/><pageMargins left=\"0.7\"/></worksheet>",
+                       c.date1904);
         if (c.message == "xl/worksheets/sheet1.xml") {
             std::string bytes = qx_test::read_file(book);
             const size_t at = bytes.find("xl/worksheets/sheet1.xml") + 2000;
