@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -115,17 +116,17 @@ struct Outcome {
     std::map<std::string, std::string> files;  // by name; "<missing>" when not written
 };
 
-// Runs a command file in a folder of its own that holds big.csv; `chunk`, when given, the bytes of
-// the stretches the delimited reader's workers take.
+// Runs a command file in a folder of its own that holds big.csv; `stretch`, when given, sets
+// the bytes of the stretches the readers' workers take (QX_DELIMITED_CHUNK, QX_XLSX_STRETCH).
 Outcome run_with(const char *workers, const std::string &statements, const std::vector<std::string> &outputs,
-                 const char *chunk = "")
+                 const std::map<std::string, std::string> &stretch = {})
 {
     TempDir dir;
     qx_test::write_file(dir / "big.csv", big_csv());
     qx_test::write_file(dir / "job.qxcmd", statements + "quit\n");
     std::map<std::string, std::string> env = {{"QX_WORKERS", workers},
                                               {"QX_MACHINE_SETTINGS", dir / "machine-settings.ini"}};
-    if (*chunk != '\0') env["QX_DELIMITED_CHUNK"] = chunk;
+    env.insert(stretch.begin(), stretch.end());
     Outcome o{qx_test::run_program(kQx, {"job.qxcmd"}, dir.path, env), {}};
     for (const std::string &name : outputs) o.files[name] = without_timestamp(name, qx_test::read_file(dir / name));
     return o;
@@ -187,7 +188,9 @@ TEST(WorkerOutputs, OneWorkerAndFourWriteTheSame)
             // Two workers on stretches of 4 KB: the reader's and the writer's jobs (three batches
             // of output) are in flight at once, each pool with fewer slots than there are jobs.
             SCOPED_TRACE(std::string(workers) + " workers" + (*chunk != '\0' ? ", small stretches" : ""));
-            Outcome many = run_with(workers, c.statements, c.outputs, chunk);
+            Outcome many = run_with(workers, c.statements, c.outputs,
+                                    *chunk != '\0' ? std::map<std::string, std::string>{{"QX_DELIMITED_CHUNK", chunk}}
+                                                    : std::map<std::string, std::string>{});
             EXPECT_EQ(one.run.status, many.run.status);
             EXPECT_EQ(one.run.out, many.run.out);
             EXPECT_EQ(one.run.err, many.run.err);
@@ -199,6 +202,176 @@ TEST(WorkerOutputs, OneWorkerAndFourWriteTheSame)
                 EXPECT_EQ(one.files[name] == "<missing>", c.fails) << name;
                 EXPECT_TRUE(one.files[name] == many.files[name]) << name << " differs";
             }
+        }
+    }
+}
+
+// ---- Workbooks ---------------------------------------------------------------------------------
+
+const char kZipFolder[] = R"(import os, sys, zipfile
+src, out = sys.argv[1], sys.argv[2]
+z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)
+for root, _, files in os.walk(src):
+    for f in sorted(files):
+        p = os.path.join(root, f)
+        z.write(p, os.path.relpath(p, src))
+z.close()
+)";
+
+// An .xlsx of one sheet, `sheet` the whole XML of its part: shared texts 0-5; cell style 1 a
+// date, 2 a date-time, 3 a time of day.
+std::string write_xlsx(const TempDir &dir, const std::string &name, const std::string &sheet, bool date1904)
+{
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const std::string rels = "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"";
+    const std::map<std::string, std::string> parts = {
+        {"_rels/.rels", "<Relationships " + rels + "><Relationship Id=\"r1\" Type=\"" + rel +
+                            "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships " + rels + "><Relationship Id=\"r1\" Type=\"" + rel +
+             "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"r2\" Type=\"" + rel +
+             "sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"r3\" Type=\"" + rel +
+             "styles\" Target=\"styles.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rel.substr(0, rel.size() - 1) + "\"><workbookPr" +
+                                (date1904 ? " date1904=\"1\"" : "") +
+                                "/><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"r1\"/></sheets></workbook>"},
+        {"xl/sharedStrings.xml", "<sst " + ns + "><si><t>alpha</t></si><si><t>beta, \"b\"</t></si><si><t>gamma</t></si>"
+                                 "<si><r><t>del</t></r><r><t>ta</t></r></si><si><t>x_x0041_y</t></si><si><t></t></si></sst>"},
+        {"xl/styles.xml", "<styleSheet " + ns + "><numFmts count=\"1\"><numFmt numFmtId=\"164\" "
+                          "formatCode=\"yyyy-mm-dd hh:mm:ss\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+                          "<xf numFmtId=\"164\"/><xf numFmtId=\"21\"/></cellXfs></styleSheet>"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    };
+    const std::string folder = dir / (name + ".parts");
+    for (const auto &[part, xml] : parts) {
+        const std::string path = folder + "/" + part;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        qx_test::write_file(path, xml);
+    }
+    const std::string book = dir / name;
+    RunResult zipped = qx_test::run_program("/usr/bin/python3", {"-c", kZipFolder, folder, book}, dir.path, {});
+    EXPECT_EQ(zipped.status, 0) << zipped.err;
+    return book;
+}
+
+// A sheet of a names row and 240 rows, written in the ways workbooks write them: rows and cells
+// with and without addresses, gaps, a row out of order, empty rows, shared and inline texts
+// (with a phonetic guide and escapes), dates by their styles, booleans, errors, a text where a
+// column has numbers; LF and CR LF between rows, line ends inside some rows, a part after the
+// rows. `p` prefixes every element name; `extra` is put before row `at` (-1: a sheet without rows).
+std::string sheet_xml(const std::string &p, int at, const std::string &extra)
+{
+    const std::string ns = p.empty() ? "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
+                                     : "xmlns:" + p.substr(0, p.size() - 1) +
+                                           "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<" + p + "worksheet " + ns +
+                    ">\n<" + p + "dimension ref=\"A1:H300\"/>\n<" + p + "sheetData>\n<" + p + "row r=\"1\">";
+    for (const char *name : {"id", "name", "note", "born", "stamp", "flag", "ratio", "clock"})
+        s += "<" + p + "c t=\"inlineStr\"><" + p + "is><" + p + "t>" + name + "</" + p + "t></" + p + "is></" + p + "c>";
+    s += "</" + p + "row>\n";
+    int64_t r = 2;
+    for (int i = 1; i <= 240; ++i, ++r) {
+        if (i == at) s += extra;
+        if (i % 37 == 0) r += 3;                                  // a gap of blank rows
+        if (i % 41 == 0) s += "<" + p + "row r=\"" + std::to_string(r++) + "\"/>";  // an empty row
+        const bool addressed = i % 3 != 0;
+        auto cell = [&](const char *col, const std::string &attrs, const std::string &inner) {
+            const std::string ref = addressed ? std::string(" r=\"") + col + std::to_string(r) + "\"" : "";
+            return "<" + p + "c" + ref + attrs + ">" + inner + "</" + p + "c>";
+        };
+        auto v = [&](const std::string &text) { return "<" + p + "v>" + text + "</" + p + "v>"; };
+        std::string row = "<" + p + "row" + (i % 5 == 0 ? std::string() : " r=\"" + std::to_string(i == 77 ? 5 : r) + "\"") +
+                          " spans=\"1:8\">";
+        row += cell("A", "", v(std::to_string(i)));
+        row += cell("B", " t=\"s\"", v(std::to_string(i % 6)));
+        if (i % 4 == 0)
+            row += cell("C", " t=\"str\"", v("tab_x0009_" + std::to_string(i)));
+        else if (i % 7 != 0 || !addressed)
+            row += cell("C", " t=\"inlineStr\"", "<" + p + "is><" + p + "t>in " + std::to_string(i) + "</" + p + "t><" + p +
+                                                   "rPh><" + p + "t>ph</" + p + "t></" + p + "rPh></" + p + "is>");
+        if (i % 13 == 0) row += "\n";
+        row += cell("D", " s=\"1\"", v(std::to_string(20000 + i * 37)));
+        row += cell("E", " s=\"2\"", v(std::to_string(40000 + i) + "." + std::to_string(i * 7 % 100) + "25"));
+        row += cell("F", " t=\"b\"", v(std::to_string(i % 2)));
+        row += i % 11 == 0 ? cell("G", " t=\"e\"", v("#N/A")) : cell("G", "", v(std::to_string(i * 0.125 - 3)));
+        row += i == 200 ? cell("H", " t=\"str\"", v("late text")) : cell("H", " s=\"3\"", v(std::to_string(i % 24) + "e-2"));
+        s += row + "</" + p + "row>" + (i % 2 ? "\n" : "\r\n");
+    }
+    s += "</" + p + "sheetData>\n<" + p + "mergeCells count=\"1\"><" + p + "mergeCell ref=\"A1:B1\"/></" + p +
+         "mergeCells>\n</" + p + "worksheet>\n";
+    return s;
+}
+
+// A sheet's rows are parsed on the workers in stretches that end at a row's end (one row each,
+// some 700 bytes, and the reader's own lengths); what a stretch cannot hold (comments, CDATA,
+// processing instructions) and every fault are read in order. The schema (types, widths, case
+// count), the records, the messages and the lines or records they name are the same as with one
+// worker.
+TEST(WorkerOutputs, WorkbookSheetsReadOnWorkersAsInOrder)
+{
+    TempDir dir;
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<x>";
+    for (int i = 0; i < 300; ++i) deep += "</x>";
+    const struct Case {
+        const char *what;
+        std::string prefix;
+        bool date1904;
+        int at;
+        std::string extra;
+        std::string message;  // of a failure; "" when the copy succeeds
+    } cases[] = {
+        {"plain", "", false, 0, "", ""},
+        {"prefixed names, the 1904 system", "x:", true, 0, "", ""},
+        {"a comment, CDATA and a processing instruction among the rows", "", false, 100,
+         "<!-- </row> -->\n<row><c><v><![CDATA[42]]></v></c></row><?note </row>?>", ""},
+        {"broken XML", "", false, 150, "<row><c><v>1</v></row>\n", "is not well-formed XML: mismatched tag"},
+        {"a cell address that is none", "", false, 150, "<row><c r=\"1A\"><v>1</v></c></row>",
+         "a cell has the address \"1A\""},
+        {"elements nested too deeply", "", false, 150, deep, "nests its elements too deeply"},
+        {"a shared text the workbook does not have", "", false, 150, "<row><c t=\"s\"><v>999</v></c></row>",
+         "a cell names shared text 999"},
+        {"no number where one belongs", "", false, 150, "<row><c><v>12abc</v></c></row>", "where a number belongs"},
+        {"the sheet's deflated bytes damaged", "", false, 0, "", "xl/worksheets/sheet1.xml"},
+        {"a sheet without rows (an empty sheetData element)", "", false, -1, "", "holds no data"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string book =
+            write_xlsx(dir, "b" + std::to_string(n++) + ".xlsx",
+                       c.at >= 0 ? sheet_xml(c.prefix, c.at, c.extra)
+                                 : "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                   "<sheetData/><pageMargins left=\"0.7\"/></worksheet>",
+                       c.date1904);
+        if (c.message == "xl/worksheets/sheet1.xml") {
+            std::string bytes = qx_test::read_file(book);
+            const size_t at = bytes.find("xl/worksheets/sheet1.xml") + 2000;
+            ASSERT_LT(at + 64, bytes.size());
+            for (size_t i = at; i < at + 64; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+            qx_test::write_file(book, bytes);
+        }
+        const std::string statements = "set wks-blank-rows retain\ncopy " + book + " out.qxsd -y -m\n";
+        const std::vector<std::string> outputs = {"out.qxsd", "out.csv"};
+        Outcome one = run_with("1", statements, outputs);
+        if (c.message.empty()) {
+            EXPECT_EQ(one.run.status, 0) << one.run.out << one.run.err;
+            EXPECT_NE(one.files["out.csv"].find("in 239"), std::string::npos);
+            EXPECT_NE(one.files["out.csv"].find("late text"), std::string::npos);
+        } else {
+            EXPECT_NE(one.run.status, 0);
+            EXPECT_NE((one.run.out + one.run.err).find(c.message), std::string::npos) << one.run.out << one.run.err;
+        }
+        for (const char *stretch : {"1", "700", ""}) {
+            SCOPED_TRACE(std::string("stretches of ") + (*stretch != '\0' ? stretch : "the reader's") + " bytes");
+            Outcome many = run_with("4", statements, outputs,
+                                    *stretch != '\0' ? std::map<std::string, std::string>{{"QX_XLSX_STRETCH", stretch}}
+                                                     : std::map<std::string, std::string>{});
+            EXPECT_EQ(one.run.status, many.run.status);
+            EXPECT_EQ(one.run.out, many.run.out);
+            EXPECT_EQ(one.run.err, many.run.err);
+            for (const std::string &name : outputs) EXPECT_TRUE(one.files[name] == many.files[name]) << name << " differs";
         }
     }
 }
