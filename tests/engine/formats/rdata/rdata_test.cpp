@@ -203,10 +203,10 @@ TEST(RData, WeReadRFiles) {
                     "save(df, file = 'v2.RData', version = 2)\n"
                     "saveRDS(df, 'one.rds')\n"
                     "save(df, file = 'bz.RData', compress = 'bzip2')\n"
-                    // Compact forms: 1:n, a sequence of doubles, numbers shown as texts, a sorted (wrapped) vector.
+                    // Compact forms: 1:n and n:1, a sequence of doubles, numbers shown as texts, a sorted (wrapped) vector.
                     "n <- 5000\n"
                     "alt <- data.frame(i = 1:n, r = (3e9 + 1):(3e9 + n), s = as.character(1:n), w = sort(n:1 + 0.5),\n"
-                    "  stringsAsFactors = FALSE)\n"
+                    "  down = n:1, stringsAsFactors = FALSE)\n"
                     "nums <- c(0.1, 1e5, 123456, 1/3, NA, NaN, -Inf, 1e-20, 123456.7, -2.5e15, 100, 1e15, 0.0001)\n"
                     "dn <- data.frame(d = as.character(nums), stringsAsFactors = FALSE)\n"
                     "save(alt, dn, file = 'alt.RData', compress = FALSE)\n"
@@ -294,6 +294,7 @@ TEST(RData, WeReadRFiles) {
         EXPECT_EQ(alt.cell(row, 1).number, 3e9 + 1 + row);
         EXPECT_EQ(text_of(alt, row, 2), std::to_string(row + 1));
         EXPECT_EQ(alt.cell(row, 3).number, row + 1.5);
+        EXPECT_EQ(alt.cell(row, 4).number, 5000.0 - row);
     }
     // Doubles shown as texts as R's as.character shows them.
     ReadResult dn = read_member(dir.path("alt.RData"), "dn");
