@@ -427,21 +427,27 @@ private:
 
     // A pairlist, a call, a function, a promise: attributes, tag and value of each node, the
     // nodes one after another (not nested, however long the list).
+    // The head of a pairlist cell: its attributes walked through, its tag's name (empty without one).
+    bool cell_head(int32_t flags, int depth, std::string &tag) {
+        if ((flags & kHasAttr) != 0) {
+            Item skipped;
+            if (!item(depth + 1, kSkip, skipped)) return false;
+        }
+        if ((flags & kHasTag) != 0) {
+            Item t;
+            if (!item(depth + 1, kSkip, t)) return false;
+            if (t.type == kSymSxp && !t.strings.empty()) tag = t.strings[0];
+        }
+        return true;
+    }
+
     bool pairlist(int32_t flags, int depth, const Want &want, Item &out) {
         out.type = type_of(flags);
         if (out.type != kListSxp) out.why = describe_type(out.type);
         const Want &each = want.element != nullptr ? *want.element : kSkip;
         for (;;) {
-            if ((flags & kHasAttr) != 0) {
-                Item attrs;
-                if (!item(depth + 1, kSkip, attrs)) return false;
-            }
             std::string tag;
-            if ((flags & kHasTag) != 0) {
-                Item t;
-                if (!item(depth + 1, kSkip, t)) return false;
-                if (t.type == kSymSxp && !t.strings.empty()) tag = t.strings[0];
-            }
+            if (!cell_head(flags, depth, tag)) return false;
             Item value;
             if (!item(depth + 1, each, value)) return false;
             if (want.element != nullptr) {
@@ -473,16 +479,8 @@ private:
         }
         for (;;) {
             if (depth > kMaxDepth) return bad("objects nested too deeply");
-            if ((flags & kHasAttr) != 0) {
-                Item skipped;
-                if (!item(depth + 1, kSkip, skipped)) return false;
-            }
             std::string tag;
-            if ((flags & kHasTag) != 0) {
-                Item t;
-                if (!item(depth + 1, kSkip, t)) return false;
-                if (t.type == kSymSxp && !t.strings.empty()) tag = t.strings[0];
-            }
+            if (!cell_head(flags, depth, tag)) return false;
             const bool names = tag == "names" && type == kVecSxp;
             const bool levels = tag == "levels" && type == kIntSxp;
             const Want &w = names || levels || tag == "class" || tag == "tzone" ? kText

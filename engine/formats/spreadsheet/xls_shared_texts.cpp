@@ -3,32 +3,15 @@
 // phonetic block, skipped). Only the characters' part begins a record with a flags byte.
 #include "engine/formats/spreadsheet/xls_shared_texts.h"
 
+#include "engine/formats/spreadsheet/grid_writer.h"
 #include "engine/formats/spreadsheet/le_bytes.h"
 
 namespace qxe::sheet {
 
 namespace {
 
-void put_utf8(std::string &out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // UTF-16 to UTF-8; a surrogate without its partner becomes U+FFFD.
-void append_utf8(std::string &out, const std::u16string &s) {
+void append_utf16(std::string &out, const std::u16string &s) {
     for (size_t i = 0; i < s.size(); ++i) {
         uint32_t c = s[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
@@ -37,7 +20,7 @@ void append_utf8(std::string &out, const std::u16string &s) {
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;
         }
-        put_utf8(out, c);
+        append_utf8(c, out);
     }
 }
 
@@ -120,7 +103,7 @@ std::string SharedTexts::take(const unsigned char *p, size_t n, bool continued, 
 }
 
 void SharedTexts::finish_text() {
-    append_utf8(utf8_, current_);
+    append_utf16(utf8_, current_);
     ends_.push_back(utf8_.size());
     utf8_ += '\0';
     part_ = Part::kHead;

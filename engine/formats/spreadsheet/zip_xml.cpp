@@ -102,25 +102,19 @@ void XmlParser::end() {
 
 Status XmlParser::begin(const std::string &path, const std::string &part, XmlHandler &handler) {
     end();
-    handler_ = &handler;
-    path_ = path;
-    part_ = part;
-    first_line_ = 1;
-    depth_ = 0;
-    mark_.clear();
-    names_.clear();
-    mark_rest_.clear();
-    mark_line_ = 0;
-    marked_ = false;
-    handler.fault = Status::ok();
     parser_ = XML_ParserCreate("UTF-8");
     if (parser_ == nullptr) return Status::error(Error::kOutOfMemory);
-    set_handlers();
+    start_document(path, part, handler);
     return Status::ok();
 }
 
 Status XmlParser::begin_again(const std::string &path, const std::string &part, XmlHandler &handler) {
     if (parser_ == nullptr || XML_ParserReset(parser_, "UTF-8") != XML_TRUE) return begin(path, part, handler);
+    start_document(path, part, handler);
+    return Status::ok();
+}
+
+void XmlParser::start_document(const std::string &path, const std::string &part, XmlHandler &handler) {
     handler_ = &handler;
     path_ = path;
     part_ = part;
@@ -133,7 +127,6 @@ Status XmlParser::begin_again(const std::string &path, const std::string &part, 
     marked_ = false;
     handler.fault = Status::ok();
     set_handlers();
-    return Status::ok();
 }
 
 void XmlParser::set_handlers() {

@@ -117,6 +117,8 @@ private:
     static void on_markup(void *self);
     static void on_comment(void *self, const char *text);
     static void on_instruction(void *self, const char *target, const char *data);
+    // The state of a new document on a parser just made or reset.
+    void start_document(const std::string &path, const std::string &part, XmlHandler &handler);
     void set_handlers();
     bool deeper();
     void reached_mark();
