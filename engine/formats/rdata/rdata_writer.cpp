@@ -5,13 +5,15 @@
 // value label becomes a factor. Variable labels and the data set label are kept as the
 // attributes "var.labels" and "datalabel". A workspace stores one column after another, so the
 // records are spooled as they arrive and the columns written at finish, as many per pass over
-// the spool as fit a fixed amount of memory.
+// the spool as fit a fixed amount of memory; a column larger than that goes from the spool to the
+// file value by value.
 //
 // What a workspace cannot hold is reported with a warning and a count: extended missing codes
 // (written as NA), value labels of variables that have unlabelled values, user-missing
 // declarations.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -25,7 +27,16 @@
 namespace qxe::rdata {
 namespace {
 
-constexpr size_t kPassBytes = size_t{128} << 20;
+constexpr size_t kPassBytes = size_t{32} << 20;
+
+// The memory of a pass; QX_RDATA_PASS_BYTES sets it for tests (1: every column a pass of its own).
+size_t pass_bytes() {
+    const char *v = std::getenv("QX_RDATA_PASS_BYTES");
+    if (v == nullptr || *v == '\0') return kPassBytes;
+    char *end = nullptr;
+    const unsigned long long n = std::strtoull(v, &end, 10);
+    return end != nullptr && *end == '\0' && n > 0 ? static_cast<size_t>(n) : kPassBytes;
+}
 
 // R's NA for doubles: a NaN whose low word is 1954.
 double r_na_real() {
@@ -41,7 +52,7 @@ struct Column : rstat::SpooledColumn {
     bool time_text = false;                 // a time of day written as text
     std::map<double, int32_t> factor_codes;  // label value -> factor code (1, 2 ...)
     bool factor = false;                     // every value so far has a label
-    std::vector<uint8_t> missing;            // during its pass
+    std::vector<uint8_t> missing;            // during a pass of several columns
     std::vector<double> numbers;
     std::vector<std::string> texts;
 };
@@ -110,7 +121,7 @@ private:
     }
 
     size_t column_bytes(const Column &c) const {
-        return static_cast<size_t>(rows_) * (c.is_string || c.time_text ? 64 : 9);
+        return static_cast<size_t>(rows_) * (c.is_string ? 64 : 9);
     }
 
     Status write_output(DriverContext &ctx) {
@@ -173,9 +184,10 @@ private:
         }
         Status st = check(rdata_begin_file(writer_, out_), "header");
         if (st) st = check(rdata_begin_table(writer_, frame.c_str()), "data frame " + frame);
+        const size_t budget = pass_bytes();
         for (size_t first = 0; first < columns_.size() && st;) {
             size_t last = first, bytes = column_bytes(columns_[first]);
-            while (last + 1 < columns_.size() && bytes + column_bytes(columns_[last + 1]) <= kPassBytes)
+            while (last + 1 < columns_.size() && bytes + column_bytes(columns_[last + 1]) <= budget)
                 bytes += column_bytes(columns_[++last]);
             st = write_pass(handles, first, last);
             first = last + 1;
@@ -185,19 +197,35 @@ private:
         return st;
     }
 
+    // A pass over the spool for columns first..last. A pass of one column goes straight to the
+    // file as the spool gives its values, so a column longer than a pass's memory is never held;
+    // the columns of a pass of several are held until the pass ends (within pass_bytes()).
     Status write_pass(const std::vector<rdata_column_t *> &handles, size_t first, size_t last) {
+        if (first == last) {
+            Column &c = columns_[first];
+            const std::string what = "variable " + c.name;
+            Status st = check(rdata_begin_column(writer_, handles[first], static_cast<int32_t>(rows_)), what);
+            if (!st) return st;
+            rdata_error_t rc = RDATA_OK;
+            const bool read = spool_.read_columns(
+                static_cast<size_t>(rows_), columns_.size(), first, last, [&](size_t i) { return columns_[i].is_string; },
+                [&](size_t, const std::string &text) {
+                    if (rc == RDATA_OK) rc = append_text(text);
+                },
+                [&](size_t, uint8_t m, double v) {
+                    if (rc == RDATA_OK) rc = append_number(c, m, v);
+                });
+            if (!read) return spool_error();
+            st = check(rc, what);
+            if (st) st = check(rdata_end_column(writer_, handles[first]), what);
+            return st;
+        }
         const bool read = spool_.read_columns(
             static_cast<size_t>(rows_), columns_.size(), first, last, [&](size_t i) { return columns_[i].is_string; },
             [&](size_t i, const std::string &text) { columns_[i].texts.push_back(text); },
             [&](size_t i, uint8_t m, double v) {
-                Column &c = columns_[i];
-                c.missing.push_back(m);
-                c.numbers.push_back(v);
-                if (c.time_text) {
-                    char buf[64];
-                    const int n = m == kPresent ? dates_.format(v, kTTime, "", buf, sizeof buf) : -1;
-                    c.texts.emplace_back(buf, n > 0 ? static_cast<size_t>(n) : 0);
-                }
+                columns_[i].missing.push_back(m);
+                columns_[i].numbers.push_back(v);
             });
         if (!read) return spool_error();
         Status st;
@@ -213,33 +241,35 @@ private:
     Status write_column(rdata_column_t *h, Column &c) {
         const std::string what = "variable " + c.name;
         Status st = check(rdata_begin_column(writer_, h, static_cast<int32_t>(rows_)), what);
-        const double na = r_na_real();
-        for (size_t r = 0; st && r < static_cast<size_t>(rows_); ++r) {
-            rdata_error_t rc = RDATA_OK;
-            if (c.time_text) {
-                rc = rdata_append_string_value(writer_, c.missing[r] == kPresent ? c.texts[r].c_str() : nullptr);
-            } else if (c.is_string) {
-                const std::string &t = c.texts[r];
-                rc = rdata_append_string_value(writer_, !t.empty() && t[0] == 'P' ? t.c_str() + 1 : nullptr);
-            } else {
-                const bool present = c.missing[r] == kPresent;
-                const double v = c.numbers[r];
-                if (c.factor) {
-                    rc = rdata_append_int32_value(writer_, present ? c.factor_codes[v] : INT32_MIN);
-                } else if (c.type == RDATA_TYPE_INT32) {
-                    rc = rdata_append_int32_value(writer_, present ? static_cast<int32_t>(v) : INT32_MIN);
-                } else if (c.type == RDATA_TYPE_DATE) {
-                    rc = rdata_append_real_value(writer_, present ? v - kEpochDay : na);
-                } else if (c.type == RDATA_TYPE_TIMESTAMP) {
-                    rc = rdata_append_real_value(writer_, present ? std::round((v - kEpochDay) * 86400.0 * 1000.0) / 1000.0 : na);
-                } else {
-                    rc = rdata_append_real_value(writer_, present ? v : na);
-                }
-            }
-            st = check(rc, what);
-        }
+        rdata_error_t rc = RDATA_OK;
+        for (size_t r = 0; st && rc == RDATA_OK && r < static_cast<size_t>(rows_); ++r)
+            rc = c.is_string ? append_text(c.texts[r]) : append_number(c, c.missing[r], c.numbers[r]);
+        if (st) st = check(rc, what);
         if (st) st = check(rdata_end_column(writer_, h), what);
         return st;
+    }
+
+    // A string as spooled: 'P' and its text, or 'M' for NA.
+    rdata_error_t append_text(const std::string &t) {
+        return rdata_append_string_value(writer_, !t.empty() && t[0] == 'P' ? t.c_str() + 1 : nullptr);
+    }
+
+    rdata_error_t append_number(Column &c, uint8_t m, double v) {
+        const bool present = m == kPresent;
+        const double na = r_na_real();
+        if (c.time_text) {
+            if (!present) return rdata_append_string_value(writer_, nullptr);
+            char buf[64];
+            const int n = dates_.format(v, kTTime, "", buf, sizeof buf);
+            buf[n > 0 && static_cast<size_t>(n) < sizeof buf ? n : 0] = '\0';
+            return rdata_append_string_value(writer_, buf);
+        }
+        if (c.factor) return rdata_append_int32_value(writer_, present ? c.factor_codes[v] : INT32_MIN);
+        if (c.type == RDATA_TYPE_INT32) return rdata_append_int32_value(writer_, present ? static_cast<int32_t>(v) : INT32_MIN);
+        if (c.type == RDATA_TYPE_DATE) return rdata_append_real_value(writer_, present ? v - kEpochDay : na);
+        if (c.type == RDATA_TYPE_TIMESTAMP)
+            return rdata_append_real_value(writer_, present ? std::round((v - kEpochDay) * 86400.0 * 1000.0) / 1000.0 : na);
+        return rdata_append_real_value(writer_, present ? v : na);
     }
 
     std::vector<Column> columns_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,17 @@ TEST(RData, RoundTripKeepsValuesFactorsAndDates) {
     ASSERT_EQ(write_sample(f, path, 5000), "");
     EXPECT_TRUE(f.warned("extended missing value(s)"));
     EXPECT_TRUE(f.warned("1 variable(s) lost their value labels"));
+    // A column larger than a pass's memory goes from the spool to the file value by value: the
+    // same file as when the columns are held.
+    {
+        Fixture g;
+        g.ctx.data_frame_name = "survey";
+        setenv("QX_RDATA_PASS_BYTES", "1", 1);
+        const std::string streamed = write_sample(g, dir.path("streamed.RData"), 5000);
+        unsetenv("QX_RDATA_PASS_BYTES");
+        ASSERT_EQ(streamed, "");
+        EXPECT_TRUE(text_test::slurp(dir.path("streamed.RData")) == text_test::slurp(path));
+    }
 
     ReadResult r = read_member(path);
     ASSERT_TRUE(r.status) << r.status.message;
